@@ -1,0 +1,29 @@
+#pragma once
+// The engine's two-level log: "log" for diagnostics, "error" for failures. Both go to
+// stderr and, once a file is opened, to a log file that rolls over at a size limit.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace engine {
+
+/// Writes a diagnostic line.
+void Log(std::string_view message);
+/// Writes an error line.
+void LogError(std::string_view message);
+
+enum class LogLevel { Log, Error, Off };
+
+/// Process-wide log sink settings.
+class Logger {
+public:
+    /// Also appends every line to `path`; keeps one older file `path.1` past `maxBytes`.
+    static void OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes = 4u << 20);
+    /// Lines below `level` are dropped from stderr (the file keeps everything).
+    static void SetStderrLevel(LogLevel level);
+    /// Receives every line (level, text); tests use it to assert on log lines.
+    using Hook = void (*)(LogLevel, std::string_view, void* context);
+    static void SetHook(Hook hook, void* context);
+};
+
+}  // namespace engine
