@@ -37,7 +37,8 @@ void Write(LogLevel level, std::string_view message) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
     const char* prefix = level == LogLevel::Error ? "error: " : "";
-    if (level >= sink.stderrLevel) std::fprintf(stderr, "%s%.*s\n", prefix, int(message.size()), message.data());
+    if (level >= sink.stderrLevel)
+        std::fprintf(stderr, "%s%.*s\n", prefix, int(message.size()), message.data());
     if (sink.file.is_open()) {
         sink.file << prefix << message << '\n';
         sink.file.flush();
@@ -49,8 +50,12 @@ void Write(LogLevel level, std::string_view message) {
 
 }  // namespace
 
-void Log(std::string_view message) { Write(LogLevel::Log, message); }
-void LogError(std::string_view message) { Write(LogLevel::Error, message); }
+void Log(std::string_view message) {
+    Write(LogLevel::Log, message);
+}
+void LogError(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
 
 void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
     Sink& sink = TheSink();

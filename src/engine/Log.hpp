@@ -16,7 +16,7 @@ enum class LogLevel { Log, Error, Off };
 
 /// Process-wide log sink settings.
 class Logger {
-public:
+  public:
     /// Also appends every line to `path`; keeps one older file `path.1` past `maxBytes`.
     static void OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes = 4u << 20);
     /// Lines below `level` are dropped from stderr (the file keeps everything).

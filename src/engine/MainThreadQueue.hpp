@@ -8,7 +8,7 @@
 namespace engine {
 
 class MainThreadQueue {
-public:
+  public:
     /// Queues `task` from any thread.
     void Post(std::function<void()> task);
     /// Runs every task queued so far, in order, on the calling (main) thread.
@@ -17,7 +17,7 @@ public:
     /// Number of tasks waiting.
     std::size_t Pending() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
 };

@@ -1,0 +1,72 @@
+#pragma once
+// Behaviour attached to a scene object. The engine calls the hooks: Awake when created,
+// Start before the first frame, Update each frame, FixedUpdate each fixed step (0.02 s),
+// OnDestroy when destroyed. Inactive objects and disabled components get no frame calls.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Ref.hpp"
+#include "engine/Sequence.hpp"
+
+namespace engine {
+
+class Object;
+class Runtime;
+
+class Component : public Trackable {
+  public:
+    ~Component() override;
+    Component& operator=(const Component&) = delete;
+
+    Object& object() const { return *object_; }
+    Runtime& runtime() const;
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    /// Enabled and on an object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    virtual void Awake() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void OnDestroy() {}
+    /// A copy of this component for a copied object (see Behaviour).
+    virtual std::unique_ptr<Component> Clone() const = 0;
+
+    /// Runs `sequence` until its first wait now, then frame by frame; it stops when this
+    /// component is destroyed or its object deactivated. Refused on an inactive object.
+    void StartSequence(Sequence sequence);
+    void StopAllSequences();
+    /// Calls `operation` after `delay` seconds of game time, under `name`.
+    void Invoke(std::string name, double delay, std::function<void()> operation);
+    void CancelInvoke(std::string_view name);
+    void CancelInvoke();
+    bool IsInvoking(std::string_view name) const;
+
+  protected:
+    Component() = default;
+    Component(const Component& other) : Trackable(other), enabled_(other.enabled_) {}
+
+  private:
+    friend class Object;
+    friend class Runtime;
+    friend Object& Instantiate(const Object&, Object*);
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awakened_ = false;
+    bool started_ = false;
+    std::size_t slot_ = 0;  // position in the runtime's registry
+};
+
+/// Base for concrete components: supplies Clone() from the copy constructor.
+template <class Derived>
+class Behaviour : public Component {
+  public:
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+}  // namespace engine

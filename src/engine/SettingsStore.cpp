@@ -1,0 +1,151 @@
+#include "engine/SettingsStore.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/Log.hpp"
+
+namespace engine {
+
+SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
+    Load();
+}
+
+void SettingsStore::Load() {
+    std::error_code ec;
+    if (!std::filesystem::exists(*file_, ec)) return;
+    std::ifstream in(*file_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        LogError("settings: cannot read " + file_->string() + "; starting empty");
+        return;
+    }
+    const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        LogError("settings: " + file_->string() + " is corrupt; starting empty");
+        return;
+    }
+    for (const auto& [key, value] : json.items()) {
+        if (value.is_number_integer()) {
+            const auto number = value.get<long long>();
+            if (number >= INT32_MIN && number <= INT32_MAX) values_[key] = int(number);
+        } else if (value.is_string()) {
+            values_[key] = value.get<std::string>();
+        } else {
+            LogError("settings: ignoring key \"" + key + "\" of unsupported type");
+        }
+    }
+}
+
+int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int* value = std::get_if<int>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::string(defaultValue);
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? *value : std::string(defaultValue);
+}
+
+void SettingsStore::SetInt(std::string_view key, int value) {
+    auto [it, inserted] = values_.try_emplace(std::string(key), value);
+    if (!inserted && it->second == Value(value)) return;
+    it->second = value;
+    dirty_ = true;
+}
+
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+    auto [it, inserted] = values_.try_emplace(std::string(key), std::string(value));
+    if (!inserted && it->second == Value(std::string(value))) return;
+    it->second = std::string(value);
+    dirty_ = true;
+}
+
+bool SettingsStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+void SettingsStore::DeleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    dirty_ = true;
+}
+
+void SettingsStore::DeleteAll() {
+    if (values_.empty()) return;
+    values_.clear();
+    dirty_ = true;
+}
+
+std::string SettingsStore::Serialize() const {
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [key, value] : values_)
+        std::visit([&](const auto& v) { json[key] = v; }, value);
+    return json.dump(1, '\t');
+}
+
+bool SettingsStore::Flush() {
+    if (!dirty_ || !file_) {
+        dirty_ = false;
+        return true;
+    }
+    if (!WriteFileAtomically(*file_, Serialize())) return false;
+    dirty_ = false;
+    return true;
+}
+
+namespace {
+
+bool WriteAll(int fd, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t n = ::write(fd, contents.data(), contents.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        contents.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+void SyncDirectory(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
+    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const auto temp = path.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LogError("settings: cannot write " + temp + ": " + std::strerror(errno));
+        return false;
+    }
+    const bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        LogError("settings: cannot write " + path.string() + ": " + std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncDirectory(dir);
+    return true;
+}
+
+}  // namespace engine

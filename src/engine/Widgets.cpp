@@ -1,0 +1,70 @@
+#include "engine/Widgets.hpp"
+
+#include <algorithm>
+
+#include "engine/Media.hpp"
+#include "engine/Object.hpp"
+#include "engine/Runtime.hpp"
+
+namespace engine {
+
+void Button::Click() {
+    if (!interactable) return;
+    const auto bindings = bindings_;
+    for (const auto& binding : bindings)
+        if (Component* target = binding.target.get()) binding.call(*target);
+    onClick.Invoke();
+}
+
+void Toggle::SetIsOn(bool on) {
+    if (isOn_ == on) return;
+    isOn_ = on;
+    if (on && group)
+        for (auto& member : group->Members())
+            if (member.get() != this) member->SetIsOn(false);
+    onValueChanged.Invoke(on);
+}
+
+void Toggle::OnTap() {
+    if (isOn_ && group && !group->allowSwitchOff) return;
+    SetIsOn(!isOn_);
+}
+
+std::vector<Ref<Toggle>> ToggleGroup::Members() const {
+    std::vector<Ref<Toggle>> members;
+    for (Object* root : runtime().Roots())
+        root->Walk([&](Object& o) {
+            for (auto& c : o.components())
+                if (auto* toggle = dynamic_cast<Toggle*>(c.get());
+                    toggle && toggle->group.get() == this)
+                    members.emplace_back(toggle);
+        });
+    return members;
+}
+
+void InputField::SetText(std::string text) {
+    if (characterLimit > 0 && int(text.size()) > characterLimit)
+        text.resize(std::size_t(characterLimit));
+    if (text == text_) return;
+    text_ = std::move(text);
+    onValueChanged.Invoke(text_);
+}
+
+void InputField::Submit() {
+    focused_ = false;
+    onEndEdit.Invoke(text_);
+}
+
+void ScrollView::SetHorizontalNormalizedPosition(float position) {
+    position = std::clamp(position, 0.f, 1.f);
+    if (position == position_) return;
+    position_ = position;
+    onValueChanged.Invoke(position_);
+}
+
+void AudioSource::Play() {
+    ++playCount_;
+    if (runtime().audioOutput) runtime().audioOutput(*this);
+}
+
+}  // namespace engine

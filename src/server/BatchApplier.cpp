@@ -1,0 +1,39 @@
+#include "server/BatchApplier.hpp"
+
+namespace server {
+
+bool IsChallengeWrite(const protocol::Mutation& m) {
+    const auto& s = m.path.Segments();
+    if (m.kind == protocol::MutationKind::Delete) return false;
+    if (s.size() != 4 || s[0] != "users" || s[2] != "myRooms") return false;
+    auto it = m.fields.find("Challenge");
+    return it != m.fields.end() && it->is_boolean() && it->get<bool>();
+}
+
+CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::Mutation>& batch,
+                        std::int64_t version, std::int64_t nowMicros) {
+    // Later writes of the same path in one batch see the earlier ones.
+    std::map<std::string, std::optional<protocol::DocumentEntry>> overlay;
+    std::vector<Change> changes;
+    for (const auto& m : batch) {
+        std::string key = m.path.String();
+        auto found = overlay.find(key);
+        std::optional<protocol::DocumentEntry> current =
+            found != overlay.end() ? found->second : txn.read(m.path);
+        std::optional<protocol::Value> fields;
+        if (current) fields = current->fields;
+        auto outcome = protocol::ApplyMutation(fields, current ? current->version : 0, m, nowMicros);
+        if (auto* error = std::get_if<protocol::Error>(&outcome)) return *error;
+        auto& next = std::get<std::optional<protocol::Value>>(outcome);
+        if (next) {
+            overlay[key] = protocol::DocumentEntry{m.path.Id(), *next, version};
+        } else {
+            overlay[key] = std::nullopt;
+        }
+        changes.push_back(Change{m.path, std::move(next), version, IsChallengeWrite(m)});
+    }
+    for (const auto& change : changes) txn.write(change.path, change.fields, version);
+    return changes;
+}
+
+}  // namespace server

@@ -1,0 +1,186 @@
+#include "server/SqliteStore.hpp"
+
+#include <stdexcept>
+
+#include "engine/Log.hpp"
+#include "server/BatchApplier.hpp"
+
+namespace server {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS docs(parent TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,"
+    " version INTEGER NOT NULL, PRIMARY KEY(parent, id)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO meta VALUES('seq', 0);";
+constexpr const char* kGet = "SELECT body, version FROM docs WHERE parent = ?1 AND id = ?2";
+constexpr const char* kList = "SELECT id, body, version FROM docs WHERE parent = ?1 ORDER BY id";
+constexpr const char* kPut =
+    "INSERT INTO docs(parent, id, body, version) VALUES(?1, ?2, ?3, ?4)"
+    " ON CONFLICT(parent, id) DO UPDATE SET body = excluded.body, version = excluded.version";
+constexpr const char* kDelete = "DELETE FROM docs WHERE parent = ?1 AND id = ?2";
+constexpr const char* kSetSeq = "UPDATE meta SET value = ?1 WHERE key = 'seq'";
+constexpr std::size_t kMaxGroup = 512;
+constexpr std::size_t kReaders = 4;
+
+std::optional<protocol::DocumentEntry> ReadOne(SqliteStatement& get, const protocol::Path& path) {
+    get.Bind(1, path.Parent().String()).Bind(2, path.Id());
+    std::optional<protocol::DocumentEntry> entry;
+    if (get.Step()) {
+        entry = protocol::DocumentEntry{path.Id(), protocol::Value::parse(get.Text(0)), get.Int(1)};
+    }
+    get.Reset();
+    return entry;
+}
+
+SqliteConnection OpenConfigured(const std::string& path) {
+    SqliteConnection c(path);
+    c.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    return c;
+}
+
+}  // namespace
+
+struct SqliteStore::Reader {
+    explicit Reader(const std::string& path)
+        : connection(OpenConfigured(path)), get(connection.Handle(), kGet), list(connection.Handle(), kList) {}
+    SqliteConnection connection;
+    SqliteStatement get;
+    SqliteStatement list;
+};
+
+struct SqliteStore::WriterStatements {
+    explicit WriterStatements(sqlite3* db)
+        : get(db, kGet), put(db, kPut), del(db, kDelete), setSeq(db, kSetSeq) {}
+    SqliteStatement get, put, del, setSeq;
+};
+
+SqliteStore::SqliteStore(const std::string& path) : path_(path), writer_(OpenConfigured(path)) {
+    writer_.Exec(kSchema);
+    SqliteStatement seq(writer_.Handle(), "SELECT value FROM meta WHERE key = 'seq'");
+    if (seq.Step()) seq_ = seq.Int(0);
+    for (std::size_t i = 0; i < kReaders; ++i) idleReaders_.push_back(std::make_unique<Reader>(path));
+    committer_ = std::thread([this] { CommitLoop(); });
+}
+
+SqliteStore::~SqliteStore() { Close(); }
+
+std::optional<protocol::DocumentEntry> SqliteStore::Get(const protocol::Path& path) {
+    std::unique_ptr<Reader> reader;
+    {
+        std::lock_guard lock(readMutex_);
+        if (!idleReaders_.empty()) {
+            reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+        }
+    }
+    if (!reader) reader = std::make_unique<Reader>(path_);
+    auto entry = ReadOne(reader->get, path);
+    std::lock_guard lock(readMutex_);
+    if (idleReaders_.size() < kReaders) idleReaders_.push_back(std::move(reader));
+    return entry;
+}
+
+std::vector<protocol::DocumentEntry> SqliteStore::List(const protocol::Path& collection) {
+    std::unique_ptr<Reader> reader;
+    {
+        std::lock_guard lock(readMutex_);
+        if (!idleReaders_.empty()) {
+            reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+        }
+    }
+    if (!reader) reader = std::make_unique<Reader>(path_);
+    std::vector<protocol::DocumentEntry> docs;
+    auto& list = reader->list;
+    list.Bind(1, collection.String());
+    while (list.Step()) {
+        docs.push_back({list.Text(0), protocol::Value::parse(list.Text(1)), list.Int(2)});
+    }
+    list.Reset();
+    std::lock_guard lock(readMutex_);
+    if (idleReaders_.size() < kReaders) idleReaders_.push_back(std::move(reader));
+    return docs;
+}
+
+void SqliteStore::Commit(std::vector<protocol::Mutation> batch,
+                         std::function<void(CommitResult)> done) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!closing_) {
+            queue_.push_back({std::move(batch), std::move(done)});
+            queueReady_.notify_one();
+            return;
+        }
+    }
+    done(protocol::Error{protocol::codes::kUnavailable, "server is stopping"});
+}
+
+void SqliteStore::CommitLoop() {
+    WriterStatements statements(writer_.Handle());
+    for (;;) {
+        std::deque<Pending> group;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            // Everything queued while the last fsync ran shares the next one.
+            while (!queue_.empty() && group.size() < kMaxGroup) {
+                group.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        CommitGroup(statements, group);
+    }
+}
+
+void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
+    SqliteStatement* get = &s.get;
+    SqliteStatement* put = &s.put;
+    SqliteStatement* del = &s.del;
+    SqliteStatement* setSeq = &s.setSeq;
+    TransactionView txn{
+        [&](const protocol::Path& p) { return ReadOne(*get, p); },
+        [&](const protocol::Path& p, const std::optional<protocol::Value>& fields, std::int64_t v) {
+            if (fields) {
+                put->Bind(1, p.Parent().String()).Bind(2, p.Id()).Bind(3, fields->dump()).Bind(4, v);
+                put->Step();
+                put->Reset();
+            } else {
+                del->Bind(1, p.Parent().String()).Bind(2, p.Id());
+                del->Step();
+                del->Reset();
+            }
+        }};
+    std::vector<CommitResult> results;
+    std::int64_t seq = seq_;
+    try {
+        writer_.Exec("BEGIN IMMEDIATE");
+        std::int64_t now = protocol::NowMicros();
+        for (auto& pending : group) results.push_back(ApplyBatch(txn, pending.batch, ++seq, now));
+        setSeq->Bind(1, seq);
+        setSeq->Step();
+        setSeq->Reset();
+        writer_.Exec("COMMIT");
+        seq_ = seq;
+    } catch (const std::exception& e) {
+        engine::LogError(std::string("commit failed: ") + e.what());
+        try {
+            writer_.Exec("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        results.assign(group.size(), protocol::Error{protocol::codes::kUnavailable, "storage failure"});
+    }
+    for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(results[i]));
+}
+
+void SqliteStore::Close() {
+    {
+        std::lock_guard lock(queueMutex_);
+        closing_ = true;
+        queueReady_.notify_all();
+    }
+    if (committer_.joinable()) committer_.join();
+}
+
+}  // namespace server

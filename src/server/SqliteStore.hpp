@@ -1,0 +1,49 @@
+#pragma once
+// SQLite storage: WAL, synchronous FULL, one committer thread that groups concurrent batches.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "server/Sqlite.hpp"
+#include "server/Store.hpp"
+
+namespace server {
+
+/// Documents in one SQLite file.
+class SqliteStore : public Store {
+public:
+    /// Opens or creates the database file; throws std::runtime_error on failure.
+    explicit SqliteStore(const std::string& path);
+    ~SqliteStore() override;
+
+    std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) override;
+    std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) override;
+    void Commit(std::vector<protocol::Mutation> batch,
+                std::function<void(CommitResult)> done) override;
+    void SetRemoteChangeHandler(std::function<void(std::vector<Change>)>) override {}
+    void Close() override;
+
+private:
+    struct Pending {
+        std::vector<protocol::Mutation> batch;
+        std::function<void(CommitResult)> done;
+    };
+    struct Reader;
+    struct WriterStatements;
+    void CommitLoop();
+    void CommitGroup(WriterStatements& statements, std::deque<Pending>& group);
+
+    std::string path_;
+    SqliteConnection writer_;
+    std::int64_t seq_ = 0;
+    std::mutex readMutex_;
+    std::vector<std::unique_ptr<Reader>> idleReaders_;
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<Pending> queue_;
+    bool closing_ = false;
+    std::thread committer_;
+};
+
+}  // namespace server

@@ -1,0 +1,49 @@
+#pragma once
+// Durable document storage behind the service: SQLite or PostgreSQL.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "protocol/Error.hpp"
+#include "protocol/Mutation.hpp"
+#include "protocol/Query.hpp"
+
+namespace server {
+
+/// One document as changed by a commit: its new fields (none when deleted) and version.
+struct Change {
+    protocol::Path path;
+    std::optional<protocol::Value> fields;
+    std::int64_t version = 0;
+    /// Set when the write was a push trigger (an invitation entry); see PushRouter.
+    bool challenge = false;
+};
+
+/// The result of one commit: the changes, or the error that refused the whole batch.
+using CommitResult = std::variant<std::vector<Change>, protocol::Error>;
+
+/// Storage interface; implementations are thread-safe.
+class Store {
+public:
+    virtual ~Store() = default;
+    /// Reads one document with its version.
+    virtual std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) = 0;
+    /// Reads every document of a collection, ordered by id.
+    virtual std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) = 0;
+    /// Applies `batch` atomically and durably; `done` runs on a storage thread after the commit.
+    virtual void Commit(std::vector<protocol::Mutation> batch,
+                        std::function<void(CommitResult)> done) = 0;
+    /// Receives changes committed by other server instances on the same database.
+    virtual void SetRemoteChangeHandler(std::function<void(std::vector<Change>)> handler) = 0;
+    /// Finishes queued commits and stops storage threads.
+    virtual void Close() = 0;
+};
+
+/// Opens the store named by `url` ("sqlite:PATH" or "postgresql://..."); throws on failure.
+std::unique_ptr<Store> OpenStore(const std::string& url);
+
+}  // namespace server
