@@ -29,7 +29,10 @@ void SettingsStore::Load() {
     }
     const auto json = nlohmann::json::parse(text.str(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
-        LogError("settings: " + file_->string() + " is corrupt; starting empty");
+        // Keep the damaged text beside the store: the next write replaces the file.
+        const auto aside = file_->string() + ".corrupt";
+        WriteFileAtomically(aside, text.str());
+        LogError("settings: " + file_->string() + " is corrupt; starting empty (kept as " + aside + ")");
         return;
     }
     for (const auto& [key, value] : json.items()) {

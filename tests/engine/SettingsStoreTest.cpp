@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/SettingsStore.hpp"
+
+namespace fs = std::filesystem;
+using engine::SettingsStore;
+
+namespace {
+
+struct SettingsTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("quartet-settings-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path file = dir / "settings.json";
+    std::vector<std::string> errors;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        engine::Logger::SetHook(
+            [](engine::LogLevel level, std::string_view line, void* self) {
+                if (level == engine::LogLevel::Error)
+                    static_cast<SettingsTest*>(self)->errors.emplace_back(line);
+            },
+            this);
+    }
+    void TearDown() override {
+        engine::Logger::SetHook(nullptr, nullptr);
+        fs::remove_all(dir);
+    }
+    void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+    std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, ValuesSurviveARestart) {
+    {
+        SettingsStore store(file);
+        store.SetInt("rule", 1);
+        store.SetInt("coins", -250);
+        store.SetString("gameData0", "{\"md\":0}");
+        ASSERT_TRUE(store.Flush());
+    }
+    SettingsStore again(file);
+    EXPECT_EQ(again.GetInt("rule"), 1);
+    EXPECT_EQ(again.GetInt("coins"), -250);
+    EXPECT_EQ(again.GetString("gameData0"), "{\"md\":0}");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsTest, ReadsOfTheWrongTypeOrMissingKeysGiveTheDefault) {
+    SettingsStore store;
+    store.SetString("rule", "prison");
+    store.SetInt("count", 3);
+    EXPECT_EQ(store.GetInt("rule", 7), 7);
+    EXPECT_EQ(store.GetString("count", "none"), "none");
+    EXPECT_EQ(store.GetInt("absent", 5), 5);
+    EXPECT_EQ(store.GetInt("absent"), 0);
+    EXPECT_EQ(store.GetString("absent"), "");
+}
+
+TEST_F(SettingsTest, HasKeyAndDeleteKeyPersist) {
+    {
+        SettingsStore store(file);
+        store.SetInt("a", 1);
+        store.SetInt("b", 2);
+        EXPECT_TRUE(store.HasKey("a"));
+        store.DeleteKey("a");
+        EXPECT_FALSE(store.HasKey("a"));
+        store.Flush();
+    }
+    SettingsStore again(file);
+    EXPECT_FALSE(again.HasKey("a"));
+    EXPECT_TRUE(again.HasKey("b"));
+}
+
+TEST_F(SettingsTest, DamagedFilesReadAsEmptyAreLoggedAndKeptAside) {
+    const std::string cases[] = {"not json at all", "{\"rule\": 1, ", "[1, 2, 3]",
+                                 std::string("\x00\xff\xfe garbage", 12), ""};
+    for (const auto& text : cases) {
+        errors.clear();
+        fs::remove(file.string() + ".corrupt");
+        Write(text);
+        SettingsStore store(file);
+        EXPECT_FALSE(store.HasKey("rule")) << text;
+        EXPECT_EQ(errors.size(), 1u) << text;
+        EXPECT_EQ(Read(file.string() + ".corrupt"), text);
+        store.SetInt("rule", 1);
+        store.Flush();
+        EXPECT_EQ(Read(file.string() + ".corrupt"), text) << "the damaged text is not lost";
+    }
+}
+
+TEST_F(SettingsTest, ValuesOfUnsupportedTypesAreSkippedNotFatal) {
+    Write(R"({"rule": 1, "big": 99999999999, "list": [1], "half": 0.5, "name": "Ann"})");
+    SettingsStore store(file);
+    EXPECT_EQ(store.GetInt("rule"), 1);
+    EXPECT_EQ(store.GetString("name"), "Ann");
+    EXPECT_FALSE(store.HasKey("big"));
+    EXPECT_FALSE(store.HasKey("list"));
+    EXPECT_FALSE(store.HasKey("half"));
+}
+
+TEST_F(SettingsTest, AnUnreadableFileReadsAsEmpty) {
+    fs::create_directories(file);  // a directory where the file should be
+    SettingsStore store(file);
+    EXPECT_FALSE(store.HasKey("rule"));
+    EXPECT_FALSE(errors.empty());
+}
+
+TEST_F(SettingsTest, ATornTemporaryFileNeverReplacesTheGoodOne) {
+    {
+        SettingsStore store(file);
+        store.SetInt("rule", 1);
+        store.Flush();
+    }
+    // A crash in the middle of a later write leaves only the temporary file half written.
+    std::ofstream(file.string() + ".tmp") << "{\"rule\": 0, \"coi";
+    SettingsStore again(file);
+    EXPECT_EQ(again.GetInt("rule"), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsTest, AFailedWriteStaysDirtyAndSucceedsLater) {
+    const fs::path blocked = dir / "blocker" / "settings.json";
+    std::ofstream(dir / "blocker") << "a file, not a directory";
+    SettingsStore store(blocked);
+    store.SetInt("rule", 1);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_TRUE(store.dirty());
+    fs::remove(dir / "blocker");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(SettingsStore(blocked).GetInt("rule"), 1);
+}
+
+TEST_F(SettingsTest, TheRuntimeWritesChangesAtTheEndOfEachFrame) {
+    engine::Runtime rt(std::make_unique<engine::VirtualClock>(), SettingsStore(file));
+    rt.settings().SetInt("sound", 1);
+    EXPECT_FALSE(fs::exists(file));
+    rt.Frame();
+    EXPECT_EQ(SettingsStore(file).GetInt("sound"), 0 + 1);
+    const auto written = fs::last_write_time(file);
+    rt.Frame();  // nothing changed: no rewrite
+    EXPECT_EQ(fs::last_write_time(file), written);
+}

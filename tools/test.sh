@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds one configuration and runs every test.
+#   tools/test.sh [release|asan]     (default: release; build dirs: build/<config>)
+set -euo pipefail
+config="${1:-release}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+tools/deps.sh
+
+case "$config" in
+  release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
+  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DQUARTET_SANITIZE=ON) ;;
+  *) echo "unknown configuration: $config (release or asan)" >&2; exit 2 ;;
+esac
+build="build/$config"
+cmake -S . -B "$build" -G Ninja "${flags[@]}"
+cmake --build "$build" -j "$(nproc)"
+
+# A throwaway PostgreSQL cluster on loopback for the storage tests, stopped on exit.
+if [ -x tools/pg-cluster.sh ] && [ -z "${QUARTET_TEST_PG_URL:-}" ]; then
+  pgdir="$(mktemp -d /tmp/quartet-pg.XXXXXX)"
+  trap 'tools/pg-cluster.sh stop "$pgdir" >/dev/null 2>&1 || true; rm -rf "$pgdir"' EXIT
+  QUARTET_TEST_PG_URL="$(tools/pg-cluster.sh start "$pgdir")"
+  export QUARTET_TEST_PG_URL
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900
