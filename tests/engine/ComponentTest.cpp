@@ -17,8 +17,8 @@ int Count(const Journal& journal, const std::string& entry) {
 }  // namespace
 
 TEST(Component, HooksRunAwakeAtOnceThenStartBeforeTheFirstFrame) {
+    Journal journal;  // outlives the runtime, which records OnDestroy into it
     engine::Runtime rt;
-    Journal journal;
     rt.CreateObject("o").AddComponent<Recorder>(&journal, "o");
     EXPECT_EQ(journal, Journal{"o:Awake"});
     rt.Frame();  // 1/60 s: no fixed step yet
@@ -26,8 +26,8 @@ TEST(Component, HooksRunAwakeAtOnceThenStartBeforeTheFirstFrame) {
 }
 
 TEST(Component, FixedStepsFollowGameTimeNotFrames) {
+    Journal journal;  // outlives the runtime, which records OnDestroy into it
     engine::Runtime rt;
-    Journal journal;
     rt.CreateObject("o").AddComponent<Recorder>(&journal, "o");
     rt.Advance(1.0);
     EXPECT_EQ(Count(journal, "o:FixedUpdate"), 50);
@@ -47,8 +47,8 @@ TEST(Component, FixedStepReportsTheFixedDeltaTime) {
 }
 
 TEST(Component, InactiveObjectsGetNoFrameCallsAndWakeWhenActivated) {
+    Journal journal;  // outlives the runtime, which records OnDestroy into it
     engine::Runtime rt;
-    Journal journal;
     auto& parent = rt.CreateObject("parent");
     parent.SetActive(false);
     parent.CreateChild("child").AddComponent<Recorder>(&journal, "child");
@@ -62,8 +62,8 @@ TEST(Component, InactiveObjectsGetNoFrameCallsAndWakeWhenActivated) {
 }
 
 TEST(Component, DisabledComponentGetsNoFrameCalls) {
+    Journal journal;  // outlives the runtime, which records OnDestroy into it
     engine::Runtime rt;
-    Journal journal;
     auto& recorder = rt.CreateObject("o").AddComponent<Recorder>(&journal, "o");
     recorder.SetEnabled(false);
     rt.Advance(0.2);
@@ -71,8 +71,8 @@ TEST(Component, DisabledComponentGetsNoFrameCalls) {
 }
 
 TEST(Component, TypedLookupFindsTheFirstMatchingComponent) {
+    Journal journal;  // outlives the runtime, which records OnDestroy into it
     engine::Runtime rt;
-    Journal journal;
     auto& o = rt.CreateObject("o");
     auto& host = o.AddComponent<enginetest::Host>();
     auto& recorder = o.AddComponent<Recorder>(&journal, "o");
@@ -88,8 +88,8 @@ TEST(Component, AHookThatThrowsIsLoggedAndOthersStillRun) {
     struct Thrower : engine::Behaviour<Thrower> {
         void Update() override { throw std::runtime_error("boom"); }
     };
+    Journal journal;  // outlives the runtime, which records OnDestroy into it
     engine::Runtime rt;
-    Journal journal;
     rt.CreateObject("bad").AddComponent<Thrower>();
     rt.CreateObject("good").AddComponent<Recorder>(&journal, "good");
     rt.Frame();
@@ -107,8 +107,8 @@ TEST(Component, ComponentAddedDuringAFrameStartsOnTheNextFrame) {
             object().CreateChild("late").AddComponent<Recorder>(journal, "late");
         }
     };
+    Journal journal;  // outlives the runtime, which records OnDestroy into it
     engine::Runtime rt;
-    Journal journal;
     rt.CreateObject("o").AddComponent<Spawner>(&journal);
     rt.Frame();
     EXPECT_EQ(journal, Journal{"late:Awake"});

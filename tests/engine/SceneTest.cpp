@@ -15,8 +15,8 @@ struct Finder : engine::Behaviour<Finder> {
 };
 
 struct SceneTest : ::testing::Test {
+    std::vector<std::string> journal;  // outlives the runtime
     engine::Runtime rt;
-    std::vector<std::string> journal;
     void SetUp() override {
         for (std::string name : {"Home", "GameScene"})
             rt.RegisterScene(name, [this, name](engine::Runtime& r) {
