@@ -31,13 +31,15 @@ Value MakeResponse(std::int64_t id, Value fields) {
 }
 
 Value MakeErrorResponse(std::int64_t id, const Error& error) {
-    return Value{{"id", id}, {"ok", false}, {"error", {{"code", error.code}, {"message", error.message}}}};
+    return Value{
+        {"id", id}, {"ok", false}, {"error", {{"code", error.code}, {"message", error.message}}}};
 }
 
 std::optional<Error> ResponseError(const Value& response) {
     if (response.value("ok", false)) return std::nullopt;
     const Value& error = response.contains("error") ? response["error"] : Value::object();
-    return Error{error.value("code", std::string(codes::kInternal)), error.value("message", std::string())};
+    return Error{error.value("code", std::string(codes::kInternal)),
+                 error.value("message", std::string())};
 }
 
 std::optional<std::string> RequireString(const Value& body, const char* key, Error& error) {
@@ -110,7 +112,8 @@ Value QueryToJson(const Query& query) {
     Value json{{"path", query.collection.String()}};
     if (query.whereField) json["where"] = {{"field", *query.whereField}, {"gte", query.whereValue}};
     Value order = Value::array();
-    for (const auto& o : query.orderBy) order.push_back({{"field", o.field}, {"desc", o.descending}});
+    for (const auto& o : query.orderBy)
+        order.push_back({{"field", o.field}, {"desc", o.descending}});
     if (!order.empty()) json["orderBy"] = order;
     if (query.limit) json["limit"] = *query.limit;
     return json;
@@ -165,7 +168,8 @@ std::optional<DocumentEntry> EntryFromJson(const Value& json) {
     entry.fields = json.value("data", Value::object());
     if (!entry.fields.is_object()) return std::nullopt;
     auto version = json.find("version");
-    if (version != json.end() && version->is_number_integer()) entry.version = version->get<std::int64_t>();
+    if (version != json.end() && version->is_number_integer())
+        entry.version = version->get<std::int64_t>();
     return entry;
 }
 

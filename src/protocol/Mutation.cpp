@@ -34,10 +34,14 @@ MutationOutcome ApplyMutation(const std::optional<Value>& current, std::int64_t 
 
 const char* MutationKindName(MutationKind kind) {
     switch (kind) {
-        case MutationKind::Set: return "set";
-        case MutationKind::Merge: return "merge";
-        case MutationKind::Update: return "update";
-        case MutationKind::Delete: return "delete";
+        case MutationKind::Set:
+            return "set";
+        case MutationKind::Merge:
+            return "merge";
+        case MutationKind::Update:
+            return "update";
+        case MutationKind::Delete:
+            return "delete";
     }
     return "set";
 }

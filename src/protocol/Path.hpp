@@ -9,7 +9,7 @@ namespace protocol {
 
 /// A parsed, validated path to a document (even depth) or a collection (odd depth).
 class Path {
-public:
+  public:
     /// Parses `text`; none when it is empty, too long, too deep or holds a bad segment.
     static std::optional<Path> Parse(std::string_view text, std::string* why = nullptr);
 
@@ -30,7 +30,7 @@ public:
     /// Paths compare by their segments.
     friend bool operator==(const Path&, const Path&) = default;
 
-private:
+  private:
     std::vector<std::string> segments_;
 };
 

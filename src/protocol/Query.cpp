@@ -26,21 +26,26 @@ int CompareValues(const Value& a, const Value& b) {
     int ra = TypeRank(a), rb = TypeRank(b);
     if (ra != rb) return Three(ra, rb);
     switch (ra) {
-        case 0: return 0;
-        case 1: return Three(a.get<bool>(), b.get<bool>());
+        case 0:
+            return 0;
+        case 1:
+            return Three(a.get<bool>(), b.get<bool>());
         case 2:
             if (a.is_number_integer() && b.is_number_integer())
                 return Three(a.get<std::int64_t>(), b.get<std::int64_t>());
             return Three(a.get<double>(), b.get<double>());
-        case 3: return Three(*TimestampMicros(a), *TimestampMicros(b));
-        case 4: return Three(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
+        case 3:
+            return Three(*TimestampMicros(a), *TimestampMicros(b));
+        case 4:
+            return Three(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
         case 5: {
             for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
                 if (int c = CompareValues(a[i], b[i])) return c;
             }
             return Three(a.size(), b.size());
         }
-        default: return Three(a.dump(), b.dump());
+        default:
+            return Three(a.dump(), b.dump());
     }
 }
 

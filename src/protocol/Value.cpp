@@ -43,9 +43,13 @@ void ReplaceSentinels(Value& value, const Fn& replace) {
 
 }  // namespace
 
-Value MakeTimestamp(std::int64_t micros) { return Value{{kTimeKey, micros}}; }
+Value MakeTimestamp(std::int64_t micros) {
+    return Value{{kTimeKey, micros}};
+}
 
-Value ServerTimestamp() { return Value{{kServerTimeKey, true}}; }
+Value ServerTimestamp() {
+    return Value{{kServerTimeKey, true}};
+}
 
 bool IsTimestamp(const Value& value) {
     if (!value.is_object() || value.size() != 1) return false;

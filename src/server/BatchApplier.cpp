@@ -22,7 +22,8 @@ CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::
             found != overlay.end() ? found->second : txn.read(m.path);
         std::optional<protocol::Value> fields;
         if (current) fields = current->fields;
-        auto outcome = protocol::ApplyMutation(fields, current ? current->version : 0, m, nowMicros);
+        auto outcome =
+            protocol::ApplyMutation(fields, current ? current->version : 0, m, nowMicros);
         if (auto* error = std::get_if<protocol::Error>(&outcome)) return *error;
         auto& next = std::get<std::optional<protocol::Value>>(outcome);
         if (next) {

@@ -6,8 +6,12 @@
 
 namespace server {
 
-void SqliteStatement::Finalize::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-void SqliteConnection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void SqliteStatement::Finalize::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
+void SqliteConnection::Close::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db) {
     sqlite3_stmt* raw = nullptr;
@@ -40,7 +44,9 @@ std::string SqliteStatement::Text(int col) const {
     return text ? std::string(text, sqlite3_column_bytes(stmt_.get(), col)) : std::string();
 }
 
-std::int64_t SqliteStatement::Int(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
+std::int64_t SqliteStatement::Int(int col) const {
+    return sqlite3_column_int64(stmt_.get(), col);
+}
 
 void SqliteStatement::Reset() {
     sqlite3_reset(stmt_.get());
@@ -49,8 +55,9 @@ void SqliteStatement::Reset() {
 
 SqliteConnection::SqliteConnection(const std::string& path) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK)
         throw std::runtime_error("cannot open sqlite database " + path + ": " +

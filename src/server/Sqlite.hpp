@@ -12,7 +12,7 @@ namespace server {
 
 /// One prepared statement; reset after each use.
 class SqliteStatement {
-public:
+  public:
     SqliteStatement(sqlite3* db, const char* sql);
     /// Binds text to the 1-based parameter `index`.
     SqliteStatement& Bind(int index, const std::string& text);
@@ -27,7 +27,7 @@ public:
     /// Resets for the next use and clears bindings.
     void Reset();
 
-private:
+  private:
     struct Finalize {
         void operator()(sqlite3_stmt* s) const;
     };
@@ -37,7 +37,7 @@ private:
 
 /// One open database connection.
 class SqliteConnection {
-public:
+  public:
     /// Opens (creating) the file at `path`; throws std::runtime_error on failure.
     explicit SqliteConnection(const std::string& path);
     /// Runs statements without results; throws on failure.
@@ -45,7 +45,7 @@ public:
     /// The raw handle for statements.
     sqlite3* Handle() const { return db_.get(); }
 
-private:
+  private:
     struct Close {
         void operator()(sqlite3* db) const;
     };

@@ -43,7 +43,9 @@ SqliteConnection OpenConfigured(const std::string& path) {
 
 struct SqliteStore::Reader {
     explicit Reader(const std::string& path)
-        : connection(OpenConfigured(path)), get(connection.Handle(), kGet), list(connection.Handle(), kList) {}
+        : connection(OpenConfigured(path)),
+          get(connection.Handle(), kGet),
+          list(connection.Handle(), kList) {}
     SqliteConnection connection;
     SqliteStatement get;
     SqliteStatement list;
@@ -59,11 +61,14 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path), writer_(OpenCon
     writer_.Exec(kSchema);
     SqliteStatement seq(writer_.Handle(), "SELECT value FROM meta WHERE key = 'seq'");
     if (seq.Step()) seq_ = seq.Int(0);
-    for (std::size_t i = 0; i < kReaders; ++i) idleReaders_.push_back(std::make_unique<Reader>(path));
+    for (std::size_t i = 0; i < kReaders; ++i)
+        idleReaders_.push_back(std::make_unique<Reader>(path));
     committer_ = std::thread([this] { CommitLoop(); });
 }
 
-SqliteStore::~SqliteStore() { Close(); }
+SqliteStore::~SqliteStore() {
+    Close();
+}
 
 std::optional<protocol::DocumentEntry> SqliteStore::Get(const protocol::Path& path) {
     std::unique_ptr<Reader> reader;
@@ -143,7 +148,10 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
         [&](const protocol::Path& p) { return ReadOne(*get, p); },
         [&](const protocol::Path& p, const std::optional<protocol::Value>& fields, std::int64_t v) {
             if (fields) {
-                put->Bind(1, p.Parent().String()).Bind(2, p.Id()).Bind(3, fields->dump()).Bind(4, v);
+                put->Bind(1, p.Parent().String())
+                    .Bind(2, p.Id())
+                    .Bind(3, fields->dump())
+                    .Bind(4, v);
                 put->Step();
                 put->Reset();
             } else {
@@ -169,7 +177,8 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
             writer_.Exec("ROLLBACK");
         } catch (const std::exception&) {
         }
-        results.assign(group.size(), protocol::Error{protocol::codes::kUnavailable, "storage failure"});
+        results.assign(group.size(),
+                       protocol::Error{protocol::codes::kUnavailable, "storage failure"});
     }
     for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(results[i]));
 }

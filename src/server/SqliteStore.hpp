@@ -12,7 +12,7 @@ namespace server {
 
 /// Documents in one SQLite file.
 class SqliteStore : public Store {
-public:
+  public:
     /// Opens or creates the database file; throws std::runtime_error on failure.
     explicit SqliteStore(const std::string& path);
     ~SqliteStore() override;
@@ -24,7 +24,7 @@ public:
     void SetRemoteChangeHandler(std::function<void(std::vector<Change>)>) override {}
     void Close() override;
 
-private:
+  private:
     struct Pending {
         std::vector<protocol::Mutation> batch;
         std::function<void(CommitResult)> done;

@@ -28,7 +28,7 @@ using CommitResult = std::variant<std::vector<Change>, protocol::Error>;
 
 /// Storage interface; implementations are thread-safe.
 class Store {
-public:
+  public:
     virtual ~Store() = default;
     /// Reads one document with its version.
     virtual std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) = 0;

@@ -60,7 +60,9 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
-std::int64_t NowSeconds() { return protocol::NowMicros() / 1000000; }
+std::int64_t NowSeconds() {
+    return protocol::NowMicros() / 1000000;
+}
 
 }  // namespace
 
@@ -106,7 +108,9 @@ std::variant<protocol::Value, protocol::Error> TokenSigner::Verify(std::string_v
     return claims;
 }
 
-std::string TokenSigner::KeyedDigest(std::string_view text) const { return Hex(Mac(text)); }
+std::string TokenSigner::KeyedDigest(std::string_view text) const {
+    return Hex(Mac(text));
+}
 
 std::string RandomHex(std::size_t bytes) {
     std::string raw(bytes, '\0');
@@ -119,7 +123,8 @@ std::string LoadOrCreateSecret(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) {
         std::string secret = RandomHex(32);
-        bool ok = ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
+        bool ok =
+            ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
         ::close(fd);
         if (!ok) throw std::runtime_error("cannot write secret file " + path);
         return secret;
@@ -128,7 +133,8 @@ std::string LoadOrCreateSecret(const std::string& path) {
     if (!in) throw std::runtime_error("cannot read secret file " + path);
     std::string secret((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
-    if (secret.size() < 32) throw std::runtime_error("secret file " + path + " holds under 32 bytes");
+    if (secret.size() < 32)
+        throw std::runtime_error("secret file " + path + " holds under 32 bytes");
     return secret;
 }
 

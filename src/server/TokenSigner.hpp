@@ -13,7 +13,7 @@ namespace server {
 
 /// Issues and checks tokens with one secret key.
 class TokenSigner {
-public:
+  public:
     /// `secret` is the raw key (at least 32 bytes).
     explicit TokenSigner(std::string secret);
     /// A token carrying `claims` plus "kind" and an expiry `ttlSeconds` from now.
@@ -24,7 +24,7 @@ public:
     /// A keyed digest of `text` (used to derive stable ids), hex-encoded.
     std::string KeyedDigest(std::string_view text) const;
 
-private:
+  private:
     std::string Mac(std::string_view data) const;
     std::string secret_;
 };

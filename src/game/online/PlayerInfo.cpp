@@ -1,0 +1,19 @@
+#include "game/online/PlayerInfo.hpp"
+
+#include "game/online/DocumentFields.hpp"
+
+namespace game::online {
+
+Value PlayerInfo::ToDocument() const {
+    return Value{{"Color", StringValue(Color)},
+                 {"Uid", StringValue(Uid)},
+                 {"FacebookId", StringValue(FacebookId)},
+                 {"Name", StringValue(Name)}};
+}
+
+PlayerInfo PlayerInfo::FromDocument(const Value& doc) {
+    return PlayerInfo{ReadString(doc, "Color"), ReadString(doc, "Uid"),
+                      ReadString(doc, "FacebookId"), ReadString(doc, "Name")};
+}
+
+}  // namespace game::online

@@ -1,0 +1,219 @@
+#include "server/DocumentService.hpp"
+
+#include "engine/Log.hpp"
+#include "protocol/Limits.hpp"
+
+namespace server {
+
+using protocol::Error;
+using protocol::Mutation;
+using protocol::MutationKind;
+using protocol::Path;
+using protocol::Value;
+namespace codes = protocol::codes;
+
+DocumentService::DocumentService(Store& store, const TokenSigner& signer, ServiceConfig config)
+    : store_(store),
+      signer_(signer),
+      config_(std::move(config)),
+      rules_([&store](const Path& p) { return store.Get(p); }, config_.versionPath),
+      hub_(store, rules_),
+      push_(store) {
+    store_.SetRemoteChangeHandler(
+        [this](std::vector<Change> changes) { Fanout(std::move(changes)); });
+}
+
+DocumentService::~DocumentService() {
+    Stop();
+}
+
+void DocumentService::Stop() {
+    store_.SetRemoteChangeHandler(nullptr);
+    fanout_.Stop();
+}
+
+void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_view text) {
+    std::int64_t id = 0;
+    auto parsed = protocol::ParseRequest(text, &id);
+    if (auto* error = std::get_if<Error>(&parsed)) {
+        client->Send(protocol::MakeErrorResponse(id, *error).dump());
+        return;
+    }
+    const auto& request = std::get<protocol::Request>(parsed);
+    std::weak_ptr<Client> weak = client;
+    Reply reply = [weak, id](std::variant<Value, Error> result) {
+        auto c = weak.lock();
+        if (!c) return;
+        if (auto* error = std::get_if<Error>(&result)) {
+            c->Send(protocol::MakeErrorResponse(id, *error).dump());
+        } else {
+            c->Send(protocol::MakeResponse(id, std::move(std::get<Value>(result))).dump());
+        }
+    };
+    try {
+        Dispatch(client, request, reply);
+    } catch (const std::exception& e) {
+        // A storage read failing must not end the connection, only the request.
+        engine::LogError(std::string("request failed: ") + e.what());
+        reply(Error{codes::kInternal, "the request could not be completed"});
+    }
+}
+
+void DocumentService::Disconnected(const Client& client) {
+    hub_.RemoveAll(client);
+    push_.Unregister(client);
+}
+
+void DocumentService::Dispatch(const std::shared_ptr<Client>& client,
+                               const protocol::Request& request, const Reply& reply) {
+    const std::string& op = request.op;
+    Caller caller{client->Identity().uid};
+    if (op == "hello") {
+        auto v = request.body.find("version");
+        if (v == request.body.end() || !v->is_number_integer())
+            return reply(Error{codes::kInvalidArgument, "\"version\" must be an integer"});
+        if (v->get<std::int64_t>() != protocol::kProtocolVersion)
+            return reply(
+                Error{codes::kVersionMismatch,
+                      "server speaks protocol " + std::to_string(protocol::kProtocolVersion)});
+        return reply(Value{{"version", protocol::kProtocolVersion}});
+    }
+    if (op == "ping") return reply(Value::object());
+    if (op.rfind("auth.", 0) == 0 || op == "social.login" || op == "push.register")
+        return HandleAuth(client, request, reply);
+    if (op == "get" || op == "query") return HandleRead(caller, request, reply);
+    if (op == "set" || op == "merge" || op == "update" || op == "delete" || op == "add" ||
+        op == "commit")
+        return HandleWrite(caller, request, reply);
+    if (op == "listen" || op == "unlisten") return HandleListen(client, request, reply);
+    reply(Error{codes::kUnknownOp, "unknown op \"" + op.substr(0, 64) + "\""});
+}
+
+void DocumentService::HandleRead(const Caller& caller, const protocol::Request& request,
+                                 const Reply& reply) {
+    Error error;
+    std::variant<protocol::Query, Error> query = Error{};
+    if (request.op == "query") {
+        query = protocol::QueryFromJson(request.body);
+        if (auto* e = std::get_if<Error>(&query)) return reply(*e);
+    }
+    auto path = request.op == "query"
+                    ? std::optional<Path>(std::get<protocol::Query>(query).collection)
+                    : protocol::RequirePath(request.body, "path", error);
+    if (!path) return reply(error);
+    if (auto denied = rules_.CheckRead(caller, *path)) return reply(*denied);
+    if (path->IsDocument()) {
+        auto doc = store_.Get(*path);
+        Value out{{"exists", doc.has_value()}};
+        if (doc) {
+            out["data"] = rules_.Project(caller, *path, doc->fields);
+            out["version"] = doc->version;
+        }
+        return reply(out);
+    }
+    auto docs = store_.List(*path);
+    if (request.op == "query")
+        docs = protocol::RunQuery(std::move(docs), std::get<protocol::Query>(query));
+    Value list = Value::array();
+    for (auto& doc : docs) {
+        doc.fields = rules_.Project(caller, path->Child(doc.id), std::move(doc.fields));
+        list.push_back(protocol::EntryToJson(doc));
+    }
+    reply(Value{{"docs", std::move(list)}});
+}
+
+void DocumentService::HandleWrite(const Caller& caller, const protocol::Request& request,
+                                  const Reply& reply) {
+    const Value& body = request.body;
+    std::vector<Mutation> batch;
+    Value extra = Value::object();
+    if (request.op == "commit") {
+        auto writes = body.find("writes");
+        if (writes == body.end() || !writes->is_array() || writes->empty())
+            return reply(Error{codes::kInvalidArgument, "\"writes\" must be a non-empty list"});
+        if (writes->size() > protocol::kMaxWritesPerCommit)
+            return reply(Error{codes::kTooLarge, "too many writes in one commit"});
+        for (const auto& w : *writes) {
+            auto m = protocol::MutationFromJson(w);
+            if (auto* e = std::get_if<Error>(&m)) return reply(*e);
+            batch.push_back(std::move(std::get<Mutation>(m)));
+        }
+    } else {
+        Value write = body;
+        if (request.op == "add") {
+            Error error;
+            auto collection = protocol::RequirePath(body, "path", error);
+            if (!collection) return reply(error);
+            if (!collection->IsCollection())
+                return reply(Error{codes::kInvalidPath, "add needs a collection path"});
+            std::string id = RandomHex(10);
+            write["path"] = collection->Child(id).String();
+            write["ifVersion"] = 0;
+            extra["id"] = id;
+            write["op"] = "set";
+        }
+        auto m = protocol::MutationFromJson(write);
+        if (auto* e = std::get_if<Error>(&m)) return reply(*e);
+        batch.push_back(std::move(std::get<Mutation>(m)));
+    }
+    CommitChecked(caller, std::move(batch), std::move(extra), reply);
+}
+
+void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> batch, Value extra,
+                                    const Reply& reply) {
+    std::vector<Mutation> owners;
+    for (const auto& m : batch) {
+        if (auto denied = rules_.CheckWrite(caller, m)) return reply(*denied);
+        const auto& s = m.path.Segments();
+        if (s.size() == 2 && s[0] == "allPlayRooms" && m.kind != MutationKind::Delete &&
+            !store_.Get(AccessRules::RoomOwnerPath(s[1]))) {
+            // The creator is remembered beside the room; if two race, one commit fails.
+            owners.push_back(Mutation{MutationKind::Set, AccessRules::RoomOwnerPath(s[1]),
+                                      Value{{"creator", *caller.uid}}, 0});
+        }
+    }
+    batch.insert(batch.end(), owners.begin(), owners.end());
+    store_.Commit(std::move(batch),
+                  [this, reply, extra = std::move(extra)](CommitResult result) mutable {
+                      if (auto* error = std::get_if<Error>(&result)) return reply(*error);
+                      auto& changes = std::get<std::vector<Change>>(result);
+                      extra["version"] = changes.empty() ? 0 : changes.front().version;
+                      reply(std::move(extra));
+                      Fanout(std::move(changes));
+                  });
+}
+
+void DocumentService::Fanout(std::vector<Change> changes) {
+    fanout_.Post([this, changes = std::move(changes)] {
+        try {
+            hub_.Publish(changes);
+            push_.OnChanges(changes);
+        } catch (const std::exception& e) {
+            engine::LogError(std::string("listener delivery failed: ") + e.what());
+        }
+    });
+}
+
+void DocumentService::HandleListen(const std::shared_ptr<Client>& client,
+                                   const protocol::Request& request, const Reply& reply) {
+    if (request.op == "unlisten") {
+        auto id = request.body.find("listener");
+        if (id == request.body.end() || !id->is_number_integer())
+            return reply(Error{codes::kInvalidArgument, "\"listener\" must be an integer"});
+        if (!hub_.Remove(*client, id->get<std::int64_t>()))
+            return reply(Error{codes::kNotFound, "no such listener"});
+        return reply(Value::object());
+    }
+    Error error;
+    auto path = protocol::RequirePath(request.body, "path", error);
+    if (!path) return reply(error);
+    if (auto denied = rules_.CheckRead(Caller{client->Identity().uid}, *path))
+        return reply(*denied);
+    if (hub_.CountFor(*client) >= protocol::kMaxListenersPerConnection)
+        return reply(Error{codes::kLimitExceeded, "too many listeners on this connection"});
+    hub_.Remove(*client, request.id);
+    reply(Value{{"listener", request.id}});
+    hub_.Add(client, request.id, *path);
+}
+
+}  // namespace server

@@ -1,0 +1,140 @@
+#include "server/HttpSession.hpp"
+
+#include <chrono>
+
+#include "protocol/Limits.hpp"
+#include "server/Avatar.hpp"
+#include "server/WebSocketSession.hpp"
+
+namespace server {
+namespace {
+
+constexpr const char* kLoginPage =
+    "<!doctype html><title>Quartet sign-in</title><form action=\"/social/login\">"
+    "<label>Your name <input name=\"name\" maxlength=\"64\"></label> <button>Sign "
+    "in</button></form>";
+
+std::string UrlDecode(std::string_view in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '+') {
+            out += ' ';
+        } else if (in[i] == '%' && i + 2 < in.size() && std::isxdigit((unsigned char)in[i + 1]) &&
+                   std::isxdigit((unsigned char)in[i + 2])) {
+            out += char(std::stoi(std::string(in.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> QueryParam(std::string_view query, std::string_view key) {
+    while (!query.empty()) {
+        auto amp = query.find('&');
+        auto pair = query.substr(0, amp);
+        auto eq = pair.find('=');
+        if (pair.substr(0, eq) == key)
+            return eq == std::string_view::npos ? "" : UrlDecode(pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return std::nullopt;
+}
+
+bool IsPictureId(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (unsigned char c : id) {
+        if (!std::isalnum(c) && c != '-' && c != '_') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+http::response<http::string_body> HandleHttp(const http::request<http::string_body>& request,
+                                             DocumentService& service) {
+    http::response<http::string_body> res{http::status::ok, request.version()};
+    res.set(http::field::server, "quartet-server");
+    res.keep_alive(request.keep_alive());
+    auto answer = [&](http::status status, const char* type, std::string body) {
+        res.result(status);
+        res.set(http::field::content_type, type);
+        res.body() = std::move(body);
+        res.prepare_payload();
+        return res;
+    };
+    std::string_view target(request.target().data(), request.target().size());
+    auto question = target.find('?');
+    std::string_view path = target.substr(0, question);
+    std::string_view query = question == std::string_view::npos ? "" : target.substr(question + 1);
+    if (request.method() != http::verb::get && request.method() != http::verb::head)
+        return answer(http::status::method_not_allowed, "text/plain", "GET only\n");
+    if (path == "/health") {
+        protocol::Value body{{"status", "ok"}, {"version", protocol::kProtocolVersion}};
+        return answer(http::status::ok, "application/json", body.dump());
+    }
+    if (path == "/login") return answer(http::status::ok, "text/html", kLoginPage);
+    if (path == "/social/login") {
+        auto login = service.SocialLogin(QueryParam(query, "name").value_or(""));
+        if (login.is_null())
+            return answer(
+                http::status::bad_request, "application/json",
+                protocol::Value{{"error", "a name of 1 to 64 printable characters"}}.dump());
+        return answer(http::status::ok, "application/json", login.dump());
+    }
+    constexpr std::string_view kPicture = "/picture";
+    if (path.size() > kPicture.size() + 1 && path.ends_with(kPicture)) {
+        auto id = path.substr(1, path.size() - kPicture.size() - 1);
+        if (IsPictureId(id)) {
+            auto type = QueryParam(query, "type").value_or("large");
+            int size = type == "small" ? 50 : type == "normal" ? 100 : type == "square" ? 50 : 200;
+            return answer(http::status::ok, "image/png", AvatarPng(id, size));
+        }
+    }
+    return answer(http::status::not_found, "text/plain", "not found\n");
+}
+
+HttpSession::HttpSession(tcp::socket&& socket, DocumentService& service)
+    : stream_(std::move(socket)), service_(service) {}
+
+void HttpSession::Run() {
+    net::dispatch(stream_.get_executor(),
+                  beast::bind_front_handler(&HttpSession::DoRead, shared_from_this()));
+}
+
+void HttpSession::DoRead() {
+    parser_.emplace();
+    parser_->body_limit(16384);
+    stream_.expires_after(std::chrono::seconds(30));
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
+}
+
+void HttpSession::OnRead(beast::error_code ec, std::size_t) {
+    if (ec) return fail(ec, "http read");
+    if (websocket::is_upgrade(parser_->get())) {
+        stream_.expires_never();
+        std::make_shared<WebSocketSession>(stream_.release_socket(), service_)
+            ->Run(parser_->release());
+        return;
+    }
+    response_ =
+        std::make_shared<http::response<http::string_body>>(HandleHttp(parser_->get(), service_));
+    bool close = response_->need_eof();
+    http::async_write(stream_, *response_,
+                      beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), close));
+}
+
+void HttpSession::OnWrite(bool close, beast::error_code ec, std::size_t) {
+    if (ec) return fail(ec, "http write");
+    if (close) {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        return;
+    }
+    DoRead();
+}
+
+}  // namespace server

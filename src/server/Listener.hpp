@@ -1,0 +1,31 @@
+#pragma once
+// Accepts TCP connections and hands each to an HttpSession.
+#include <memory>
+
+#include "server/DocumentService.hpp"
+#include "server/Net.hpp"
+
+namespace server {
+
+/// The listening socket.
+class Listener : public std::enable_shared_from_this<Listener> {
+  public:
+    /// Binds `endpoint`; throws boost::system::system_error when it cannot.
+    Listener(net::io_context& ioc, tcp::endpoint endpoint, DocumentService& service);
+    /// Starts accepting.
+    void Run();
+    /// Stops accepting.
+    void Stop();
+    /// The bound endpoint (the real port when 0 was asked for).
+    tcp::endpoint Endpoint() const { return acceptor_.local_endpoint(); }
+
+  private:
+    void DoAccept();
+    void OnAccept(beast::error_code ec, tcp::socket socket);
+
+    net::io_context& ioc_;
+    tcp::acceptor acceptor_;
+    DocumentService& service_;
+};
+
+}  // namespace server

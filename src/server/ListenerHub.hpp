@@ -1,0 +1,50 @@
+#pragma once
+// Live listeners: who listens to which document or collection, and the snapshots they get.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/AccessRules.hpp"
+#include "server/Client.hpp"
+#include "server/Store.hpp"
+
+namespace server {
+
+/// Registrations by path; sends the first snapshot at once and one per later change.
+class ListenerHub {
+  public:
+    ListenerHub(Store& store, const AccessRules& rules);
+    /// Registers listener `id` of `client` on `path` and sends its first snapshot.
+    void Add(const std::shared_ptr<Client>& client, std::int64_t id, const protocol::Path& path);
+    /// Stops one listener; false when the client holds no such listener.
+    bool Remove(const Client& client, std::int64_t id);
+    /// Stops every listener of a client.
+    void RemoveAll(const Client& client);
+    /// Number of listeners the client holds.
+    std::size_t CountFor(const Client& client) const;
+    /// Delivers the snapshots that `changes` cause, in order.
+    void Publish(const std::vector<Change>& changes);
+
+  private:
+    struct Registration {
+        std::weak_ptr<Client> client;
+        const Client* owner = nullptr;
+        std::int64_t id = 0;
+        protocol::Path path;
+        std::int64_t lastVersion = 0;
+    };
+    void SendSnapshot(Registration& r, const std::vector<protocol::DocumentEntry>* docs,
+                      const std::optional<protocol::DocumentEntry>& doc);
+
+    Store& store_;
+    const AccessRules& rules_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Registration>>> byPath_;
+    std::map<const Client*, std::map<std::int64_t, std::shared_ptr<Registration>>> byClient_;
+};
+
+}  // namespace server

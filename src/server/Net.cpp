@@ -1,0 +1,15 @@
+#include "server/Net.hpp"
+
+#include "engine/Log.hpp"
+
+namespace server {
+
+void fail(beast::error_code ec, const char* what) {
+    if (ec == net::error::operation_aborted || ec == websocket::error::closed ||
+        ec == net::error::eof || ec == beast::error::timeout ||
+        ec == net::error::connection_reset || ec == http::error::end_of_stream)
+        return;
+    engine::Log(std::string(what) + ": " + ec.message());
+}
+
+}  // namespace server

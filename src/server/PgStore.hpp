@@ -1,0 +1,57 @@
+#pragma once
+// PostgreSQL storage shared by several server instances; changes fan out by LISTEN/NOTIFY.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "server/Store.hpp"
+
+struct pg_conn;
+
+namespace server {
+
+/// Documents in one PostgreSQL database.
+class PgStore : public Store {
+  public:
+    /// Connects and creates the tables if needed; throws std::runtime_error on failure.
+    explicit PgStore(std::string url);
+    ~PgStore() override;
+
+    std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) override;
+    std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) override;
+    void Commit(std::vector<protocol::Mutation> batch,
+                std::function<void(CommitResult)> done) override;
+    void SetRemoteChangeHandler(std::function<void(std::vector<Change>)> handler) override;
+    void Close() override;
+
+  private:
+    struct Connection;
+    struct Pending {
+        std::vector<protocol::Mutation> batch;
+        std::function<void(CommitResult)> done;
+    };
+    std::unique_ptr<Connection> Borrow();
+    void Return(std::unique_ptr<Connection> c);
+    void CommitLoop();
+    std::vector<CommitResult> CommitGroup(std::deque<Pending>& group);
+    void ListenLoop();
+
+    std::string url_;
+    std::unique_ptr<Connection> writer_;
+    int writerPid_ = 0;
+    std::mutex poolMutex_;
+    std::vector<std::unique_ptr<Connection>> pool_;
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<Pending> queue_;
+    bool closing_ = false;
+    std::mutex handlerMutex_;
+    std::function<void(std::vector<Change>)> handler_;
+    std::atomic<bool> stopListening_{false};
+    std::thread committer_;
+    std::thread listener_;
+};
+
+}  // namespace server

@@ -1,0 +1,104 @@
+#include "server/Server.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "engine/DataDirectory.hpp"
+#include "engine/Log.hpp"
+#include "server/Listener.hpp"
+
+namespace server {
+namespace {
+
+tcp::endpoint ParseEndpoint(const std::string& text) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) throw std::runtime_error("--listen wants ADDR:PORT");
+    auto address = net::ip::make_address(text.substr(0, colon));
+    int port = std::stoi(text.substr(colon + 1));
+    if (port < 0 || port > 65535) throw std::runtime_error("port out of range");
+    return tcp::endpoint(address, static_cast<unsigned short>(port));
+}
+
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+void SeedVersion(Store& store, const ServerOptions& options, const std::string& path) {
+    auto where = *protocol::Path::Parse(path);
+    if (store.Get(where)) return;
+    std::promise<void> done;
+    protocol::Mutation m{protocol::MutationKind::Set,
+                         where,
+                         {{"Name", options.versionName}, {"Code", options.versionCode}},
+                         0};
+    store.Commit({m}, [&](CommitResult) { done.set_value(); });
+    done.get_future().wait();
+}
+
+}  // namespace
+
+struct Server::Impl {
+    ServerOptions options;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<TokenSigner> signer;
+    std::unique_ptr<DocumentService> service;
+    net::io_context ioc;
+    std::shared_ptr<Listener> listener;
+};
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+    auto& d = *impl_;
+    d.options = std::move(options);
+    RaiseFileLimit();
+    auto dataDir = engine::DataDirectory();
+    if (d.options.db.empty() || d.options.secretFile.empty())
+        std::filesystem::create_directories(dataDir);
+    if (d.options.db.empty()) d.options.db = "sqlite:" + (dataDir / "server.db").string();
+    if (d.options.secretFile.empty()) d.options.secretFile = (dataDir / "server.secret").string();
+    d.signer = std::make_unique<TokenSigner>(LoadOrCreateSecret(d.options.secretFile));
+    d.store = OpenStore(d.options.db);
+    ServiceConfig config;
+    SeedVersion(*d.store, d.options, config.versionPath);
+    d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);
+    d.listener = std::make_shared<Listener>(d.ioc, ParseEndpoint(d.options.listen), *d.service);
+}
+
+Server::~Server() = default;
+
+void Server::Run() {
+    auto& d = *impl_;
+    net::signal_set signals(d.ioc, SIGINT, SIGTERM);
+    signals.async_wait([&](beast::error_code, int) {
+        d.listener->Stop();
+        d.ioc.stop();
+    });
+    d.listener->Run();
+    auto endpoint = d.listener->Endpoint();
+    // Tests and scripts read the real port from this line.
+    std::cout << "listening on " << endpoint.address().to_string() << ":" << endpoint.port()
+              << std::endl;
+    engine::Log("quartet-server listening on " + endpoint.address().to_string() + ":" +
+                std::to_string(endpoint.port()));
+    int threads = d.options.threads > 0
+                      ? d.options.threads
+                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back([&] { d.ioc.run(); });
+    d.ioc.run();
+    for (auto& t : pool) t.join();
+    // Acknowledgements follow commits, so closing the store only settles writes in flight.
+    d.store->Close();
+    d.service->Stop();
+    engine::Log("quartet-server stopped");
+}
+
+}  // namespace server

@@ -1,0 +1,36 @@
+#pragma once
+// The whole quartet-server process: storage, service, listener and I/O threads.
+#include <memory>
+#include <string>
+
+#include "server/DocumentService.hpp"
+#include "server/Store.hpp"
+#include "server/TokenSigner.hpp"
+
+namespace server {
+
+/// Command-line settings.
+struct ServerOptions {
+    std::string listen = "127.0.0.1:8780";
+    std::string db;          ///< "sqlite:PATH" or "postgresql://..."; empty: a file in the data dir
+    std::string secretFile;  ///< empty: a file in the data dir
+    int threads = 0;         ///< 0: up to four
+    std::string versionName = "1.0";
+    int versionCode = 1;
+};
+
+/// Runs until SIGINT or SIGTERM.
+class Server {
+  public:
+    /// Opens storage and binds the port; throws on failure.
+    explicit Server(ServerOptions options);
+    ~Server();
+    /// Serves; returns after a stop signal once every acknowledged write is on disk.
+    void Run();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server

@@ -1,0 +1,91 @@
+#include "server/WebSocketSession.hpp"
+
+#include "protocol/Limits.hpp"
+
+namespace server {
+namespace {
+// A client that reads this far behind is dropped rather than buffered without bound.
+constexpr std::size_t kMaxQueuedBytes = 32u << 20;
+}  // namespace
+
+WebSocketSession::WebSocketSession(tcp::socket&& socket, DocumentService& service)
+    : ws_(std::move(socket)), service_(service) {}
+
+WebSocketSession::~WebSocketSession() = default;
+
+void WebSocketSession::Run(http::request<http::string_body> request) {
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(protocol::kMaxMessageBytes);
+    ws_.async_accept(request,
+                     beast::bind_front_handler(&WebSocketSession::OnAccept, shared_from_this()));
+}
+
+void WebSocketSession::OnAccept(beast::error_code ec) {
+    if (ec) return fail(ec, "websocket accept");
+    open_ = true;
+    DoRead();
+}
+
+void WebSocketSession::DoRead() {
+    ws_.async_read(buffer_,
+                   beast::bind_front_handler(&WebSocketSession::OnRead, shared_from_this()));
+}
+
+void WebSocketSession::OnRead(beast::error_code ec, std::size_t) {
+    if (ec) {
+        open_ = false;
+        service_.Disconnected(*this);
+        if (ec == websocket::error::message_too_big) {
+            Send(protocol::MakeErrorResponse(0, {protocol::codes::kTooLarge, "message too large"})
+                     .dump());
+        }
+        return fail(ec, "websocket read");
+    }
+    if (!ws_.got_text()) {
+        Send(protocol::MakeErrorResponse(0, {protocol::codes::kBadRequest, "text messages only"})
+                 .dump());
+    } else {
+        auto data = buffer_.cdata();
+        service_.Handle(shared_from_this(),
+                        std::string_view(static_cast<const char*>(data.data()), data.size()));
+    }
+    buffer_.consume(buffer_.size());
+    // Idle connections should not keep the memory of one large message.
+    if (buffer_.capacity() > 16384) buffer_ = beast::flat_buffer();
+    DoRead();
+}
+
+void WebSocketSession::Send(std::string message) {
+    net::post(ws_.get_executor(),
+              [self = shared_from_this(), message = std::move(message)]() mutable {
+                  self->OnSend(std::move(message));
+              });
+}
+
+void WebSocketSession::OnSend(std::string message) {
+    if (queuedBytes_ > kMaxQueuedBytes) {
+        beast::get_lowest_layer(ws_).close();
+        return;
+    }
+    queuedBytes_ += message.size();
+    queue_.push_back(std::move(message));
+    if (queue_.size() == 1 && open_) DoWrite();
+}
+
+void WebSocketSession::DoWrite() {
+    ws_.text(true);
+    ws_.async_write(net::buffer(queue_.front()),
+                    beast::bind_front_handler(&WebSocketSession::OnWrite, shared_from_this()));
+}
+
+void WebSocketSession::OnWrite(beast::error_code ec, std::size_t) {
+    if (ec) {
+        queue_.clear();
+        return fail(ec, "websocket write");
+    }
+    queuedBytes_ -= queue_.front().size();
+    queue_.pop_front();
+    if (!queue_.empty()) DoWrite();
+}
+
+}  // namespace server

@@ -1,0 +1,38 @@
+// quartet-server: the document service for online matches.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "engine/Log.hpp"
+#include "server/Server.hpp"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Quartet document service"};
+    server::ServerOptions options;
+    std::string logLevel = "log";
+    app.add_option("--listen", options.listen, "ADDR:PORT to listen on")->capture_default_str();
+    app.add_option("--db", options.db,
+                   "sqlite:PATH or postgresql://... (default: a file in the data directory)");
+    app.add_option("--secret-file", options.secretFile,
+                   "token secret (created with mode 0600 if missing)");
+    app.add_option("--log-level", logLevel, "log, error or off")
+        ->check(CLI::IsMember({"log", "error", "off"}))
+        ->capture_default_str();
+    app.add_option("--threads", options.threads, "I/O threads (0: up to four)");
+    app.add_option("--app-version-name", options.versionName,
+                   "version name seeded into app/version");
+    app.add_option("--app-version-code", options.versionCode,
+                   "version code seeded into app/version");
+    CLI11_PARSE(app, argc, argv);
+    engine::Logger::SetStderrLevel(logLevel == "off"     ? engine::LogLevel::Off
+                                   : logLevel == "error" ? engine::LogLevel::Error
+                                                         : engine::LogLevel::Log);
+    try {
+        server::Server server(options);
+        server.Run();
+    } catch (const std::exception& e) {
+        engine::LogError(std::string("quartet-server: ") + e.what());
+        return 1;
+    }
+    return 0;
+}

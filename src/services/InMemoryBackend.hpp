@@ -1,0 +1,62 @@
+#pragma once
+// The document tree of the in-memory services: one per test world, shared by every
+// simulated device, with the service's write, query and listener semantics.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/MainThreadQueue.hpp"
+#include "protocol/Mutation.hpp"
+#include "protocol/Query.hpp"
+#include "services/Types.hpp"
+
+namespace services {
+
+/// Documents, listeners and push tokens in memory.
+class InMemoryBackend {
+  public:
+    /// Called with a document (exists, data, version) or a collection (docs) message.
+    using Delivery = std::function<void(const Value& snapshot)>;
+
+    /// Reads a document as a response message ({"exists","data","version"}).
+    Value Get(const protocol::Path& path) const;
+    /// Runs a query, as a response message ({"docs"}).
+    Value Query(const protocol::Query& query) const;
+    /// Applies writes atomically; none on success.
+    Status Commit(const std::vector<protocol::Mutation>& writes);
+    /// Registers a listener; its first snapshot is delivered at once. Returns its id.
+    std::int64_t Listen(const protocol::Path& path, Delivery deliver);
+    /// Removes a listener.
+    void Unlisten(std::int64_t id);
+    /// Binds a push token to a message handler.
+    void RegisterPushToken(const std::string& token, std::function<void(PushMessage)> deliver);
+    /// A fresh random-looking id (document ids, user ids, tokens).
+    std::string NewId(std::size_t length = 20);
+    /// Makes every later operation fail with unavailable (or succeed again).
+    void SetOffline(bool offline) { offline_ = offline; }
+    /// True while offline.
+    bool Offline() const { return offline_; }
+
+  private:
+    struct Listener {
+        protocol::Path path;
+        Delivery deliver;
+    };
+    Value SnapshotOf(const protocol::Path& path) const;
+    void Notify(const std::vector<protocol::Path>& changed,
+                std::vector<std::pair<Delivery, Value>>& out) const;
+
+    mutable std::recursive_mutex mutex_;
+    std::map<std::string, std::map<std::string, protocol::DocumentEntry>> collections_;
+    std::map<std::int64_t, Listener> listeners_;
+    std::map<std::string, std::function<void(PushMessage)>> pushTokens_;
+    std::int64_t seq_ = 0, nextListener_ = 1;
+    std::uint64_t idState_ = 0x9e3779b97f4a7c15ull;
+    bool offline_ = false;
+};
+
+}  // namespace services

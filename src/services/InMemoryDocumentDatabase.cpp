@@ -1,0 +1,149 @@
+#include "services/InMemoryDocumentDatabase.hpp"
+
+#include "protocol/Limits.hpp"
+#include "protocol/Message.hpp"
+#include "services/WsDocumentDatabase.hpp"
+
+namespace services {
+namespace {
+
+Error Unavailable() {
+    return {protocol::codes::kUnavailable, "the service cannot be reached"};
+}
+
+// The same checks the service makes on a path and a body.
+std::optional<Error> CheckPath(const std::string& text, bool document,
+                               std::optional<protocol::Path>& out) {
+    std::string why;
+    out = protocol::Path::Parse(text, &why);
+    if (!out) return Error{protocol::codes::kInvalidPath, why};
+    if (out->IsDocument() != document)
+        return Error{protocol::codes::kInvalidPath,
+                     document ? "a document path is needed" : "a collection path is needed"};
+    return std::nullopt;
+}
+
+std::optional<Error> CheckFields(const Value& fields) {
+    if (auto why = protocol::ValidateFields(fields))
+        return Error{protocol::codes::kInvalidArgument, *why};
+    if (fields.dump().size() > protocol::kMaxDocumentBytes)
+        return Error{protocol::codes::kTooLarge, "document larger than 1 MiB"};
+    return std::nullopt;
+}
+
+}  // namespace
+
+InMemoryDocumentDatabase::InMemoryDocumentDatabase(std::shared_ptr<InMemoryBackend> backend,
+                                                   engine::MainThreadQueue& queue)
+    : backend_(std::move(backend)), queue_(queue) {}
+
+void InMemoryDocumentDatabase::Get(const std::string& path, DocumentCallback done) {
+    Result<DocumentSnapshot> result;
+    std::optional<protocol::Path> where;
+    result.error = backend_->Offline() ? Unavailable() : CheckPath(path, true, where);
+    if (result.Ok()) result.value = SnapshotFromMessage(where->Id(), backend_->Get(*where));
+    queue_.Post([done, result] { done(result); });
+}
+
+void InMemoryDocumentDatabase::RunQuery(const protocol::Query& query, QueryCallback done) {
+    Result<QuerySnapshot> result;
+    if (backend_->Offline()) result.error = Unavailable();
+    auto checked = protocol::QueryFromJson(protocol::QueryToJson(query));
+    if (result.Ok() && std::holds_alternative<Error>(checked))
+        result.error = std::get<Error>(checked);
+    if (result.Ok()) result.value = QuerySnapshotFromMessage(backend_->Query(query));
+    queue_.Post([done, result] { done(result); });
+}
+
+void InMemoryDocumentDatabase::Write(protocol::MutationKind kind, const std::string& path,
+                                     Value fields, WriteCallback done) {
+    std::optional<protocol::Path> where;
+    Status status = backend_->Offline() ? Unavailable() : CheckPath(path, true, where);
+    if (!status && kind != protocol::MutationKind::Delete) status = CheckFields(fields);
+    if (!status)
+        status =
+            backend_->Commit({protocol::Mutation{kind, *where, std::move(fields), std::nullopt}});
+    queue_.Post([done, status] {
+        if (done) done(status);
+    });
+}
+
+void InMemoryDocumentDatabase::Set(const std::string& path, Value fields, WriteCallback done) {
+    Write(protocol::MutationKind::Set, path, std::move(fields), std::move(done));
+}
+
+void InMemoryDocumentDatabase::Merge(const std::string& path, Value fields, WriteCallback done) {
+    Write(protocol::MutationKind::Merge, path, std::move(fields), std::move(done));
+}
+
+void InMemoryDocumentDatabase::Update(const std::string& path, Value fields, WriteCallback done) {
+    Write(protocol::MutationKind::Update, path, std::move(fields), std::move(done));
+}
+
+void InMemoryDocumentDatabase::Delete(const std::string& path, WriteCallback done) {
+    Write(protocol::MutationKind::Delete, path, Value::object(), std::move(done));
+}
+
+void InMemoryDocumentDatabase::Add(const std::string& collection, Value fields, AddCallback done) {
+    Result<std::string> result;
+    std::optional<protocol::Path> where;
+    result.error = backend_->Offline() ? Unavailable() : CheckPath(collection, false, where);
+    if (result.Ok()) result.error = CheckFields(fields);
+    if (result.Ok()) {
+        result.value = backend_->NewId();
+        result.error = backend_->Commit({protocol::Mutation{
+            protocol::MutationKind::Set, where->Child(result.value), std::move(fields), 0}});
+    }
+    queue_.Post([done, result] { done(result); });
+}
+
+void InMemoryDocumentDatabase::Commit(std::vector<protocol::Mutation> writes, WriteCallback done) {
+    Status status = backend_->Offline() ? Unavailable() : Status{};
+    for (const auto& w : writes) {
+        if (!status && w.kind != protocol::MutationKind::Delete) status = CheckFields(w.fields);
+    }
+    if (!status) status = backend_->Commit(writes);
+    queue_.Post([done, status] {
+        if (done) done(status);
+    });
+}
+
+ListenerRegistration InMemoryDocumentDatabase::ListenDocument(
+    const std::string& path, std::function<void(DocumentSnapshot)> onSnapshot) {
+    std::optional<protocol::Path> where;
+    if (CheckPath(path, true, where)) return ListenerRegistration([] {});
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto& queue = queue_;
+    std::string id = where->Id();
+    auto listener =
+        backend_->Listen(*where, [&queue, stopped, onSnapshot, id](const Value& snapshot) {
+            queue.Post([stopped, onSnapshot, s = SnapshotFromMessage(id, snapshot)] {
+                if (!*stopped) onSnapshot(s);
+            });
+        });
+    std::weak_ptr<InMemoryBackend> weak = backend_;
+    return ListenerRegistration([weak, listener, stopped] {
+        *stopped = true;
+        if (auto b = weak.lock()) b->Unlisten(listener);
+    });
+}
+
+ListenerRegistration InMemoryDocumentDatabase::ListenCollection(
+    const std::string& path, std::function<void(QuerySnapshot)> onSnapshot) {
+    std::optional<protocol::Path> where;
+    if (CheckPath(path, false, where)) return ListenerRegistration([] {});
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto& queue = queue_;
+    auto listener = backend_->Listen(*where, [&queue, stopped, onSnapshot](const Value& snapshot) {
+        queue.Post([stopped, onSnapshot, s = QuerySnapshotFromMessage(snapshot)] {
+            if (!*stopped) onSnapshot(s);
+        });
+    });
+    std::weak_ptr<InMemoryBackend> weak = backend_;
+    return ListenerRegistration([weak, listener, stopped] {
+        *stopped = true;
+        if (auto b = weak.lock()) b->Unlisten(listener);
+    });
+}
+
+}  // namespace services

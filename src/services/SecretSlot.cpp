@@ -1,0 +1,41 @@
+#include "services/SecretSlot.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/Log.hpp"
+
+namespace services {
+
+std::optional<std::string> SecretSlot::Load() const {
+    if (path_.empty()) return std::nullopt;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+void SecretSlot::Save(const std::string& value) const {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(path_.parent_path(), ec);
+    auto temp = path_.string() + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    bool ok = fd >= 0 && ::write(fd, value.data(), value.size()) == ssize_t(value.size()) &&
+              ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok || std::rename(temp.c_str(), path_.c_str()) != 0)
+        engine::LogError("cannot remember sign-in");
+}
+
+void SecretSlot::Clear() const {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+}
+
+}  // namespace services

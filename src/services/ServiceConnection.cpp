@@ -1,0 +1,374 @@
+#include "services/ServiceConnection.hpp"
+
+#include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <map>
+#include <thread>
+
+#include "engine/Log.hpp"
+#include "protocol/Error.hpp"
+#include "protocol/Limits.hpp"
+#include "protocol/Message.hpp"
+
+namespace services {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using protocol::Value;
+using Clock = std::chrono::steady_clock;
+
+struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
+    struct Unsent {
+        std::string op;
+        Value body;
+        ResponseHandler handler;
+        Clock::time_point deadline;
+    };
+    struct ListenerEntry {
+        std::string path;
+        PushHandler handler;
+        std::int64_t serverId = 0;
+    };
+
+    ConnectionOptions options;
+    engine::NetworkStatus* network;
+    net::io_context ioc;
+    net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+    tcp::resolver resolver{ioc};
+    net::steady_timer retryTimer{ioc};
+    net::steady_timer graceTimer{ioc};
+    std::optional<websocket::stream<beast::tcp_stream>> ws;
+    beast::flat_buffer buffer;
+    std::deque<std::string> writeQueue;
+    bool ready = false, stopping = false, versionRefused = false;
+    std::int64_t generation = 0, nextId = 1;
+    std::atomic<std::int64_t> nextLocal{1};
+    std::chrono::milliseconds backoff{50};
+    std::map<std::int64_t, ResponseHandler> inFlight;
+    std::deque<Unsent> unsent;
+    std::map<std::int64_t, ListenerEntry> listeners;
+    std::map<std::int64_t, std::int64_t> byServerId;
+    std::optional<std::string> sessionToken, pushToken;
+    std::function<void(const Value&)> onPush;
+    std::vector<std::function<void()>> onConnected;
+    std::atomic<bool> connected{false};
+    std::thread thread;
+
+    void SetConnected(bool value) {
+        connected = value;
+        if (network) network->SetReachable(value);
+    }
+
+    void Connect() {
+        if (stopping) return;
+        std::int64_t gen = ++generation;
+        ws.emplace(ioc);
+        resolver.async_resolve(
+            options.host, std::to_string(options.port),
+            [self = shared_from_this(), gen](beast::error_code ec, tcp::resolver::results_type r) {
+                if (ec || gen != self->generation) return self->Dropped(gen, ec);
+                beast::get_lowest_layer(*self->ws).expires_after(std::chrono::seconds(5));
+                beast::get_lowest_layer(*self->ws).async_connect(
+                    r, [self, gen](beast::error_code ec, const tcp::endpoint&) {
+                        if (ec) return self->Dropped(gen, ec);
+                        self->Handshake(gen);
+                    });
+            });
+    }
+
+    void Handshake(std::int64_t gen) {
+        beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true));
+        ws->read_message_max(protocol::kMaxMessageBytes);
+        ws->async_handshake(options.host + ":" + std::to_string(options.port), "/",
+                            [self = shared_from_this(), gen](beast::error_code ec) {
+                                if (ec) return self->Dropped(gen, ec);
+                                beast::get_lowest_layer(*self->ws).expires_never();
+                                self->ws->set_option(websocket::stream_base::timeout::suggested(
+                                    beast::role_type::client));
+                                self->Established(gen);
+                            });
+    }
+
+    void Established(std::int64_t gen) {
+        ready = true;
+        backoff = std::chrono::milliseconds(50);
+        // Pipelined: the server handles one connection's messages in order.
+        Send("hello", {{"version", protocol::kProtocolVersion}},
+             [self = shared_from_this()](const Value& r) {
+                 if (auto error = protocol::ResponseError(r);
+                     error && error->code == protocol::codes::kVersionMismatch) {
+                     engine::LogError("service speaks another protocol version: " + error->message);
+                     self->versionRefused = true;
+                 }
+             });
+        if (sessionToken) Send("auth.resume", {{"token", *sessionToken}}, nullptr);
+        if (pushToken) Send("push.register", {{"token", *pushToken}}, nullptr);
+        for (auto& [local, entry] : listeners) Relisten(local);
+        SetConnected(true);
+        for (auto& handler : onConnected) handler();
+        while (!unsent.empty()) {
+            auto u = std::move(unsent.front());
+            unsent.pop_front();
+            Send(std::move(u.op), std::move(u.body), std::move(u.handler));
+        }
+        Read(gen);
+    }
+
+    void Relisten(std::int64_t local) {
+        auto& entry = listeners.at(local);
+        std::int64_t serverId = nextId;
+        entry.serverId = serverId;
+        byServerId[serverId] = local;
+        Send("listen", {{"path", entry.path}}, [](const Value& r) {
+            if (auto error = protocol::ResponseError(r))
+                engine::LogError("listener refused: " + error->message);
+        });
+    }
+
+    void Read(std::int64_t gen) {
+        ws->async_read(buffer, [self = shared_from_this(), gen](beast::error_code ec, std::size_t) {
+            if (ec || gen != self->generation) return self->Dropped(gen, ec);
+            auto data = self->buffer.cdata();
+            Value message =
+                Value::parse(std::string_view(static_cast<const char*>(data.data()), data.size()),
+                             nullptr, false);
+            self->buffer.consume(self->buffer.size());
+            self->OnMessage(message);
+            self->Read(gen);
+        });
+    }
+
+    void OnMessage(const Value& message) {
+        if (!message.is_object()) return;
+        if (auto push = message.find("push"); push != message.end()) {
+            if (*push == "snapshot") {
+                auto id = message.find("listener");
+                if (id == message.end() || !id->is_number_integer()) return;
+                auto local = byServerId.find(id->get<std::int64_t>());
+                if (local == byServerId.end()) return;
+                auto entry = listeners.find(local->second);
+                if (entry != listeners.end() && entry->second.handler)
+                    entry->second.handler(message);
+            } else if (*push == "message" && onPush) {
+                onPush(message);
+            }
+            return;
+        }
+        auto id = message.find("id");
+        if (id == message.end() || !id->is_number_integer()) return;
+        auto it = inFlight.find(id->get<std::int64_t>());
+        if (it == inFlight.end()) return;
+        auto handler = std::move(it->second);
+        inFlight.erase(it);
+        if (handler) handler(message);
+    }
+
+    void Send(std::string op, Value body, ResponseHandler handler) {
+        if (!ready) {
+            unsent.push_back({std::move(op), std::move(body), std::move(handler),
+                              Clock::now() + options.offlineGrace});
+            ArmGraceTimer();
+            return;
+        }
+        std::int64_t id = nextId++;
+        body["id"] = id;
+        body["op"] = std::move(op);
+        inFlight[id] = std::move(handler);
+        writeQueue.push_back(body.dump());
+        if (writeQueue.size() == 1) Write(generation);
+    }
+
+    void Write(std::int64_t gen) {
+        ws->text(true);
+        ws->async_write(net::buffer(writeQueue.front()),
+                        [self = shared_from_this(), gen](beast::error_code ec, std::size_t) {
+                            if (gen != self->generation) return;
+                            if (ec) return self->Dropped(gen, ec);
+                            self->writeQueue.pop_front();
+                            if (!self->writeQueue.empty()) self->Write(gen);
+                        });
+    }
+
+    void ArmGraceTimer() {
+        graceTimer.expires_after(std::chrono::milliseconds(50));
+        graceTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec) return;
+            auto now = Clock::now();
+            while (!self->unsent.empty() &&
+                   (self->unsent.front().deadline <= now || self->stopping)) {
+                auto u = std::move(self->unsent.front());
+                self->unsent.pop_front();
+                if (u.handler) u.handler(protocol::MakeErrorResponse(0, Unavailable()));
+            }
+            if (!self->unsent.empty()) self->ArmGraceTimer();
+        });
+    }
+
+    static protocol::Error Unavailable() {
+        return {protocol::codes::kUnavailable, "the service cannot be reached"};
+    }
+
+    void Dropped(std::int64_t gen, beast::error_code ec) {
+        if (gen != generation) return;
+        if (ready) engine::Log("service connection lost: " + ec.message());
+        ++generation;
+        ready = false;
+        SetConnected(false);
+        writeQueue.clear();
+        byServerId.clear();
+        if (ws) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(*ws).socket().close(ignored);
+        }
+        auto failed = std::move(inFlight);
+        inFlight.clear();
+        for (auto& [id, handler] : failed) {
+            if (handler) handler(protocol::MakeErrorResponse(id, Unavailable()));
+        }
+        if (stopping || versionRefused) return;
+        retryTimer.expires_after(backoff);
+        backoff = std::min(backoff * 2, options.maxBackoff);
+        retryTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->Connect();
+        });
+    }
+
+    void Stop() {
+        stopping = true;
+        Dropped(generation, net::error::operation_aborted);
+        retryTimer.cancel();
+        resolver.cancel();
+        for (auto& u : unsent) {
+            if (u.handler) u.handler(protocol::MakeErrorResponse(0, Unavailable()));
+        }
+        unsent.clear();
+        graceTimer.cancel();
+        work.reset();
+    }
+};
+
+ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainThreadQueue& mainQueue,
+                                     engine::NetworkStatus* network)
+    : impl_(std::make_shared<Impl>()), options_(options), mainQueue_(mainQueue) {
+    impl_->options = std::move(options);
+    impl_->network = network;
+    net::post(impl_->ioc, [impl = impl_] { impl->Connect(); });
+    impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });
+}
+
+ServiceConnection::~ServiceConnection() {
+    net::post(impl_->ioc, [impl = impl_] { impl->Stop(); });
+    impl_->thread.join();
+    // Handlers hold the Impl; break the cycles they form with it.
+    net::post(impl_->ioc, [] {});
+    impl_->ioc.restart();
+    impl_->ioc.run();
+    impl_->listeners.clear();
+    impl_->onPush = nullptr;
+    impl_->onConnected.clear();
+}
+
+void ServiceConnection::Request(std::string op, Value body, ResponseHandler handler) {
+    net::post(impl_->ioc, [impl = impl_, op = std::move(op), body = std::move(body),
+                           handler = std::move(handler)]() mutable {
+        if (impl->stopping) {
+            if (handler) handler(protocol::MakeErrorResponse(0, Impl::Unavailable()));
+            return;
+        }
+        impl->Send(std::move(op), std::move(body), std::move(handler));
+    });
+}
+
+std::int64_t ServiceConnection::Listen(std::string path, PushHandler onSnapshot) {
+    std::int64_t local = impl_->nextLocal++;
+    net::post(impl_->ioc, [impl = impl_, path = std::move(path), onSnapshot = std::move(onSnapshot),
+                           local]() mutable {
+        if (impl->stopping) return;
+        impl->listeners[local] = {std::move(path), std::move(onSnapshot), 0};
+        if (impl->ready) impl->Relisten(local);
+    });
+    return local;
+}
+
+void ServiceConnection::Unlisten(std::int64_t localId) {
+    net::post(impl_->ioc, [impl = impl_, localId] {
+        auto it = impl->listeners.find(localId);
+        if (it == impl->listeners.end()) return;
+        if (impl->ready && it->second.serverId) {
+            impl->byServerId.erase(it->second.serverId);
+            impl->Send("unlisten", {{"listener", it->second.serverId}}, nullptr);
+        }
+        impl->listeners.erase(it);
+    });
+}
+
+void ServiceConnection::SetSessionToken(std::optional<std::string> token) {
+    net::post(impl_->ioc, [impl = impl_, token = std::move(token)] { impl->sessionToken = token; });
+}
+
+void ServiceConnection::SetPushToken(std::optional<std::string> token) {
+    net::post(impl_->ioc, [impl = impl_, token = std::move(token)] { impl->pushToken = token; });
+}
+
+void ServiceConnection::OnPushMessage(std::function<void(const Value&)> handler) {
+    net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] { impl->onPush = handler; });
+}
+
+void ServiceConnection::AddConnectedHandler(std::function<void()> handler) {
+    net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] {
+        impl->onConnected.push_back(handler);
+        if (impl->ready) handler();
+    });
+}
+
+void ServiceConnection::HttpGet(std::string target, std::function<void(int, std::string)> done) {
+    struct Fetch {
+        beast::tcp_stream stream;
+        beast::flat_buffer buffer;
+        http::request<http::empty_body> request;
+        http::response<http::string_body> response;
+        tcp::resolver resolver;
+        explicit Fetch(net::io_context& ioc) : stream(ioc), resolver(ioc) {}
+    };
+    net::post(impl_->ioc, [impl = impl_, target = std::move(target), done = std::move(done)] {
+        auto f = std::make_shared<Fetch>(impl->ioc);
+        f->request = {http::verb::get, target, 11};
+        f->request.set(http::field::host, impl->options.host);
+        f->stream.expires_after(std::chrono::seconds(10));
+        auto fail = [done](beast::error_code) { done(0, {}); };
+        f->resolver.async_resolve(
+            impl->options.host, std::to_string(impl->options.port),
+            [f, done, fail](beast::error_code ec, tcp::resolver::results_type r) {
+                if (ec) return fail(ec);
+                f->stream.async_connect(r, [f, done, fail](beast::error_code ec,
+                                                           const tcp::endpoint&) {
+                    if (ec) return fail(ec);
+                    http::async_write(
+                        f->stream, f->request, [f, done, fail](beast::error_code ec, std::size_t) {
+                            if (ec) return fail(ec);
+                            http::async_read(f->stream, f->buffer, f->response,
+                                             [f, done, fail](beast::error_code ec, std::size_t) {
+                                                 if (ec) return fail(ec);
+                                                 done(int(f->response.result_int()),
+                                                      std::move(f->response.body()));
+                                             });
+                        });
+                });
+            });
+    });
+}
+
+bool ServiceConnection::Connected() const {
+    return impl_->connected;
+}
+
+}  // namespace services

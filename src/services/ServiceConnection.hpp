@@ -1,0 +1,72 @@
+#pragma once
+// The client's one WebSocket to quartet-server: requests, listeners and pushes on a
+// background I/O thread, with reconnects that restore sign-in, push token and listeners.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/MainThreadQueue.hpp"
+#include "engine/NetworkStatus.hpp"
+#include "protocol/Value.hpp"
+
+namespace services {
+
+/// Where the service is and how patient the client is with it.
+struct ConnectionOptions {
+    std::string host = "127.0.0.1";
+    unsigned short port = 8780;
+    /// A request made while disconnected waits this long for the connection, then fails.
+    std::chrono::milliseconds offlineGrace{3000};
+    /// Longest pause between reconnect attempts.
+    std::chrono::milliseconds maxBackoff{2000};
+};
+
+/// The shared connection behind the WebSocket service implementations.
+class ServiceConnection {
+  public:
+    /// Called on the I/O thread with the whole response message (success or error form).
+    using ResponseHandler = std::function<void(const protocol::Value& response)>;
+    /// Called on the I/O thread with each push message for a listener.
+    using PushHandler = std::function<void(const protocol::Value& push)>;
+
+    ServiceConnection(ConnectionOptions options, engine::MainThreadQueue& mainQueue,
+                      engine::NetworkStatus* network = nullptr);
+    ~ServiceConnection();
+    ServiceConnection(const ServiceConnection&) = delete;
+    ServiceConnection& operator=(const ServiceConnection&) = delete;
+
+    /// Sends `body` with `op` and a fresh id; `handler` gets the response (thread-safe).
+    void Request(std::string op, protocol::Value body, ResponseHandler handler);
+    /// Starts a listener on `path` that survives reconnects; returns its local id.
+    std::int64_t Listen(std::string path, PushHandler onSnapshot);
+    /// Stops a listener; no snapshot is handed to it afterwards.
+    void Unlisten(std::int64_t localId);
+    /// The session token sent again after every reconnect (none: stay signed out).
+    void SetSessionToken(std::optional<std::string> token);
+    /// The push token registered again after every reconnect.
+    void SetPushToken(std::optional<std::string> token);
+    /// Receives push messages (notifications) on the I/O thread.
+    void OnPushMessage(std::function<void(const protocol::Value&)> handler);
+    /// Adds a handler called on the I/O thread after each (re)connection is established.
+    void AddConnectedHandler(std::function<void()> handler);
+    /// Fetches `target` over plain HTTP from the service host; `done` gets (status, body)
+    /// on the I/O thread, status 0 when the service cannot be reached.
+    void HttpGet(std::string target, std::function<void(int, std::string)> done);
+    /// True while the service answers.
+    bool Connected() const;
+    /// The queue every completion is posted to.
+    engine::MainThreadQueue& MainQueue() const { return mainQueue_; }
+    /// The options the connection was made with.
+    const ConnectionOptions& Options() const { return options_; }
+
+  private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+    ConnectionOptions options_;
+    engine::MainThreadQueue& mainQueue_;
+};
+
+}  // namespace services

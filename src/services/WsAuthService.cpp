@@ -1,0 +1,141 @@
+#include "services/WsAuthService.hpp"
+
+#include <map>
+
+#include "protocol/Message.hpp"
+
+namespace services {
+
+AuthUser UserFromResponse(const Value& r) {
+    AuthUser user;
+    if (r.contains("uid") && r["uid"].is_string()) user.uid = r["uid"].get<std::string>();
+    if (r.contains("name") && r["name"].is_string())
+        user.displayName = r["name"].get<std::string>();
+    if (r.contains("facebookId") && r["facebookId"].is_string())
+        user.facebookId = r["facebookId"].get<std::string>();
+    return user;
+}
+
+// Main-thread state, shared with the callbacks still in the queue.
+struct WsAuthService::State {
+    State(std::shared_ptr<ServiceConnection> c, SecretSlot s)
+        : connection(std::move(c)), slot(std::move(s)) {}
+    std::weak_ptr<ServiceConnection> connection;
+    SecretSlot slot;
+    std::optional<AuthUser> user;
+    std::optional<std::string> token;
+    std::map<int, std::function<void()>> handlers;
+    int nextId = 1;
+    bool resuming = false;
+
+    void SetUser(std::optional<AuthUser> next) {
+        if (next == user) return;
+        user = std::move(next);
+        auto copy = handlers;
+        for (auto& [id, handler] : copy) handler();
+    }
+    void Forget() {
+        token.reset();
+        slot.Clear();
+        if (auto c = connection.lock()) c->SetSessionToken(std::nullopt);
+    }
+    void Remember(const std::string& value) {
+        token = value;
+        slot.Save(value);
+        if (auto c = connection.lock()) c->SetSessionToken(value);
+    }
+};
+
+WsAuthService::WsAuthService(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered)
+    : connection_(std::move(connection)),
+      state_(std::make_shared<State>(connection_, std::move(remembered))) {
+    state_->token = state_->slot.Load();
+    if (state_->token) connection_->SetSessionToken(state_->token);
+    std::weak_ptr<State> weak = state_;
+    auto& queue = connection_->MainQueue();
+    std::weak_ptr<ServiceConnection> conn = connection_;
+    connection_->AddConnectedHandler([weak, conn, &queue] {
+        queue.Post([weak, conn, &queue] {
+            auto s = weak.lock();
+            auto c = conn.lock();
+            if (!s || !c || !s->token || s->user || s->resuming) return;
+            s->resuming = true;
+            c->Request("auth.resume", {{"token", *s->token}}, [weak, &queue](const Value& r) {
+                queue.Post([weak, r] {
+                    auto s = weak.lock();
+                    if (!s) return;
+                    s->resuming = false;
+                    auto error = protocol::ResponseError(r);
+                    if (!error) return s->SetUser(UserFromResponse(r));
+                    if (error->code == protocol::codes::kInvalidToken ||
+                        error->code == protocol::codes::kTokenExpired)
+                        s->Forget();
+                });
+            });
+        });
+    });
+}
+
+std::optional<AuthUser> WsAuthService::CurrentUser() const {
+    return state_->user;
+}
+
+int WsAuthService::AddStateChanged(std::function<void()> handler) {
+    int id = state_->nextId++;
+    state_->handlers[id] = std::move(handler);
+    return id;
+}
+
+void WsAuthService::RemoveStateChanged(int id) {
+    state_->handlers.erase(id);
+}
+
+void WsAuthService::CheckDependencies(std::function<void(bool)> done) {
+    auto& queue = connection_->MainQueue();
+    connection_->Request("ping", Value::object(), [&queue, done](const Value& r) {
+        queue.Post([done, ok = !protocol::ResponseError(r)] { done(ok); });
+    });
+}
+
+void WsAuthService::SignInAnonymously(SignInCallback done) {
+    std::weak_ptr<State> weak = state_;
+    auto& queue = connection_->MainQueue();
+    connection_->Request("auth.anonymous", Value::object(), [weak, &queue, done](const Value& r) {
+        queue.Post([weak, r, done] {
+            Result<AuthUser> result{protocol::ResponseError(r), {}};
+            auto s = weak.lock();
+            if (result.Ok() && s) {
+                result.value = UserFromResponse(r);
+                s->Remember(r.value("token", std::string()));
+                s->SetUser(result.value);
+            }
+            if (done) done(result);
+        });
+    });
+}
+
+void WsAuthService::SignInWithSocialToken(const std::string& accessToken, SignInCallback done) {
+    std::weak_ptr<State> weak = state_;
+    auto& queue = connection_->MainQueue();
+    connection_->Request("auth.social", {{"accessToken", accessToken}},
+                         [weak, &queue, done](const Value& r) {
+                             queue.Post([weak, r, done] {
+                                 Result<AuthUser> result{protocol::ResponseError(r), {}};
+                                 auto s = weak.lock();
+                                 if (result.Ok() && s) {
+                                     result.value = UserFromResponse(r);
+                                     s->Remember(r.value("token", std::string()));
+                                     s->SetUser(result.value);
+                                 }
+                                 if (done) done(result);
+                             });
+                         });
+}
+
+void WsAuthService::SignOut() {
+    state_->Forget();
+    connection_->Request("auth.signOut", Value::object(), nullptr);
+    state_->SetUser(std::nullopt);
+}
+
+}  // namespace services

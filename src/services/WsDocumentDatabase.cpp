@@ -1,0 +1,152 @@
+#include "services/WsDocumentDatabase.hpp"
+
+#include "protocol/Message.hpp"
+
+namespace services {
+
+DocumentSnapshot SnapshotFromMessage(const std::string& id, const Value& message) {
+    DocumentSnapshot snapshot;
+    snapshot.id = id;
+    auto exists = message.find("exists");
+    snapshot.exists = exists != message.end() && exists->is_boolean() && exists->get<bool>();
+    if (snapshot.exists) {
+        auto data = message.find("data");
+        if (data != message.end() && data->is_object()) snapshot.data = *data;
+        auto version = message.find("version");
+        if (version != message.end() && version->is_number_integer())
+            snapshot.version = version->get<std::int64_t>();
+    }
+    return snapshot;
+}
+
+QuerySnapshot QuerySnapshotFromMessage(const Value& message) {
+    QuerySnapshot snapshot;
+    auto docs = message.find("docs");
+    if (docs == message.end() || !docs->is_array()) return snapshot;
+    for (const auto& doc : *docs) {
+        auto entry = protocol::EntryFromJson(doc);
+        if (!entry) continue;
+        snapshot.documents.push_back(
+            DocumentSnapshot{entry->id, true, entry->fields, entry->version});
+    }
+    return snapshot;
+}
+
+WsDocumentDatabase::WsDocumentDatabase(std::shared_ptr<ServiceConnection> connection)
+    : connection_(std::move(connection)) {}
+
+namespace {
+
+std::string LastSegment(const std::string& path) {
+    auto parsed = protocol::Path::Parse(path);
+    return parsed ? parsed->Id() : std::string();
+}
+
+}  // namespace
+
+void WsDocumentDatabase::Get(const std::string& path, DocumentCallback done) {
+    auto& queue = connection_->MainQueue();
+    connection_->Request("get", {{"path", path}},
+                         [&queue, path, done = std::move(done)](const Value& r) {
+                             Result<DocumentSnapshot> result{protocol::ResponseError(r), {}};
+                             if (result.Ok())
+                                 result.value = SnapshotFromMessage(LastSegment(path), r);
+                             queue.Post([done, result = std::move(result)] { done(result); });
+                         });
+}
+
+void WsDocumentDatabase::RunQuery(const protocol::Query& query, QueryCallback done) {
+    auto& queue = connection_->MainQueue();
+    connection_->Request("query", protocol::QueryToJson(query),
+                         [&queue, done = std::move(done)](const Value& r) {
+                             Result<QuerySnapshot> result{protocol::ResponseError(r), {}};
+                             if (result.Ok()) result.value = QuerySnapshotFromMessage(r);
+                             queue.Post([done, result = std::move(result)] { done(result); });
+                         });
+}
+
+void WsDocumentDatabase::Write(const char* op, const std::string& path, Value fields,
+                               WriteCallback done) {
+    auto& queue = connection_->MainQueue();
+    Value body{{"path", path}};
+    if (!fields.is_null()) body["data"] = std::move(fields);
+    connection_->Request(op, std::move(body), [&queue, done = std::move(done)](const Value& r) {
+        queue.Post([done, status = protocol::ResponseError(r)] {
+            if (done) done(status);
+        });
+    });
+}
+
+void WsDocumentDatabase::Set(const std::string& path, Value fields, WriteCallback done) {
+    Write("set", path, std::move(fields), std::move(done));
+}
+
+void WsDocumentDatabase::Merge(const std::string& path, Value fields, WriteCallback done) {
+    Write("merge", path, std::move(fields), std::move(done));
+}
+
+void WsDocumentDatabase::Update(const std::string& path, Value fields, WriteCallback done) {
+    Write("update", path, std::move(fields), std::move(done));
+}
+
+void WsDocumentDatabase::Delete(const std::string& path, WriteCallback done) {
+    Write("delete", path, nullptr, std::move(done));
+}
+
+void WsDocumentDatabase::Add(const std::string& collection, Value fields, AddCallback done) {
+    auto& queue = connection_->MainQueue();
+    connection_->Request("add", {{"path", collection}, {"data", std::move(fields)}},
+                         [&queue, done = std::move(done)](const Value& r) {
+                             Result<std::string> result{protocol::ResponseError(r), {}};
+                             if (result.Ok() && r.contains("id") && r["id"].is_string())
+                                 result.value = r["id"].get<std::string>();
+                             queue.Post([done, result = std::move(result)] { done(result); });
+                         });
+}
+
+void WsDocumentDatabase::Commit(std::vector<protocol::Mutation> writes, WriteCallback done) {
+    auto& queue = connection_->MainQueue();
+    Value list = Value::array();
+    for (const auto& w : writes) list.push_back(protocol::MutationToJson(w));
+    connection_->Request("commit", {{"writes", std::move(list)}},
+                         [&queue, done = std::move(done)](const Value& r) {
+                             queue.Post([done, status = protocol::ResponseError(r)] {
+                                 if (done) done(status);
+                             });
+                         });
+}
+
+ListenerRegistration WsDocumentDatabase::ListenDocument(
+    const std::string& path, std::function<void(DocumentSnapshot)> onSnapshot) {
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto& queue = connection_->MainQueue();
+    std::string id = LastSegment(path);
+    auto local = connection_->Listen(path, [&queue, id, stopped, onSnapshot](const Value& push) {
+        queue.Post([stopped, onSnapshot, snapshot = SnapshotFromMessage(id, push)] {
+            if (!*stopped) onSnapshot(snapshot);
+        });
+    });
+    std::weak_ptr<ServiceConnection> weak = connection_;
+    return ListenerRegistration([weak, local, stopped] {
+        *stopped = true;
+        if (auto c = weak.lock()) c->Unlisten(local);
+    });
+}
+
+ListenerRegistration WsDocumentDatabase::ListenCollection(
+    const std::string& path, std::function<void(QuerySnapshot)> onSnapshot) {
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto& queue = connection_->MainQueue();
+    auto local = connection_->Listen(path, [&queue, stopped, onSnapshot](const Value& push) {
+        queue.Post([stopped, onSnapshot, snapshot = QuerySnapshotFromMessage(push)] {
+            if (!*stopped) onSnapshot(snapshot);
+        });
+    });
+    std::weak_ptr<ServiceConnection> weak = connection_;
+    return ListenerRegistration([weak, local, stopped] {
+        *stopped = true;
+        if (auto c = weak.lock()) c->Unlisten(local);
+    });
+}
+
+}  // namespace services

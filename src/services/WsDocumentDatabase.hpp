@@ -1,0 +1,38 @@
+#pragma once
+// DocumentDatabase over the service connection.
+#include <memory>
+
+#include "services/DocumentDatabase.hpp"
+#include "services/ServiceConnection.hpp"
+
+namespace services {
+
+/// The real database client.
+class WsDocumentDatabase : public DocumentDatabase {
+  public:
+    explicit WsDocumentDatabase(std::shared_ptr<ServiceConnection> connection);
+
+    void Get(const std::string& path, DocumentCallback done) override;
+    void RunQuery(const protocol::Query& query, QueryCallback done) override;
+    void Set(const std::string& path, Value fields, WriteCallback done) override;
+    void Merge(const std::string& path, Value fields, WriteCallback done) override;
+    void Update(const std::string& path, Value fields, WriteCallback done) override;
+    void Add(const std::string& collection, Value fields, AddCallback done) override;
+    void Delete(const std::string& path, WriteCallback done) override;
+    void Commit(std::vector<protocol::Mutation> writes, WriteCallback done) override;
+    ListenerRegistration ListenDocument(const std::string& path,
+                                        std::function<void(DocumentSnapshot)> onSnapshot) override;
+    ListenerRegistration ListenCollection(const std::string& path,
+                                          std::function<void(QuerySnapshot)> onSnapshot) override;
+
+  private:
+    void Write(const char* op, const std::string& path, Value fields, WriteCallback done);
+    std::shared_ptr<ServiceConnection> connection_;
+};
+
+/// Reads a document snapshot out of a response or push message.
+DocumentSnapshot SnapshotFromMessage(const std::string& id, const Value& message);
+/// Reads a collection snapshot out of a response or push message.
+QuerySnapshot QuerySnapshotFromMessage(const Value& message);
+
+}  // namespace services

@@ -1,0 +1,96 @@
+#include "services/WsPushMessaging.hpp"
+
+#include <map>
+
+#include "protocol/Message.hpp"
+
+namespace services {
+
+PushMessage PushMessageFromWire(const Value& push) {
+    PushMessage message;
+    auto text = [](const Value& map, const char* key) -> std::optional<std::string> {
+        if (!map.is_object() || !map.contains(key) || !map[key].is_string()) return std::nullopt;
+        return map[key].get<std::string>();
+    };
+    if (auto n = push.find("notification"); n != push.end()) {
+        message.title = text(*n, "title");
+        message.body = text(*n, "body");
+    }
+    message.link = text(push, "link");
+    if (auto d = push.find("data"); d != push.end() && d->is_object()) {
+        for (const auto& [key, value] : d->items())
+            message.data[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    return message;
+}
+
+struct WsPushMessaging::State {
+    explicit State(SecretSlot s) : slot(std::move(s)) {}
+    SecretSlot slot;
+    std::map<int, std::function<void(std::string)>> tokenHandlers;
+    std::map<int, std::function<void(PushMessage)>> messageHandlers;
+    std::optional<std::string> token;
+    int nextId = 1;
+};
+
+WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
+                                 SecretSlot remembered)
+    : connection_(std::move(connection)), state_(std::make_shared<State>(std::move(remembered))) {
+    state_->token = state_->slot.Load();
+    connection_->SetPushToken(state_->token);
+    std::weak_ptr<State> weak = state_;
+    std::weak_ptr<ServiceConnection> conn = connection_;
+    auto& queue = connection_->MainQueue();
+    connection_->OnPushMessage([weak, &queue](const Value& push) {
+        queue.Post([weak, message = PushMessageFromWire(push)] {
+            auto s = weak.lock();
+            if (!s) return;
+            auto copy = s->messageHandlers;
+            for (auto& [id, handler] : copy) handler(message);
+        });
+    });
+    connection_->AddConnectedHandler([weak, conn, &queue, token = state_->token] {
+        auto c = conn.lock();
+        if (!c) return;
+        Value body = Value::object();
+        if (token) body["token"] = *token;
+        c->Request("push.register", body, [weak, conn, &queue](const Value& r) {
+            if (protocol::ResponseError(r) || !r.contains("token") || !r["token"].is_string())
+                return;
+            std::string token = r["token"].get<std::string>();
+            if (auto c = conn.lock()) c->SetPushToken(token);
+            queue.Post([weak, token] {
+                auto s = weak.lock();
+                if (!s) return;
+                if (s->token != token) s->slot.Save(token);
+                s->token = token;
+                auto copy = s->tokenHandlers;
+                for (auto& [id, handler] : copy) handler(token);
+            });
+        });
+    });
+}
+
+int WsPushMessaging::AddTokenReceived(std::function<void(std::string)> handler) {
+    int id = state_->nextId++;
+    state_->tokenHandlers[id] = std::move(handler);
+    return id;
+}
+
+int WsPushMessaging::AddMessageReceived(std::function<void(PushMessage)> handler) {
+    int id = state_->nextId++;
+    state_->messageHandlers[id] = std::move(handler);
+    return id;
+}
+
+void WsPushMessaging::RemoveHandler(int id) {
+    state_->tokenHandlers.erase(id);
+    state_->messageHandlers.erase(id);
+}
+
+void WsPushMessaging::RequestPermission(std::function<void(bool)> done) {
+    // Messages arrive inside the game's own connection; there is nothing to grant.
+    connection_->MainQueue().Post([done] { done(true); });
+}
+
+}  // namespace services
