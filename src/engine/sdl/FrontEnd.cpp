@@ -1,0 +1,234 @@
+#include "engine/sdl/FrontEnd.hpp"
+
+#include <SDL_image.h>
+
+#include "engine/Log.hpp"
+#include "engine/Media.hpp"
+#include "engine/sdl/ScrollLayout.hpp"
+
+namespace engine::sdl {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+
+double Seconds() {
+    return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
+    : runtime_(runtime),
+      options_(std::move(options)),
+      sdl_(WantsHeadless(options_.headless)),
+      pointer_(runtime) {
+    if (!sdl_.headless()) OpenWindow();
+    if (!renderer_) OpenMemory(options_.width, options_.height);
+    sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
+    texts_ = std::make_unique<TextCache>(renderer_.get());
+    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_);
+    audio_ = std::make_unique<AudioPlayer>(
+        options_.audio && !headless() ? AudioPlayer::Output::Device : AudioPlayer::Output::Silent);
+    runtime_.audioOutput = [this](const AudioSource& source) {
+        audio_->Play(source.clip, source.pitch, source.volume);
+    };
+    if (window_) SDL_StopTextInput();
+}
+
+FrontEnd::~FrontEnd() {
+    runtime_.audioOutput = nullptr;
+    audio_.reset();
+    draw_.reset();
+    texts_.reset();
+    sprites_.reset();
+    renderer_.reset();
+}
+
+void FrontEnd::OpenWindow() {
+    if (!sdl_.videoReady()) return;
+    window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) {
+        LogError("window could not be opened, drawing into memory: " + SdlError());
+        return;
+    }
+    SDL_SetWindowMinimumSize(window_.get(), 180, 320);
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) {
+        LogError("no renderer for the window, drawing into memory: " + SdlError());
+        window_.reset();
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    mapping_ = CanvasMapping(w, h);
+}
+
+void FrontEnd::OpenMemory(int width, int height) {
+    renderer_.reset();
+    memory_.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
+                                                 SDL_PIXELFORMAT_RGBA32));
+    if (memory_) renderer_.reset(SDL_CreateSoftwareRenderer(memory_.get()));
+    if (!renderer_) LogError("no software renderer: " + SdlError());
+    mapping_ = CanvasMapping(width, height);
+}
+
+void FrontEnd::Resize(int width, int height) {
+    if (window_) {
+        SDL_SetWindowSize(window_.get(), width, height);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+        mapping_ = CanvasMapping(w, h);
+        return;
+    }
+    // Textures belong to their renderer, so the memory picture keeps its renderer and only
+    // a new, larger surface would need new textures: draw into a fresh one of the new size.
+    SurfacePtr fresh(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
+                                                    SDL_PIXELFORMAT_RGBA32));
+    if (!fresh) return;
+    texts_.reset();
+    draw_.reset();
+    sprites_.reset();
+    memory_ = std::move(fresh);
+    renderer_.reset(SDL_CreateSoftwareRenderer(memory_.get()));
+    sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
+    texts_ = std::make_unique<TextCache>(renderer_.get());
+    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_);
+    mapping_ = CanvasMapping(width, height);
+}
+
+Vec2 FrontEnd::EventPixel(int x, int y) const {
+    if (!window_) return {float(x), float(y)};
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_.get(), &pw, &ph);
+    return {float(x) * float(pw) / float(std::max(ww, 1)),
+            float(y) * float(ph) / float(std::max(wh, 1))};
+}
+
+bool FrontEnd::PollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                open_ = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer_) {
+                    int w = 0, h = 0;
+                    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+                    mapping_ = CanvasMapping(w, h);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    PointerDown(EventPixel(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                PointerMove(EventPixel(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    PointerUp(EventPixel(e.button.x, e.button.y));
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                pointer_.KeyEvent(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+                break;
+            case SDL_TEXTINPUT:
+                pointer_.TextEntered(e.text.text);
+                break;
+            default:
+                break;
+        }
+    }
+    UpdateTextInput();
+    return open_;
+}
+
+void FrontEnd::UpdateTextInput() {
+    if (!window_) return;
+    const bool wanted = pointer_.FocusedField() != nullptr;
+    if (wanted && !SDL_IsTextInputActive()) SDL_StartTextInput();
+    if (!wanted && SDL_IsTextInputActive()) SDL_StopTextInput();
+}
+
+void FrontEnd::Render() {
+    if (!renderer_) return;
+    LayOutScrollViews(runtime_);
+    draw_->Draw(runtime_, mapping_, runtime_.time().unscaledTime);
+}
+
+void FrontEnd::Draw() {
+    Render();
+    if (renderer_) SDL_RenderPresent(renderer_.get());
+}
+
+bool FrontEnd::Step() {
+    const double start = Seconds();
+    const bool open = PollEvents();
+    if (open) {
+        runtime_.Frame();
+        Draw();
+        stats_.Record((Seconds() - start) * 1000.0);
+    }
+    return open;
+}
+
+void FrontEnd::Run(const std::function<bool()>& keepGoing) {
+    double next = Seconds();
+    while (!keepGoing || keepGoing()) {
+        if (!Step()) return;
+        if (!options_.pace) continue;
+        next += kFrameSeconds;
+        const double now = Seconds();
+        if (next > now)
+            SDL_Delay(Uint32((next - now) * 1000.0));
+        else
+            next = now;  // behind: do not try to catch up with a burst of frames
+    }
+}
+
+SurfacePtr FrontEnd::ReadFrame() {
+    if (!renderer_) return {};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!frame) return frame;
+    // A window's back buffer is undefined after presenting, so draw the frame again first.
+    Render();
+    if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, frame->pixels,
+                             frame->pitch) != 0) {
+        LogError("frame could not be read: " + SdlError());
+        return {};
+    }
+    if (window_) SDL_RenderPresent(renderer_.get());
+    return frame;
+}
+
+bool FrontEnd::SaveScreenshot(const std::filesystem::path& file) {
+    SurfacePtr frame = ReadFrame();
+    if (!frame) return false;
+    if (IMG_SavePNG(frame.get(), file.string().c_str()) != 0) {
+        LogError("screenshot " + file.string() + " could not be saved: " + IMG_GetError());
+        return false;
+    }
+    Log("screenshot saved to " + file.string());
+    return true;
+}
+
+Color FrontEnd::PixelAt(int x, int y) {
+    SDL_Surface* s = memory_.get();
+    SurfacePtr read;
+    if (window_) {
+        read = ReadFrame();
+        s = read.get();
+    }
+    if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return {0, 0, 0, 0};
+    const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    return Color::FromBytes(p[0], p[1], p[2], p[3]);
+}
+
+}  // namespace engine::sdl

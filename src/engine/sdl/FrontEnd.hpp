@@ -1,0 +1,94 @@
+#pragma once
+// The game's window: shows the engine's object tree on the 1080 x 1920 canvas scaled into a
+// portrait window, turns the mouse and keys into touches and key presses, plays the sounds,
+// and saves screenshots. Without a display it draws into memory, exactly the same way.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Runtime.hpp"
+#include "engine/sdl/AudioPlayer.hpp"
+#include "engine/sdl/CanvasMapping.hpp"
+#include "engine/sdl/FrameStats.hpp"
+#include "engine/sdl/PointerInput.hpp"
+#include "engine/sdl/Renderer.hpp"
+#include "engine/sdl/SdlContext.hpp"
+#include "engine/sdl/SpriteAtlas.hpp"
+#include "engine/sdl/TextCache.hpp"
+
+namespace engine::sdl {
+
+struct FrontEndOptions {
+    int width = 540;  // window size in pixels
+    int height = 960;
+    bool headless = false;  // draw into memory; also chosen when there is no display
+    bool audio = true;      // open the audio device (never when headless)
+    bool pace = true;       // Run holds about 60 frames a second; false: as fast as it can
+    std::string title = "Quartet";
+};
+
+class FrontEnd {
+  public:
+    /// Opens the window (or the in-memory picture), paints the sprites, synthesizes the
+    /// sounds and becomes the runtime's audio output.
+    explicit FrontEnd(Runtime& runtime, FrontEndOptions options = {});
+    ~FrontEnd();
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+
+    bool headless() const { return !window_; }
+    /// Handles pending window, pointer and key events; false once the window was closed.
+    bool PollEvents();
+    /// Draws the object tree and shows it.
+    void Draw();
+    /// One turn of the loop: events, one runtime frame, drawing. Records the turn's duration;
+    /// false once the window was closed.
+    bool Step();
+    /// Steps until `keepGoing` says no (checked before each step) or the window is closed.
+    void Run(const std::function<bool()>& keepGoing = {});
+    /// Saves the current frame as PNG; false (and a log line) on failure.
+    bool SaveScreenshot(const std::filesystem::path& file);
+    /// Frame-time percentiles of the steps so far.
+    FrameSummary FrameTimes() const { return stats_.Summary(); }
+
+    /// Window size in pixels; resizing keeps the canvas letterboxed.
+    void Resize(int width, int height);
+    const CanvasMapping& mapping() const { return mapping_; }
+    /// Pointer pressed, moved and released at a window pixel (what a mouse does).
+    void PointerDown(Vec2 pixel) { pointer_.Down(mapping_.ToCanvas(pixel)); }
+    void PointerMove(Vec2 pixel) { pointer_.Move(mapping_.ToCanvas(pixel)); }
+    void PointerUp(Vec2 pixel) { pointer_.Up(mapping_.ToCanvas(pixel)); }
+    PointerInput& pointer() { return pointer_; }
+    /// A pixel of the frame last drawn (8-bit channels as 0..1).
+    Color PixelAt(int x, int y);
+    AudioPlayer& audio() { return *audio_; }
+    SpriteAtlas& sprites() { return *sprites_; }
+    TextCache& texts() { return *texts_; }
+    const Renderer& renderer() const { return *draw_; }
+
+  private:
+    void OpenWindow();
+    void OpenMemory(int width, int height);
+    void Render();
+    SurfacePtr ReadFrame();
+    void UpdateTextInput();
+    Vec2 EventPixel(int x, int y) const;
+
+    Runtime& runtime_;
+    FrontEndOptions options_;
+    SdlContext sdl_;
+    WindowPtr window_;
+    SurfacePtr memory_;
+    RendererPtr renderer_;
+    std::unique_ptr<SpriteAtlas> sprites_;
+    std::unique_ptr<TextCache> texts_;
+    std::unique_ptr<Renderer> draw_;
+    std::unique_ptr<AudioPlayer> audio_;
+    CanvasMapping mapping_;
+    PointerInput pointer_;
+    FrameStats stats_;
+    bool open_ = true;
+};
+
+}  // namespace engine::sdl

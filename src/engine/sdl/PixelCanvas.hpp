@@ -1,0 +1,59 @@
+#pragma once
+// A float RGBA picture that sprites are painted into at start-up. Shapes are signed distance
+// functions in design units (negative inside), so every edge is anti-aliased exactly.
+#include <functional>
+#include <vector>
+
+#include "engine/Math.hpp"
+#include "engine/sdl/SdlContext.hpp"
+
+namespace engine::sdl {
+
+/// Straight-alpha colour with channels in 0..1.
+struct Rgba {
+    float r = 1, g = 1, b = 1, a = 1;
+};
+/// Linear blend from `a` (t = 0) to `b` (t = 1).
+Rgba Mix(Rgba a, Rgba b, float t);
+/// Colour from 0..255 channels.
+Rgba Hex(int rgb, float alpha = 1);
+
+using Sdf = std::function<float(Vec2)>;
+using Paint = std::function<Rgba(Vec2)>;
+
+class PixelCanvas {
+  public:
+    /// A transparent picture of `pixelWidth` x `pixelHeight`; design units span `designWidth`
+    /// across (y grows downwards, as in the picture).
+    PixelCanvas(int pixelWidth, int pixelHeight, float designWidth = 100);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    float designHeight() const { return float(height_) / pixelsPerUnit_; }
+
+    /// Paints `paint` where the shape is, with anti-aliased edges.
+    void Fill(const Sdf& shape, const Paint& paint);
+    void Fill(const Sdf& shape, Rgba colour);
+    /// A soft shadow of the shape moved by `offset`, fading over `blur` units.
+    void Shadow(const Sdf& shape, Rgba colour, float blur, Vec2 offset = {});
+    /// Shading inside the shape along the edges facing away from `offset`.
+    void InnerShadow(const Sdf& shape, Rgba colour, float blur, Vec2 offset);
+    /// An outline of `width` units centred on the shape's edge.
+    void Stroke(const Sdf& shape, float width, Rgba colour);
+
+    /// Straight-alpha pixel (for tests and checks).
+    Rgba At(int x, int y) const;
+    /// An RGBA32 surface of the picture; transparent pixels take their neighbours' colour so
+    /// that filtering does not darken edges.
+    SurfacePtr ToSurface() const;
+
+  private:
+    template <class F>
+    void Blend(F&& layer);
+
+    int width_, height_;
+    float pixelsPerUnit_;
+    std::vector<Rgba> pixels_;  // premultiplied
+};
+
+}  // namespace engine::sdl

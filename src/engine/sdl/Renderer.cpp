@@ -1,0 +1,210 @@
+#include "engine/sdl/Renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::sdl {
+namespace {
+
+Uint8 Channel(float v) {
+    return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
+
+SDL_Color ToSdl(Color c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
+
+// Window pixels per local unit (exact for uniform scale).
+float PixelsPerUnit(const Affine2& m) {
+    return std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+}
+
+template <class T>
+const T* Enabled(const Object& o) {
+    const T* c = o.GetComponent<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+bool IsToggleSprite(const std::string& id) {
+    return id.empty() || id == "toggle-on" || id == "toggle-off";
+}
+
+constexpr Color kInkColor{0.29f, 0.34f, 0.44f, 1};
+constexpr Color kAccentColor{0.357f, 0.486f, 0.98f, 1};
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts)
+    : renderer_(renderer), sprites_(&sprites), texts_(&texts) {}
+
+void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double seconds) {
+    canvasToWindow_ = mapping.CanvasToWindow();
+    pixelsPerUnit_ = mapping.scale();
+    seconds_ = seconds;
+    quads_ = 0;
+    const SDL_Color box = ToSdl(kLetterboxColor), canvas = ToSdl(kCanvasColor);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, box.r, box.g, box.b, 255);
+    SDL_RenderClear(renderer_);
+    const PixelRect v = mapping.viewport();
+    const SDL_Rect view{int(std::floor(v.x)), int(std::floor(v.y)), int(std::ceil(v.w)),
+                        int(std::ceil(v.h))};
+    SDL_SetRenderDrawColor(renderer_, canvas.r, canvas.g, canvas.b, 255);
+    SDL_RenderFillRect(renderer_, &view);
+    clips_ = {view};
+    SDL_RenderSetClipRect(renderer_, &view);
+    for (Object* root : runtime.Roots()) DrawObject(*root, Affine2{});
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Renderer::DrawObject(Object& object, const Affine2& parentWorld) {
+    if (!object.activeSelf()) return;
+    const Affine2 world = parentWorld * object.LocalMatrix();
+    const Affine2 m = canvasToWindow_ * world;
+    const Image* image = Enabled<Image>(object);
+    if (const Toggle* toggle = Enabled<Toggle>(object))
+        DrawToggle(object, *toggle, image, m);
+    else
+        DrawImage(object, image, m);
+    if (const InputField* field = Enabled<InputField>(object))
+        DrawInputField(object, *field, m);
+    else if (const Text* text = Enabled<Text>(object))
+        DrawText(*text, object.size(), m);
+    const bool clips = Enabled<ScrollView>(object) != nullptr;
+    if (clips) PushClip(m, object.size());
+    for (std::size_t i = 0; i < object.childCount(); ++i) DrawObject(object.GetChild(i), world);
+    if (clips) PopClip();
+}
+
+void Renderer::DrawImage(const Object& object, const Image* image, const Affine2& m) {
+    if (!image || image->color.a <= 0) return;
+    DrawSprite(sprites_->Find(image->sprite), m, object.size(), image->color);
+}
+
+void Renderer::DrawToggle(const Object& object, const Toggle& toggle, const Image* image,
+                          const Affine2& m) {
+    if (!image || IsToggleSprite(image->sprite)) {
+        const Color color = image ? image->color : Color{};
+        DrawSprite(sprites_->Find(toggle.isOn() ? "toggle-on" : "toggle-off"), m, object.size(),
+                   color);
+        return;
+    }
+    // A toggle with its own picture shows "on" as an accent frame around it.
+    DrawImage(object, image, m);
+    if (toggle.isOn() && image->color.a > 0) {
+        const Vec2 s = object.size();
+        DrawSprite(sprites_->Find("toggle-mark"), m, {s.x + 28, s.y + 28}, kAccentColor);
+    }
+}
+
+void Renderer::DrawText(const Text& text, Vec2 size, const Affine2& m) {
+    if (text.color.a <= 0 || text.text.empty()) return;
+    const float ppu = PixelsPerUnit(m);
+    const int pixelSize = int(std::lround(text.fontSize * ppu));
+    if (pixelSize < 3) return;
+    const int wrap = size.x > 0 ? int(size.x * ppu) : 0;
+    const TextImage* img = texts_->Get(text.text, pixelSize, text.bold, wrap, text.align);
+    if (!img) return;
+    const float w = float(img->width) / ppu, h = float(img->height) / ppu;
+    float x0 = -w / 2;
+    if (text.align == TextAlign::Left) x0 = -size.x / 2;
+    if (text.align == TextAlign::Right) x0 = size.x / 2 - w;
+    DrawQuad(img->texture, m, {x0, h / 2}, {x0 + w, -h / 2}, text.color);
+}
+
+void Renderer::DrawInputField(const Object& object, const InputField& field, const Affine2& m) {
+    const Vec2 size = object.size();
+    const Text* style = Enabled<Text>(object);
+    const float fontSize = style ? style->fontSize : std::max(size.y * 0.45f, 20.f);
+    Color color = style ? style->color : kInkColor;
+    const TextAlign align = style ? style->align : TextAlign::Left;
+    const bool bold = style && style->bold;
+    const bool empty = field.text().empty();
+    if (empty) color.a *= 0.45f;
+    const float ppu = PixelsPerUnit(m);
+    const int pixelSize = int(std::lround(fontSize * ppu));
+    if (pixelSize < 3 || size.x <= 0 || size.y <= 0) return;
+    const float pad = std::min(24.f, size.x * 0.05f);
+    PushClip(m, size);
+    const TextImage* img =
+        texts_->Get(empty ? field.placeholder : field.text(), pixelSize, bold, 0, align);
+    float w = 0, x0 = align == TextAlign::Left ? -size.x / 2 + pad : 0;
+    if (img) {
+        w = float(img->width) / ppu;
+        const float h = float(img->height) / ppu;
+        if (align == TextAlign::Center) x0 = -w / 2;
+        if (align == TextAlign::Right) x0 = size.x / 2 - pad - w;
+        // A long text being edited shows its end, where the caret is.
+        if (field.focused() && w > size.x - 2 * pad) x0 = size.x / 2 - pad - w;
+        DrawQuad(img->texture, m, {x0, h / 2}, {x0 + w, -h / 2}, color);
+    }
+    if (field.focused() && std::fmod(seconds_, 1.0) < 0.5) {
+        const float caretX = empty ? (align == TextAlign::Center ? 0 : x0) : x0 + w;
+        Color caret = style ? style->color : kInkColor;
+        caret.a = 1;
+        DrawSprite(sprites_->Find(""), m, {4, fontSize * 1.15f}, caret, {caretX + 3, 0});
+    }
+    PopClip();
+}
+
+void Renderer::DrawSprite(const Sprite& sprite, const Affine2& m, Vec2 size, Color color, Vec2 c) {
+    if (!sprite.texture || size.x <= 0 || size.y <= 0 || color.a <= 0) return;
+    const float hx = size.x / 2, hy = size.y / 2;
+    if (sprite.slicePixels <= 0) {
+        DrawQuad(sprite.texture, m, {c.x - hx, c.y + hy}, {c.x + hx, c.y - hy}, color);
+        return;
+    }
+    const float b = std::min({sprite.sliceCanvasUnits, hx, hy});
+    const float bu = sprite.slicePixels / float(sprite.width);
+    const float bv = sprite.slicePixels / float(sprite.height);
+    const float xs[4] = {c.x - hx, c.x - hx + b, c.x + hx - b, c.x + hx};
+    const float ys[4] = {c.y + hy, c.y + hy - b, c.y - hy + b, c.y - hy};
+    const float us[4] = {0, bu, 1 - bu, 1};
+    const float vs[4] = {0, bv, 1 - bv, 1};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            if (xs[col + 1] <= xs[col] || ys[row + 1] >= ys[row]) continue;
+            DrawQuad(sprite.texture, m, {xs[col], ys[row]}, {xs[col + 1], ys[row + 1]}, color,
+                     {us[col], vs[row]}, {us[col + 1], vs[row + 1]});
+        }
+}
+
+void Renderer::DrawQuad(SDL_Texture* texture, const Affine2& m, Vec2 tl, Vec2 br, Color color,
+                        SDL_FPoint uv0, SDL_FPoint uv1) {
+    const SDL_Color c = ToSdl(color);
+    auto vertex = [&](Vec2 local, SDL_FPoint uv) {
+        const Vec2 p = m.Apply(local);
+        return SDL_Vertex{{p.x, p.y}, c, uv};
+    };
+    const SDL_Vertex a = vertex(tl, uv0), b = vertex({br.x, tl.y}, {uv1.x, uv0.y});
+    const SDL_Vertex d = vertex(br, uv1), e = vertex({tl.x, br.y}, {uv0.x, uv1.y});
+    const SDL_Vertex quad[6] = {a, b, d, a, d, e};
+    SDL_RenderGeometry(renderer_, texture, quad, 6, nullptr, 0);
+    ++quads_;
+}
+
+void Renderer::PushClip(const Affine2& m, Vec2 size) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec2 corner : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}}) {
+        const Vec2 p = m.Apply({corner.x * size.x / 2, corner.y * size.y / 2});
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    SDL_Rect own{int(std::floor(x0)), int(std::floor(y0)), 0, 0};
+    own.w = int(std::ceil(x1)) - own.x;
+    own.h = int(std::ceil(y1)) - own.y;
+    SDL_Rect clip{};
+    if (!SDL_IntersectRect(&own, &clips_.back(), &clip))
+        clip = {clips_.back().x, clips_.back().y, 0, 0};
+    clips_.push_back(clip);
+    SDL_RenderSetClipRect(renderer_, &clip);
+}
+
+void Renderer::PopClip() {
+    clips_.pop_back();
+    SDL_RenderSetClipRect(renderer_, &clips_.back());
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,55 @@
+#pragma once
+// Draws the object tree: active objects in tree order (later siblings on top), each with its
+// world transform, its image, its text and the look of its widget.
+#include <vector>
+
+#include "engine/Graphics.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "engine/sdl/CanvasMapping.hpp"
+#include "engine/sdl/SpriteAtlas.hpp"
+#include "engine/sdl/TextCache.hpp"
+
+namespace engine::sdl {
+
+class Renderer {
+  public:
+    /// Colour of the canvas behind every object, and of the letterbox around it.
+    static constexpr Color kCanvasColor{0.906f, 0.925f, 0.953f, 1};
+    static constexpr Color kLetterboxColor{0.78f, 0.81f, 0.86f, 1};
+
+    Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts);
+
+    /// Clears the target and draws every root of `runtime`; `seconds` drives the caret blink.
+    void Draw(Runtime& runtime, const CanvasMapping& mapping, double seconds);
+    /// Quads drawn by the last Draw.
+    int quads() const { return quads_; }
+
+  private:
+    void DrawObject(Object& object, const Affine2& parentWorld);
+    void DrawImage(const Object& object, const Image* image, const Affine2& m);
+    void DrawToggle(const Object& object, const Toggle& toggle, const Image* image,
+                    const Affine2& m);
+    void DrawText(const Text& text, Vec2 size, const Affine2& m);
+    void DrawInputField(const Object& object, const InputField& field, const Affine2& m);
+    /// The sprite stretched over the local rect `size` centred at `centre`.
+    void DrawSprite(const Sprite& sprite, const Affine2& m, Vec2 size, Color color,
+                    Vec2 centre = {});
+    /// A texture over the local rect with corners (x0, y0) top-left and (x1, y1) bottom-right.
+    void DrawQuad(SDL_Texture* texture, const Affine2& m, Vec2 topLeft, Vec2 bottomRight,
+                  Color color, SDL_FPoint uv0 = {0, 0}, SDL_FPoint uv1 = {1, 1});
+    void PushClip(const Affine2& m, Vec2 size);
+    void PopClip();
+
+    SDL_Renderer* renderer_;
+    SpriteAtlas* sprites_;
+    TextCache* texts_;
+    Affine2 canvasToWindow_;
+    float pixelsPerUnit_ = 1;
+    double seconds_ = 0;
+    int quads_ = 0;
+    std::vector<SDL_Rect> clips_;
+    std::vector<SDL_Vertex> vertices_;
+};
+
+}  // namespace engine::sdl

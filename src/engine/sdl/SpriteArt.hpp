@@ -1,0 +1,50 @@
+#pragma once
+// The game's procedural artwork: one recipe per sprite id, painted at start-up in one soft,
+// raised style (light from the top-left, pale surfaces, soft twin shadows).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/sdl/PixelCanvas.hpp"
+#include "engine/sdl/Shapes.hpp"
+
+namespace engine::sdl {
+
+/// How to paint one sprite.
+struct SpriteRecipe {
+    std::string id;
+    int pixelWidth = 128;
+    int pixelHeight = 128;
+    std::function<void(PixelCanvas&)> paint;  // design units: 100 across
+    /// Nine-slice border in design units (0: the picture stretches as a whole); the border
+    /// keeps this size in canvas units when drawn, so corners stay round on any rect.
+    float sliceBorder = 0;
+    float sliceCanvasUnits = 0;
+};
+
+/// Every sprite the front end paints, in no particular order.
+std::vector<SpriteRecipe> AllSpriteRecipes();
+std::vector<SpriteRecipe> BoardSpriteRecipes();
+std::vector<SpriteRecipe> PieceSpriteRecipes();
+std::vector<SpriteRecipe> UiSpriteRecipes();
+
+namespace art {
+
+// The palette of the whole look.
+inline const Rgba kSurfaceLight = Hex(0xFFFFFF);
+inline const Rgba kSurfaceDark = Hex(0xE6EBF2);
+inline const Rgba kShadow = Hex(0x8E9BB4, 0.55f);
+inline const Rgba kHighlight = Hex(0xFFFFFF, 0.95f);
+inline const Rgba kInk = Hex(0x4A5670);
+inline const Rgba kAccent = Hex(0x5B7CFA);
+
+/// A raised surface: twin soft shadows, a pale body lit from the top-left and a faint rim.
+void Raised(PixelCanvas& c, const Sdf& body, float depth, Rgba light = kSurfaceLight,
+            Rgba dark = kSurfaceDark);
+/// A surface pressed into its background: shading inside along the top-left edges.
+void Inset(PixelCanvas& c, const Sdf& hollow, float depth, Rgba fill = kSurfaceDark);
+/// A glyph in ink with a soft engraved edge, for icons.
+void Glyph(PixelCanvas& c, const Sdf& glyph, Rgba ink = kInk);
+
+}  // namespace art
+}  // namespace engine::sdl

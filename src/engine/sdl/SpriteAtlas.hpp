@@ -1,0 +1,39 @@
+#pragma once
+// The sprite textures by id, painted from their recipes when the front end starts.
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/sdl/SdlContext.hpp"
+
+namespace engine::sdl {
+
+/// One drawable sprite.
+struct Sprite {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    float slicePixels = 0;       // nine-slice border in texture pixels; 0: no slicing
+    float sliceCanvasUnits = 0;  // the border's drawn size in canvas units
+};
+
+class SpriteAtlas {
+  public:
+    /// Paints every sprite into textures of `renderer`.
+    explicit SpriteAtlas(SDL_Renderer* renderer);
+
+    /// The sprite with `id`; the plain rounded rect for an empty id, and for an unknown id
+    /// (logged once per id).
+    const Sprite& Find(const std::string& id);
+    /// Whether `id` names a painted sprite.
+    bool Has(const std::string& id) const { return sprites_.count(id) > 0; }
+    std::size_t size() const { return sprites_.size(); }
+
+  private:
+    std::map<std::string, Sprite> sprites_;
+    std::map<std::string, TexturePtr> textures_;
+    Sprite plain_;
+    TexturePtr plainTexture_;
+    std::set<std::string> reported_;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,189 @@
+// What is drawn where: tints, tree order, transforms, texts, clipping and widget looks.
+#include "RenderFixture.hpp"
+#include "engine/Widgets.hpp"
+#include "engine/sdl/ScrollLayout.hpp"
+
+namespace engine::sdl::testing {
+namespace {
+
+using RenderTest = RenderFixture;
+
+const Color kRed{0.9f, 0.15f, 0.15f, 1};
+const Color kGreen{0.15f, 0.8f, 0.2f, 1};
+const Color kBlue{0.15f, 0.25f, 0.9f, 1};
+
+TEST_F(RenderTest, APawnTakesItsImageColourAtItsPosition) {
+    struct Case {
+        Color tint;
+        char dominant;
+        Vec2 at;
+    };
+    for (const Case& c :
+         {Case{kRed, 'r', {-300, 400}}, Case{kGreen, 'g', {0, 0}}, Case{kBlue, 'b', {250, -600}}}) {
+        Object& pawn = AddImage(nullptr, "pawn", "pawn", c.tint, c.at, {160, 160});
+        Draw();
+        // The body of the pawn lies a little below the middle of its picture.
+        EXPECT_EQ(Dominant(At(c.at + Vec2{0, -20})), c.dominant);
+        EXPECT_TRUE(Near(At(c.at + Vec2{0, 200}), Canvas())) << "nothing drawn above the rect";
+        pawn.Destroy();
+        runtime.Frame();
+    }
+}
+
+TEST_F(RenderTest, ALaterSiblingCoversAnEarlierOne) {
+    Object& parent = runtime.CreateObject("parent");
+    AddImage(&parent, "under", "", kRed, {0, 0}, {200, 200});
+    Object& over = AddImage(&parent, "over", "", kBlue, {0, 0}, {200, 200});
+    Draw();
+    EXPECT_EQ(Dominant(At({0, 0})), 'b');
+    over.SetAsFirstSibling();
+    Draw();
+    EXPECT_EQ(Dominant(At({0, 0})), 'r');
+}
+
+TEST_F(RenderTest, AParentsTransformMovesItsChild) {
+    struct Case {
+        float rotation;
+        float scale;
+        Vec2 expected;
+    };
+    for (const Case& c : {Case{0, 1, {300, 0}}, Case{90, 1, {0, 300}}, Case{180, 1, {-300, 0}},
+                          Case{-90, 0.5f, {0, -150}}}) {
+        Object& parent = runtime.CreateObject("turned");
+        parent.SetLocalRotation(c.rotation);
+        parent.SetLocalScale({c.scale, c.scale, 1});
+        AddImage(&parent, "child", "", kGreen, {300, 0}, {80, 80});
+        Draw();
+        EXPECT_EQ(Dominant(At(c.expected)), 'g') << "rotation " << c.rotation;
+        if (c.rotation != 0) {
+            EXPECT_TRUE(Near(At({300, 0}), Canvas()));
+        }
+        parent.Destroy();
+        runtime.Frame();
+    }
+}
+
+// Counts pixels that differ from the canvas in a canvas rect.
+int InkIn(RenderFixture& f, Vec2 from, Vec2 to) {
+    int ink = 0;
+    for (float y = from.y; y <= to.y; y += 4)
+        for (float x = from.x; x <= to.x; x += 4)
+            ink += !RenderFixture::Near(f.At({x, y}), Canvas());
+    return ink;
+}
+
+TEST_F(RenderTest, TextDrawsInsideItsRectOnItsAlignedSide) {
+    Object& label = runtime.CreateObject("label");
+    label.SetSize({800, 120});
+    auto& text = label.AddComponent<Text>("Quartet", 80);
+    text.color = {0.1f, 0.1f, 0.15f, 1};
+    struct Case {
+        TextAlign align;
+        float inkFromX, inkToX;    // where ink must be
+        float bareFromX, bareToX;  // where it must not
+    };
+    for (const Case& c : {Case{TextAlign::Left, -400, -250, 150, 400},
+                          Case{TextAlign::Center, -100, 100, -400, -300},
+                          Case{TextAlign::Right, 250, 400, -400, -150}}) {
+        text.align = c.align;
+        Draw();
+        EXPECT_GT(InkIn(*this, {c.inkFromX, -40}, {c.inkToX, 40}), 20) << int(c.align);
+        EXPECT_EQ(InkIn(*this, {c.bareFromX, -40}, {c.bareToX, 40}), 0) << int(c.align);
+        EXPECT_EQ(InkIn(*this, {-400, 100}, {400, 200}), 0) << "above the rect";
+    }
+    text.color.a = 0;
+    Draw();
+    EXPECT_EQ(InkIn(*this, {-400, -40}, {400, 40}), 0) << "transparent text";
+}
+
+TEST_F(RenderTest, InactiveObjectsAndTheirChildrenAreNotDrawn) {
+    Object& parent = AddImage(nullptr, "parent", "", kRed, {-200, 0}, {150, 150});
+    AddImage(&parent, "child", "", kBlue, {400, 0}, {150, 150});
+    Draw();
+    EXPECT_EQ(Dominant(At({-200, 0})), 'r');
+    EXPECT_EQ(Dominant(At({200, 0})), 'b');
+    parent.SetActive(false);
+    Draw();
+    EXPECT_TRUE(Near(At({-200, 0}), Canvas()));
+    EXPECT_TRUE(Near(At({200, 0}), Canvas()));
+}
+
+TEST_F(RenderTest, ImageAlphaBlendsWithWhatLiesBelow) {
+    AddImage(nullptr, "white", "", {1, 1, 1, 1}, {0, 0}, {300, 300});
+    Object& veil = AddImage(nullptr, "veil", "", {0, 0, 0, 0.5f}, {0, 0}, {300, 300});
+    Draw();
+    EXPECT_TRUE(Near(At({0, 0}), {0.5f, 0.5f, 0.5f, 1}));
+    veil.GetComponent<Image>()->color.a = 0;
+    Draw();
+    EXPECT_TRUE(Near(At({0, 0}), {1, 1, 1, 1}));
+}
+
+TEST_F(RenderTest, AnUnknownSpriteIsARoundedRectInItsColour) {
+    AddImage(nullptr, "mystery", "no-such-sprite", kBlue, {0, 0}, {400, 200});
+    Draw();
+    EXPECT_TRUE(Near(At({0, 0}), kBlue));
+    EXPECT_TRUE(Near(At({190, 0}), kBlue)) << "straight edge reaches the side";
+    EXPECT_TRUE(Near(At({198, 98}), Canvas())) << "corner is round";
+}
+
+TEST_F(RenderTest, AScrollViewClipsAndShiftsItsContent) {
+    Object& view = runtime.CreateObject("view");
+    view.SetSize({400, 200});
+    auto& scroll = view.AddComponent<ScrollView>();
+    Object& content = view.CreateChild("content");
+    content.SetSize({1200, 150});
+    scroll.content = Ref<Object>(&content);
+    AddImage(&content, "first", "", kRed, {-400, 0}, {400, 150});
+    AddImage(&content, "middle", "", kGreen, {0, 0}, {400, 150});
+    AddImage(&content, "last", "", kBlue, {400, 0}, {400, 150});
+    Draw();
+    EXPECT_EQ(Dominant(At({0, 0})), 'r') << "position 0 shows the start";
+    EXPECT_TRUE(Near(At({300, 0}), Canvas())) << "clipped outside the view";
+    scroll.SetHorizontalNormalizedPosition(1);
+    Draw();
+    EXPECT_EQ(Dominant(At({0, 0})), 'b') << "position 1 shows the end";
+    EXPECT_EQ(runtime.HitTest({0, 0}), content.Find("last")) << "taps follow the scroll";
+    scroll.SetHorizontalNormalizedPosition(0.5f);
+    Draw();
+    EXPECT_EQ(Dominant(At({0, 0})), 'g');
+    EXPECT_FLOAT_EQ(ScrollOverflow(scroll), 800);
+}
+
+TEST_F(RenderTest, AToggleShowsWhetherItIsOn) {
+    Object& sw = runtime.CreateObject("switch");
+    sw.SetSize({400, 200});
+    auto& toggle = sw.AddComponent<Toggle>();
+    Draw();
+    // The track is the accent colour only when on; the knob sits on the left when off.
+    auto accent = [](Color c) { return c.b - c.r > 0.25f; };
+    EXPECT_FALSE(accent(At({-120, 0})));
+    toggle.SetIsOn(true);
+    Draw();
+    EXPECT_TRUE(accent(At({-120, 0})));
+
+    Object& chip = AddImage(nullptr, "chip", "button-round", {1, 1, 1, 1}, {0, 500}, {200, 200});
+    auto& pick = chip.AddComponent<Toggle>();
+    Draw();
+    EXPECT_TRUE(Near(At({0, 609}), Canvas())) << "no frame while off";
+    pick.SetIsOn(true);
+    Draw();
+    EXPECT_TRUE(accent(At({0, 609}))) << "accent frame while on";
+}
+
+TEST_F(RenderTest, AnInputFieldShowsItsTextOrPlaceholder) {
+    Object& box = runtime.CreateObject("input");
+    box.SetSize({600, 100});
+    auto& field = box.AddComponent<InputField>();
+    Draw();
+    EXPECT_EQ(InkIn(*this, {-300, -40}, {300, 40}), 0) << "no text, no placeholder";
+    field.placeholder = "Say hello";
+    Draw();
+    const int placeholder = InkIn(*this, {-300, -40}, {300, 40});
+    EXPECT_GT(placeholder, 10);
+    field.SetText("Hello there, friends");
+    Draw();
+    EXPECT_GT(InkIn(*this, {-300, -40}, {300, 40}), placeholder);
+}
+
+}  // namespace
+}  // namespace engine::sdl::testing
