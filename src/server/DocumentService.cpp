@@ -149,7 +149,7 @@ void DocumentService::HandleWrite(const Caller& caller, const protocol::Request&
             std::string id = RandomHex(10);
             write["path"] = collection->Child(id).String();
             write["ifVersion"] = 0;
-            extra["id"] = id;
+            extra["docId"] = id;
             write["op"] = "set";
         }
         auto m = protocol::MutationFromJson(write);

@@ -98,8 +98,8 @@ void WsDocumentDatabase::Add(const std::string& collection, Value fields, AddCal
     connection_->Request("add", {{"path", collection}, {"data", std::move(fields)}},
                          [&queue, done = std::move(done)](const Value& r) {
                              Result<std::string> result{protocol::ResponseError(r), {}};
-                             if (result.Ok() && r.contains("id") && r["id"].is_string())
-                                 result.value = r["id"].get<std::string>();
+                             if (result.Ok() && r.contains("docId") && r["docId"].is_string())
+                                 result.value = r["docId"].get<std::string>();
                              queue.Post([done, result = std::move(result)] { done(result); });
                          });
 }

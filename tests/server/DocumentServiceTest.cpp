@@ -1,0 +1,326 @@
+// The document logic without sockets: a fake connection, a real SQLite store.
+#include "server/DocumentService.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+
+#include "protocol/Limits.hpp"
+#include "server/SqliteStore.hpp"
+#include "support/ServerProcess.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+class FakeClient : public server::Client {
+  public:
+    void Send(std::string message) override {
+        std::lock_guard lock(mutex_);
+        auto j = json::parse(message);
+        (j.contains("push") ? pushes_ : responses_).push_back(j);
+        arrived_.notify_all();
+    }
+    json WaitResponse(std::int64_t id) {
+        std::unique_lock lock(mutex_);
+        json found;
+        arrived_.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (auto it = responses_.begin(); it != responses_.end(); ++it) {
+                if ((*it)["id"] == id) {
+                    found = *it;
+                    responses_.erase(it);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    std::optional<json> WaitPush(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, timeout, [&] { return !pushes_.empty(); }))
+            return std::nullopt;
+        auto p = pushes_.front();
+        pushes_.pop_front();
+        return p;
+    }
+    std::size_t ResponseCount() {
+        std::lock_guard lock(mutex_);
+        return responses_.size();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<json> responses_, pushes_;
+};
+
+class DocumentServiceTest : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    server::SqliteStore store{(dir.Path() / "db").string()};
+    server::TokenSigner signer{std::string(32, 'k')};
+    server::DocumentService service{store, signer};
+    std::int64_t nextId = 1;
+
+    json Call(const std::shared_ptr<FakeClient>& c, json request) {
+        request["id"] = nextId++;
+        service.Handle(c, request.dump());
+        return c->WaitResponse(request["id"]);
+    }
+    std::shared_ptr<FakeClient> SignedIn(std::string* uid = nullptr) {
+        auto c = std::make_shared<FakeClient>();
+        auto r = Call(c, {{"op", "auth.anonymous"}});
+        if (uid) *uid = r["uid"];
+        return c;
+    }
+    static std::string Code(const json& r) {
+        return r.contains("error") ? r["error"]["code"].get<std::string>() : "ok";
+    }
+};
+
+TEST_F(DocumentServiceTest, WritesAndReadsADocumentThroughEveryWriteKind) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    std::string doc = "users/" + uid;
+    EXPECT_EQ(Code(Call(c, {{"op", "update"}, {"path", doc}, {"data", {{"a", 1}}}})), "not_found");
+    EXPECT_EQ(Code(Call(c, {{"op", "set"}, {"path", doc}, {"data", {{"a", 1}, {"b", 2}}}})), "ok");
+    EXPECT_EQ(Code(Call(c, {{"op", "merge"}, {"path", doc + "/"}, {"data", {{"b", 3}, {"c", 4}}}})),
+              "ok");
+    EXPECT_EQ(Call(c, {{"op", "get"}, {"path", doc}})["data"],
+              (json{{"a", 1}, {"b", 3}, {"c", 4}}));
+    EXPECT_EQ(Code(Call(c, {{"op", "update"}, {"path", doc}, {"data", {{"a", "x"}}}})), "ok");
+    EXPECT_EQ(Code(Call(c, {{"op", "set"}, {"path", doc}, {"data", {{"z", nullptr}}}})), "ok");
+    EXPECT_EQ(Call(c, {{"op", "get"}, {"path", "/" + doc + "//"}})["data"], (json{{"z", nullptr}}));
+    EXPECT_EQ(Code(Call(c, {{"op", "delete"}, {"path", doc}})), "ok");
+    EXPECT_EQ(Call(c, {{"op", "get"}, {"path", doc}})["exists"], false);
+}
+
+TEST_F(DocumentServiceTest, TheServerTimestampSentinelBecomesTheServerClock) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    auto before = protocol::NowMicros();
+    Call(c, {{"op", "set"},
+             {"path", "users/" + uid},
+             {"data", {{"CreatedOn", protocol::ServerTimestamp()}}}});
+    auto stored = Call(c, {{"op", "get"}, {"path", "users/" + uid}})["data"]["CreatedOn"];
+    ASSERT_TRUE(protocol::IsTimestamp(stored)) << stored;
+    EXPECT_GE(*protocol::TimestampMicros(stored), before);
+    EXPECT_LE(*protocol::TimestampMicros(stored), protocol::NowMicros());
+}
+
+TEST_F(DocumentServiceTest, AddGivesAFreshIdAndTheCreatorOwnsTheRoom) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    auto a = Call(c, {{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}});
+    auto b = Call(c, {{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}});
+    ASSERT_EQ(Code(a), "ok");
+    EXPECT_NE(a["docId"], b["docId"]);
+    std::string room = "allPlayRooms/" + a["docId"].get<std::string>();
+    EXPECT_EQ(
+        Code(Call(c, {{"op", "set"}, {"path", room + "/yellow/info"}, {"data", {{"Uid", uid}}}})),
+        "ok");
+    auto other = SignedIn();
+    EXPECT_EQ(Code(Call(other, {{"op", "update"}, {"path", room}, {"data", {{"GameData", "{}"}}}})),
+              "permission_denied");
+}
+
+TEST_F(DocumentServiceTest, QueriesFilterOrderAndLimit) {
+    std::vector<std::shared_ptr<FakeClient>> users;
+    for (const char* name : {"Bea", "Al", "Cy", "Bo"}) {
+        std::string uid;
+        users.push_back(SignedIn(&uid));
+        Call(users.back(), {{"op", "merge"},
+                            {"path", "users/" + uid},
+                            {"data", {{"Name", name}, {"NotificationToken", "t"}}}});
+    }
+    auto anonymous = SignedIn();
+    auto r = Call(anonymous, {{"op", "query"},
+                              {"path", "users"},
+                              {"where", {{"field", "Name"}, {"gte", "B"}}},
+                              {"orderBy", {{{"field", "Name"}}}},
+                              {"limit", 2}});
+    ASSERT_EQ(Code(r), "ok");
+    ASSERT_EQ(r["docs"].size(), 2u);
+    EXPECT_EQ(r["docs"][0]["data"], (json{{"Name", "Bea"}}));  // the token stays private
+    EXPECT_EQ(r["docs"][1]["data"]["Name"], "Bo");
+}
+
+TEST_F(DocumentServiceTest, AConditionalWriteFailsWhenTheDocumentChanged) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    std::string doc = "users/" + uid;
+    Call(c, {{"op", "set"}, {"path", doc}, {"data", {{"UserCount", 1}}}});
+    auto version = Call(c, {{"op", "get"}, {"path", doc}})["version"].get<std::int64_t>();
+    json write{
+        {"op", "merge"}, {"path", doc}, {"data", {{"UserCount", 2}}}, {"ifVersion", version}};
+    EXPECT_EQ(Code(Call(c, {{"op", "commit"}, {"writes", {write}}})), "ok");
+    EXPECT_EQ(Code(Call(c, {{"op", "commit"}, {"writes", {write}}})), "conflict");
+    EXPECT_EQ(Call(c, {{"op", "get"}, {"path", doc}})["data"]["UserCount"], 2);
+}
+
+TEST_F(DocumentServiceTest, ListenersGetTheFirstSnapshotAtOnceThenOnePerChangeInOrder) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    std::string doc = "users/" + uid + "/myRooms/r1";
+    auto listen = Call(c, {{"op", "listen"}, {"path", doc}});
+    ASSERT_EQ(Code(listen), "ok");
+    auto first = c->WaitPush();
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["exists"], false);
+    auto collection = Call(c, {{"op", "listen"}, {"path", "users/" + uid + "/myRooms"}});
+    EXPECT_EQ((*c->WaitPush())["docs"].size(), 0u);
+    for (int i = 1; i <= 5; ++i) Call(c, {{"op", "set"}, {"path", doc}, {"data", {{"n", i}}}});
+    int seenDoc = 0, seenCollection = 0;
+    while (seenDoc < 5 || seenCollection < 5) {
+        auto p = c->WaitPush();
+        ASSERT_TRUE(p) << "missing snapshots";
+        if ((*p)["listener"] == listen["listener"]) {
+            EXPECT_EQ((*p)["data"]["n"], ++seenDoc);
+        } else if ((*p)["listener"] == collection["listener"]) {
+            EXPECT_EQ((*p)["docs"][0]["data"]["n"], ++seenCollection);
+        }
+    }
+    EXPECT_EQ(Code(Call(c, {{"op", "unlisten"}, {"listener", listen["listener"]}})), "ok");
+    EXPECT_EQ(Code(Call(c, {{"op", "unlisten"}, {"listener", collection["listener"]}})), "ok");
+    Call(c, {{"op", "set"}, {"path", doc}, {"data", {{"n", 6}}}});
+    EXPECT_FALSE(c->WaitPush(std::chrono::milliseconds(200)));
+}
+
+TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    for (std::size_t i = 0; i < protocol::kMaxListenersPerConnection; ++i)
+        ASSERT_EQ(Code(Call(c, {{"op", "listen"}, {"path", "users/" + uid}})), "ok");
+    EXPECT_EQ(Code(Call(c, {{"op", "listen"}, {"path", "users/" + uid}})), "limit_exceeded");
+}
+
+TEST_F(DocumentServiceTest, AChallengeEntrySendsThePushMessageToTheInvitedUser) {
+    std::string creator, invited;
+    auto a = SignedIn(&creator);
+    auto b = SignedIn(&invited);
+    auto token = Call(b, {{"op", "push.register"}})["token"];
+    Call(b,
+         {{"op", "merge"}, {"path", "users/" + invited}, {"data", {{"NotificationToken", token}}}});
+    auto room =
+        Call(a, {{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}})["docId"]
+            .get<std::string>();
+    auto r = Call(a, {{"op", "set"},
+                      {"path", "users/" + invited + "/myRooms/" + room},
+                      {"data", {{"Timestamp", protocol::ServerTimestamp()}, {"Challenge", true}}}});
+    ASSERT_EQ(Code(r), "ok");
+    auto push = b->WaitPush();
+    ASSERT_TRUE(push);
+    EXPECT_EQ((*push)["push"], "message");
+    EXPECT_EQ((*push)["data"]["roomId"], room);
+    EXPECT_TRUE((*push)["notification"].contains("title"));
+}
+
+struct BadInput {
+    const char* name;
+    std::string text;
+    const char* code;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadInput& c) {
+    return out << c.name;
+}
+
+class DocumentServiceBadInput : public DocumentServiceTest,
+                                public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(DocumentServiceBadInput, GetsOneErrorAndChangesNothing) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    Call(c, {{"op", "set"}, {"path", "users/" + uid}, {"data", {{"keep", 1}}}});
+    std::string text = GetParam().text;
+    for (std::string::size_type at; (at = text.find("$UID")) != std::string::npos;)
+        text.replace(at, 4, uid);
+    service.Handle(c, text);
+    auto parsed = json::parse(text, nullptr, false);
+    bool hasId = parsed.is_object() && parsed.contains("id") && parsed["id"].is_number_integer();
+    auto r = c->WaitResponse(hasId ? parsed["id"].get<std::int64_t>() : 0);
+    EXPECT_EQ(Code(r), GetParam().code) << GetParam().name << ": " << r;
+    EXPECT_EQ(c->ResponseCount(), 0u);
+    EXPECT_EQ(Call(c, {{"op", "get"}, {"path", "users/" + uid}})["data"], (json{{"keep", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentServiceBadInput,
+    ::testing::Values(
+        BadInput{"malformed JSON", "{\"id\":1,\"op\":", "bad_request"},
+        BadInput{"not an object", "[1,2]", "bad_request"},
+        BadInput{"no id", R"({"op":"get","path":"users/$UID"})", "bad_request"},
+        BadInput{"unknown op", R"({"id":7,"op":"explode"})", "unknown_op"},
+        BadInput{"path of the wrong type", R"({"id":7,"op":"get","path":5})", "invalid_argument"},
+        BadInput{"dot-dot path",
+                 R"({"id":7,"op":"set","path":"users/../users/$UID","data":{"a":1}})",
+                 "invalid_path"},
+        BadInput{"empty path", R"({"id":7,"op":"get","path":"///"})", "invalid_path"},
+        BadInput{"too deep", R"({"id":7,"op":"get","path":"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r"})",
+                 "invalid_path"},
+        BadInput{"collection where a document is needed",
+                 R"({"id":7,"op":"set","path":"users","data":{"a":1}})", "invalid_path"},
+        BadInput{"data not a map", R"({"id":7,"op":"set","path":"users/$UID","data":[1]})",
+                 "invalid_argument"},
+        BadInput{"reserved field name",
+                 R"({"id":7,"op":"merge","path":"users/$UID","data":{"$x":1}})",
+                 "invalid_argument"},
+        BadInput{"another user's data",
+                 R"({"id":7,"op":"set","path":"users/someone","data":{"a":1}})",
+                 "permission_denied"},
+        BadInput{"forged token", R"({"id":7,"op":"auth.resume","token":"eyJ1aWQiOiJ4In0.AAAA"})",
+                 "invalid_token"},
+        BadInput{"bad limit", R"({"id":7,"op":"query","path":"users","limit":-1})",
+                 "invalid_argument"},
+        BadInput{"empty commit", R"({"id":7,"op":"commit","writes":[]})", "invalid_argument"},
+        BadInput{"bad push token", R"({"id":7,"op":"push.register","token":"../x"})",
+                 "invalid_argument"},
+        BadInput{"wrong protocol version", R"({"id":7,"op":"hello","version":99})",
+                 "version_mismatch"}));
+
+TEST_F(DocumentServiceTest, OversizeDocumentsAndMessagesAreRefused) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    json big{{"op", "set"},
+             {"path", "users/" + uid},
+             {"data", {{"blob", std::string(protocol::kMaxDocumentBytes, 'x')}}}};
+    EXPECT_EQ(Code(Call(c, big)), "too_large");
+    std::string huge(protocol::kMaxMessageBytes + 1, ' ');
+    service.Handle(c, huge);
+    EXPECT_EQ(Code(c->WaitResponse(0)), "too_large");
+}
+
+TEST_F(DocumentServiceTest, TokensResumeTheSameUserAndExpire) {
+    auto c = std::make_shared<FakeClient>();
+    auto signIn = Call(c, {{"op", "auth.anonymous"}});
+    auto other = std::make_shared<FakeClient>();
+    auto resumed = Call(other, {{"op", "auth.resume"}, {"token", signIn["token"]}});
+    EXPECT_EQ(resumed["uid"], signIn["uid"]);
+    auto expired = signer.Issue("session", {{"uid", "u"}}, -1);
+    EXPECT_EQ(Code(Call(other, {{"op", "auth.resume"}, {"token", expired}})), "token_expired");
+    server::TokenSigner otherKey{std::string(32, 'z')};
+    EXPECT_EQ(Code(Call(other, {{"op", "auth.resume"},
+                                {"token", otherKey.Issue("session", {{"uid", "u"}}, 60)}})),
+              "invalid_token");
+    Call(other, {{"op", "auth.signOut"}});
+    EXPECT_EQ(Code(Call(other, {{"op", "get"}, {"path", "users/x"}})), "unauthenticated");
+}
+
+TEST_F(DocumentServiceTest, OneSocialIdentityIsOneUserOnEveryDevice) {
+    auto login = service.SocialLogin("  Ann Lee ");
+    EXPECT_EQ(login["name"], "Ann Lee");
+    EXPECT_EQ(service.SocialLogin("ann lee")["id"], login["id"]);
+    EXPECT_NE(service.SocialLogin("Bob")["id"], login["id"]);
+    auto phone = std::make_shared<FakeClient>(), tablet = std::make_shared<FakeClient>();
+    auto a = Call(phone, {{"op", "auth.social"}, {"accessToken", login["accessToken"]}});
+    auto b = Call(tablet, {{"op", "auth.social"},
+                           {"accessToken", service.SocialLogin("ANN LEE")["accessToken"]}});
+    EXPECT_EQ(a["uid"], b["uid"]);
+    EXPECT_EQ(a["facebookId"], login["id"]);
+    EXPECT_EQ(a["name"], "Ann Lee");
+    EXPECT_TRUE(service.SocialLogin("").is_null());
+}
+
+}  // namespace

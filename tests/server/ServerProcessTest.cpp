@@ -1,0 +1,165 @@
+// The real quartet-server over loopback: HTTP endpoints, the WebSocket protocol, bad input,
+// limits and a clean stop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "protocol/Limits.hpp"
+#include "support/ServerProcess.hpp"
+#include "support/WsTestClient.hpp"
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using nlohmann::json;
+
+http::response<http::string_body> HttpGet(unsigned short port, const std::string& target) {
+    boost::asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(
+        boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    return res;
+}
+
+std::uint32_t Be32(const std::string& s, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(s[at])) << 24) |
+           (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
+}
+
+class ServerProcessTest : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    testsupport::ServerProcess server{"sqlite:" + (dir.Path() / "db").string(),
+                                      dir.Path() / "secret"};
+};
+
+TEST_F(ServerProcessTest, HealthAnswersWithTheProtocolVersion) {
+    auto res = HttpGet(server.Port(), "/health");
+    EXPECT_EQ(res.result_int(), 200);
+    EXPECT_EQ(json::parse(res.body())["version"], protocol::kProtocolVersion);
+    EXPECT_EQ(HttpGet(server.Port(), "/nothing/here").result_int(), 404);
+    EXPECT_EQ(HttpGet(server.Port(), "/../etc/passwd/picture").result_int(), 404);
+}
+
+TEST_F(ServerProcessTest, TheSecretFileIsCreatedPrivate) {
+    struct stat st {};
+    ASSERT_EQ(stat((dir.Path() / "secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_GE(st.st_size, 32);
+}
+
+TEST_F(ServerProcessTest, ThePictureEndpointServesAValidPngPerId) {
+    auto res = HttpGet(server.Port(), "/1234567/picture?type=large");
+    ASSERT_EQ(res.result_int(), 200);
+    EXPECT_EQ(res[http::field::content_type], "image/png");
+    const std::string& png = res.body();
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    std::uint32_t width = Be32(png, 16), height = Be32(png, 20);
+    EXPECT_EQ(width, 200u);
+    EXPECT_EQ(height, 200u);
+    // Walk the chunks, check every CRC and inflate the pixels with zlib.
+    std::string idat;
+    for (std::size_t at = 8; at < png.size();) {
+        std::uint32_t length = Be32(png, at);
+        std::string typeAndData = png.substr(at + 4, 4 + length);
+        EXPECT_EQ(
+            Be32(png, at + 8 + length),
+            crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), uInt(typeAndData.size())));
+        if (typeAndData.substr(0, 4) == "IDAT") idat += typeAndData.substr(4);
+        at += 12 + length;
+    }
+    std::vector<Bytef> pixels(height * (width * 3 + 1));
+    uLongf size = pixels.size();
+    ASSERT_EQ(uncompress(pixels.data(), &size, reinterpret_cast<const Bytef*>(idat.data()),
+                         uLong(idat.size())),
+              Z_OK);
+    EXPECT_EQ(size, pixels.size());
+    EXPECT_EQ(HttpGet(server.Port(), "/1234567/picture?type=large").body(), png)
+        << "same id, same picture";
+    EXPECT_NE(HttpGet(server.Port(), "/7654321/picture?type=large").body(), png);
+}
+
+TEST_F(ServerProcessTest, TheLoginCallGivesAStableSocialIdentity) {
+    auto a = json::parse(HttpGet(server.Port(), "/social/login?name=Ann%20Lee").body());
+    auto b = json::parse(HttpGet(server.Port(), "/social/login?name=ann+lee").body());
+    EXPECT_EQ(a["id"], b["id"]);
+    EXPECT_EQ(a["name"], "Ann Lee");
+    testsupport::WsTestClient client(server.Port());
+    auto signIn = client.Call({{"op", "auth.social"}, {"accessToken", a["accessToken"]}});
+    EXPECT_EQ(signIn["facebookId"], a["id"]);
+    EXPECT_EQ(HttpGet(server.Port(), "/social/login?name=").result_int(), 400);
+    EXPECT_EQ(HttpGet(server.Port(), "/login").result_int(), 200);
+}
+
+TEST_F(ServerProcessTest, BadInputOverTheWireGetsAnErrorAndTheServerKeepsServing) {
+    testsupport::WsTestClient client(server.Port());
+    std::string uid = client.SignInAnonymously();
+    for (const char* text : {"not json", "{}", "[]", "{\"id\":\"x\",\"op\":1}",
+                             "{\"id\":1,\"op\":\"get\",\"path\":{}}",
+                             "{\"id\":1,\"op\":\"set\",\"path\":\"users/a/../b\",\"data\":{}}"}) {
+        auto r = client.CallRaw(text);
+        EXPECT_EQ(r["ok"], false) << text;
+    }
+    auto r = client.Call(
+        {{"op", "set"},
+         {"path", "users/" + uid},
+         {"data", {{"deep", json::parse(std::string(30, '[') + std::string(30, ']'))}}}});
+    EXPECT_EQ(r["error"]["code"], "invalid_argument");
+    EXPECT_EQ(client.Call({{"op", "ping"}})["ok"], true);
+    // An oversize message ends that connection only.
+    testsupport::WsTestClient big(server.Port());
+    big.CallRaw(std::string(protocol::kMaxMessageBytes + 10, 'x'), std::chrono::seconds(3));
+    testsupport::WsTestClient after(server.Port());
+    EXPECT_EQ(after.Call({{"op", "ping"}})["ok"], true);
+}
+
+TEST_F(ServerProcessTest, AListenerOnOneConnectionSeesWritesFromAnother) {
+    testsupport::WsTestClient reader(server.Port()), writer(server.Port());
+    reader.SignInAnonymously();
+    writer.SignInAnonymously();
+    auto room =
+        writer
+            .Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}})["docId"]
+            .get<std::string>();
+    ASSERT_EQ(reader.Call({{"op", "listen"}, {"path", "allPlayRooms/" + room}})["ok"], true);
+    EXPECT_EQ((*reader.NextPush())["data"]["UserCount"], 1);
+    writer.Call({{"op", "update"}, {"path", "allPlayRooms/" + room}, {"data", {{"UserCount", 2}}}});
+    auto push = reader.NextPush();
+    ASSERT_TRUE(push);
+    EXPECT_EQ((*push)["data"]["UserCount"], 2);
+}
+
+TEST_F(ServerProcessTest, StopsCleanlyOnSigtermAndResumesSessionsAfterARestart) {
+    testsupport::WsTestClient client(server.Port());
+    auto signIn = client.Call({{"op", "auth.anonymous"}});
+    std::string uid = signIn["uid"];
+    ASSERT_EQ(
+        client.Call({{"op", "set"}, {"path", "users/" + uid}, {"data", {{"kept", true}}}})["ok"],
+        true);
+    int status = server.Stop();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    testsupport::ServerProcess again{"sqlite:" + (dir.Path() / "db").string(),
+                                     dir.Path() / "secret"};
+    testsupport::WsTestClient next(again.Port());
+    EXPECT_EQ(next.Call({{"op", "auth.resume"}, {"token", signIn["token"]}})["uid"], uid);
+    EXPECT_EQ(next.Call({{"op", "get"}, {"path", "users/" + uid}})["data"], (json{{"kept", true}}));
+}
+
+}  // namespace

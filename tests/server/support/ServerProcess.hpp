@@ -1,0 +1,58 @@
+#pragma once
+// Starts a real quartet-server on 127.0.0.1 with an ephemeral port, and stops it by pid.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+/// A fresh directory under the system temp dir, removed when the object dies.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    /// The directory.
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+/// One quartet-server child process.
+class ServerProcess {
+  public:
+    /// Starts the server with `db` ("sqlite:..." or a PostgreSQL URL) and `secretFile`;
+    /// `port` 0 asks for an ephemeral one. Waits until it listens.
+    ServerProcess(const std::string& db, const std::filesystem::path& secretFile,
+                  unsigned short port = 0, std::vector<std::string> extraArgs = {});
+    /// Stops the server with SIGTERM if it still runs.
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    /// The port it listens on.
+    unsigned short Port() const { return port_; }
+    /// The child's pid.
+    pid_t Pid() const { return pid_; }
+    /// Sends SIGTERM and waits; returns the exit status (as from waitpid).
+    int Stop();
+    /// Sends SIGKILL and waits.
+    void Kill();
+
+  private:
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+};
+
+/// The path of the quartet-server binary under test.
+std::string ServerBinary();
+/// The PostgreSQL URL for tests, empty when QUARTET_TEST_PG_URL is unset.
+std::string PostgresUrl();
+/// A database in the test PostgreSQL cluster, created empty for one test; empty when unset.
+std::string FreshPostgresDatabase(const std::string& name);
+
+}  // namespace testsupport
