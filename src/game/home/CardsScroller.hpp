@@ -1,0 +1,41 @@
+#pragma once
+// A horizontal carousel for a fixed number of cards: free while touched, then it snaps to
+// the nearest card and enlarges the card in the middle.
+#include <cstdint>
+
+#include "engine/Component.hpp"
+#include "engine/Ref.hpp"
+
+namespace engine {
+class ScrollView;
+}
+
+namespace quartet {
+
+class CardsScroller : public engine::Behaviour<CardsScroller> {
+  public:
+    engine::Ref<engine::ScrollView> myScrollRect;
+    bool normalized = false;
+    std::int64_t lastTouch = 0;
+    int numOfCards = 4;
+    float spaces = 3;
+
+    /// Takes the scroll view on this object.
+    void Awake() override;
+    /// Snaps when released and scales the cards by their distance from the middle.
+    void Update() override;
+    /// Frees the carousel: a running snap ends.
+    void Listen();
+    /// The card stop nearest to `position`.
+    float GetNormalized(float position) const;
+    /// Moves the scroll position to `x` in steps of 0.01.
+    engine::Sequence MoveTo(float x);
+
+    /// Rounds to `decimals` places, halves to even.
+    static double Round(double value, int decimals);
+
+  private:
+    void ScaleCards();
+};
+
+}  // namespace quartet

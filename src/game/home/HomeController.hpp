@@ -1,0 +1,62 @@
+#pragma once
+// The home screen on "Canvas": the choice of mode, players and colour, the saved-match
+// cards, the settings window; fills the match settings and opens the match scene.
+#include <optional>
+#include <string>
+
+#include "engine/Component.hpp"
+#include "engine/Ref.hpp"
+#include "game/board/GameData.hpp"
+
+namespace engine {
+class Object;
+}
+
+namespace quartet {
+
+class HomeController : public engine::Behaviour<HomeController> {
+  public:
+    /// Children are the colour toggles, each tagged with its colour; its parent is the
+    /// colour-choice panel.
+    engine::Ref<engine::Object> colorToggles;
+    /// Children are the player-count toggles, each named by its number of players.
+    engine::Ref<engine::Object> playersToggles;
+    engine::Ref<engine::Object> optionsWindow;
+    engine::Ref<engine::Object> friendsOptionsWindow;
+    /// The container of the match cards.
+    engine::Ref<engine::Object> activeGamesParent;
+    engine::Ref<engine::Object> settingsWindow;
+    /// The card template copied for each card.
+    engine::Ref<engine::Object> activeGameCard;
+    engine::Ref<engine::Object> activityIndicator;
+
+    /// Readies the match settings and adds a card for each readable saved local match.
+    void Awake() override;
+    /// Chooses a mode and opens its options window (online modes check first).
+    void SetMode(int mode);
+    /// Opens `window` when its parent is hidden, else closes it.
+    void OnOptions(engine::Object& window);
+    /// Starts a new match, or resumes GameSetting::currentGameData.
+    void Play(bool newGame);
+    /// Opens or closes the settings window.
+    void OnSetting();
+
+    /// Adds a card for a saved local match.
+    void AddActiveCard(const GameData& gameData);
+
+    /// Fills the match settings from the toggles.
+    void SetParams();
+    /// Marks `setColor` (none: "yellow") and its partners as playing; see the seat table.
+    void SetPlayingColors(int numOfPlayers, std::optional<std::string> setColor,
+                          int defaultSideMode);
+    /// Fills the match settings from a snapshot being resumed.
+    void SetPredefParams(const GameData& gameData);
+
+  private:
+    void SetColorMode(const std::string& colour, const DiceData* side);
+    void LoadStoredSnapshot(int mode, const char* what);
+    int ChosenPlayers() const;
+    void LayOutCards();
+};
+
+}  // namespace quartet

@@ -1,0 +1,46 @@
+#include "game/home/Settings.hpp"
+
+#include "engine/Object.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "game/board/GameSetting.hpp"
+
+namespace quartet {
+namespace {
+constexpr const char* kSound = "sound";
+constexpr const char* kRoomChat = "roomChat";
+constexpr const char* kRule = "rule";
+}  // namespace
+
+engine::Toggle* Settings::RuleToggle(std::size_t index) const {
+    if (!toggleGroup || toggleGroup->childCount() <= index) return nullptr;
+    return toggleGroup->GetChild(index).GetComponent<engine::Toggle>();
+}
+
+void Settings::Awake() {
+    const auto& store = runtime().settings();
+    if (soundToggle) soundToggle->SetIsOn(store.GetInt(kSound) == 0);
+    if (roomChatToggle) roomChatToggle->SetIsOn(store.GetInt(kRoomChat) == 0);
+    // Only the prison toggle is set; the exclusive group keeps classic on otherwise.
+    if (auto* prison = RuleToggle(GameSetting::PRISON_RULE))
+        prison->SetIsOn(store.GetInt(kRule) == GameSetting::PRISON_RULE);
+}
+
+void Settings::Update() {
+    auto& store = runtime().settings();
+    if (soundToggle) store.SetInt(kSound, soundToggle->isOn() ? 0 : 1);
+    for (int rule : {GameSetting::CLASSIC_RULE, GameSetting::PRISON_RULE}) {
+        auto* toggle = RuleToggle(std::size_t(rule));
+        if (!toggle || !toggle->isOn()) continue;
+        store.SetInt(kRule, rule);
+        GameSetting::gameRule = rule;
+    }
+    if (roomChatToggle) store.SetInt(kRoomChat, roomChatToggle->isOn() ? 0 : 1);
+}
+
+void Settings::OnClose() {
+    if (engine::Object* backdrop = object().parent()) backdrop->SetActive(false);
+    object().SetActive(false);
+}
+
+}  // namespace quartet

@@ -1,0 +1,31 @@
+#pragma once
+// The settings window: sound, room chat and the rule, kept in the settings store while shown.
+#include "engine/Component.hpp"
+#include "engine/Ref.hpp"
+
+namespace engine {
+class Object;
+class Toggle;
+}  // namespace engine
+
+namespace quartet {
+
+class Settings : public engine::Behaviour<Settings> {
+  public:
+    engine::Ref<engine::Toggle> soundToggle;
+    engine::Ref<engine::Toggle> roomChatToggle;
+    /// Holds exactly two toggles of one exclusive group: child 0 classic, child 1 prison rule.
+    engine::Ref<engine::Object> toggleGroup;
+
+    /// Sets the toggles from the store.
+    void Awake() override;
+    /// Writes the toggles' state to the store (and the rule to GameSetting) every frame.
+    void Update() override;
+    /// Hides the backdrop (the window's parent), then the window.
+    void OnClose();
+
+  private:
+    engine::Toggle* RuleToggle(std::size_t index) const;
+};
+
+}  // namespace quartet

@@ -1,0 +1,120 @@
+#include "game/scenes/HomeScene.hpp"
+
+#include "engine/Runtime.hpp"
+#include "game/StoreController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/home/CardsScroller.hpp"
+#include "game/home/HomeController.hpp"
+#include "game/home/Toast.hpp"
+#include "game/scenes/HomeSceneParts.hpp"
+#include "game/scenes/SettingsWindow.hpp"
+#include "game/scenes/UiKit.hpp"
+
+namespace quartet {
+namespace {
+
+using ui::Palette;
+
+void AddTopBar(engine::Object& canvas, HomeController& home) {
+    engine::Object& bar = ui::AddNode(canvas, "TopBar", {0, 840}, {1080, 160});
+    engine::Object& settings =
+        ui::AddButton(bar, "SettingsBtn", "", {-430, 0}, {130, 130}, "button-round");
+    ui::AddImage(settings, "Icon", "icon-settings", Palette::ink, {0, 0}, {72, 72});
+    engine::Ref<HomeController> target = &home;
+    OnTap(settings, [target] {
+        if (target) target->OnSetting();
+    });
+
+    engine::Object& coins =
+        ui::AddImage(bar, "Coins", "panel", Palette::surface, {350, 0}, {300, 110});
+    ui::AddImage(coins, "CoinIcon", "coin", Palette::surface, {-100, 0}, {80, 80});
+    engine::Object& amount =
+        ui::AddLabel(coins, "CoinsText", "", 52, Palette::ink, {40, 0}, {190, 90}, true);
+    coins.AddComponent<StoreController>().coinsTxt = amount.GetComponent<engine::Text>();
+}
+
+void AddTitle(engine::Object& canvas) {
+    ui::AddLabel(canvas, "Title", "Quartet", 130, Palette::ink, {0, 650}, {1000, 170}, true);
+    engine::Object& pawns = ui::AddNode(canvas, "TitlePawns", {0, 530});
+    const char* colours[] = {"red", "green", "yellow", "blue"};
+    for (int i = 0; i < 4; ++i)
+        ui::AddImage(pawns, colours[i], "pawn", ui::SideColor(colours[i]),
+                     {-135.f + 90.f * float(i), 0}, {60, 78});
+}
+
+void AddCarousel(engine::Object& canvas, HomeController& home) {
+    ui::AddLabel(canvas, "MatchesLabel", "Saved matches", 44, Palette::mutedInk, {0, 440},
+                 {900, 60}, true);
+    engine::Object& carousel = ui::AddNode(canvas, "Carousel", {0, 230}, {1080, 380});
+    ui::AddLabel(carousel, "NoMatches", "Your saved matches appear here", 38, Palette::mutedInk,
+                 {0, 0}, {900, 60});
+    engine::Object& viewport = ui::AddNode(carousel, "Viewport", {0, 0}, {1080, 380});
+    engine::Object& content = ui::AddNode(viewport, "Content", {0, 0}, {1080, 380});
+    auto& scroll = carousel.AddComponent<engine::ScrollView>();
+    scroll.content = &content;
+    // At most the two saved local matches show here.
+    carousel.AddComponent<CardsScroller>().numOfCards = 2;
+    home.activeGamesParent = &content;
+}
+
+void AddModeButton(engine::Object& canvas, HomeController& home, const char* name,
+                   const char* caption, const char* icon, engine::Vec2 at, int mode) {
+    engine::Object& button = ui::AddButton(canvas, name, "", at, {470, 250});
+    ui::AddImage(button, "Icon", icon, Palette::ink, {0, 40}, {110, 110});
+    ui::AddLabel(button, "Label", caption, 46, Palette::ink, {0, -75}, {440, 70}, true);
+    engine::Ref<HomeController> target = &home;
+    OnTap(button, [target, mode] {
+        if (target) target->SetMode(mode);
+    });
+}
+
+void AddModes(engine::Object& canvas, HomeController& home) {
+    ui::AddLabel(canvas, "ModesLabel", "New match", 44, Palette::mutedInk, {0, -30}, {900, 60},
+                 true);
+    AddModeButton(canvas, home, "ComputerBtn", "vs Computer", "avatar-computer", {-250, -200},
+                  GameSetting::COMPUTER);
+    AddModeButton(canvas, home, "LocalBtn", "Pass & Play", "avatar-person", {250, -200},
+                  GameSetting::LOCAL);
+    AddModeButton(canvas, home, "FriendsBtn", "Friends", "icon-chat", {-250, -490},
+                  GameSetting::FRIENDS);
+    AddModeButton(canvas, home, "RandomBtn", "Random", "icon-play", {250, -490},
+                  GameSetting::RANDOM);
+    ui::AddLabel(canvas, "OnlineHint", "Online modes cost 50 coins", 34, Palette::mutedInk,
+                 {0, -660}, {900, 50});
+}
+
+void AddToast(engine::Object& canvas) {
+    engine::Object& toast =
+        ui::AddImage(canvas, "Toast", "panel", {0, 0, 0, 0}, {0, -780}, {960, 150});
+    ui::AddLabel(toast, "Message", "", 40, {1, 1, 1, 0}, {0, 0}, {920, 140}, true);
+    toast.AddComponent<Toast>();
+}
+
+}  // namespace
+
+void OnTap(engine::Object& object, std::function<void()> handler) {
+    if (auto* button = object.GetComponent<engine::Button>())
+        button->onClick.AddListener(std::move(handler));
+}
+
+void BuildHomeScene(engine::Runtime& runtime) {
+    engine::Object& canvas = runtime.CreateObject("Canvas");
+    canvas.SetSize({1080, 1920});
+    ui::AddImage(canvas, "Background", "", Palette::background, {0, 0}, {1080, 1920});
+    auto& home = canvas.AddComponent<HomeController>();
+    AddTopBar(canvas, home);
+    AddTitle(canvas);
+    AddCarousel(canvas, home);
+    AddModes(canvas, home);
+    home.activeGameCard = &BuildCardTemplate(canvas);
+    engine::Object& indicator =
+        ui::AddImage(canvas, "ActivityIndicator", "dice-5", Palette::surface, {0, 0}, {140, 140});
+    indicator.SetActive(false);
+    home.activityIndicator = &indicator;
+    home.optionsWindow = &BuildOptionsWindow(canvas, home);
+    home.friendsOptionsWindow = &BuildFriendsWindow(canvas, home);
+    home.settingsWindow = &BuildSettingsWindow(canvas);
+    AddToast(canvas);
+}
+
+}  // namespace quartet

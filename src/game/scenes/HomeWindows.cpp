@@ -1,0 +1,131 @@
+#include <string>
+
+#include "engine/Runtime.hpp"
+#include "game/home/ActiveGameCard.hpp"
+#include "game/home/HomeController.hpp"
+#include "game/home/NeumorphText.hpp"
+#include "game/scenes/HomeSceneParts.hpp"
+#include "game/scenes/ToggleLook.hpp"
+#include "game/scenes/UiKit.hpp"
+
+namespace quartet {
+namespace {
+
+using ui::Palette;
+
+engine::Object& AddWindow(engine::Object& canvas, const std::string& name, engine::Vec2 size) {
+    engine::Object& backdrop =
+        ui::AddImage(canvas, name + "Backdrop", "", Palette::backdrop, {0, 0}, {1080, 1920});
+    backdrop.GetComponent<engine::Image>()->raycastTarget = true;
+    engine::Object& window = ui::AddImage(backdrop, name, "window", Palette::surface, {0, 0}, size);
+    window.SetActive(false);
+    backdrop.SetActive(false);
+    return window;
+}
+
+void AddCloseButton(engine::Object& window, const std::string& name, engine::Vec2 at,
+                    HomeController& home) {
+    engine::Object& close = ui::AddButton(window, name, "X", at, {110, 110}, "button-round");
+    engine::Ref<HomeController> target = &home;
+    engine::Ref<engine::Object> self = &window;
+    OnTap(close, [target, self] {
+        if (target && self) target->OnOptions(*self);
+    });
+}
+
+void AddPlayerToggles(engine::Object& window, HomeController& home) {
+    ui::AddLabel(window, "PlayersLabel", "Players", 48, Palette::ink, {0, 330}, {800, 70}, true);
+    engine::Object& row = ui::AddNode(window, "PlayersToggles", {0, 200}, {600, 170});
+    auto& group = row.AddComponent<engine::ToggleGroup>();
+    for (int players = 2; players <= 4; ++players) {
+        const std::string name = std::to_string(players);
+        engine::Object& node = ui::AddToggle(row, name, {-200.f + 200.f * float(players - 2), 0},
+                                             {160, 160}, players == 2);
+        node.GetComponent<engine::Image>()->sprite = "button-round";
+        node.GetComponent<engine::Toggle>()->group = &group;
+        ui::AddLabel(node, "Count", name, 64, Palette::ink, {0, 0}, {150, 150}, true);
+        auto& look = node.AddComponent<ui::ToggleLook>();
+        look.onSprite = look.offSprite = "button-round";
+        look.onColor = engine::Color{0.80f, 0.86f, 1.0f, 1};
+        look.offColor = Palette::surface;
+    }
+    home.playersToggles = &row;
+}
+
+void AddColourChoice(engine::Object& window, HomeController& home) {
+    engine::Object& panel = ui::AddNode(window, "ColorChoice", {0, -60}, {820, 300});
+    ui::AddLabel(panel, "ColorLabel", "Your colour", 48, Palette::ink, {0, 110}, {800, 70}, true);
+    engine::Object& row = ui::AddNode(panel, "ColorToggles", {0, -40}, {800, 190});
+    auto& group = row.AddComponent<engine::ToggleGroup>();
+    const char* colours[] = {"red", "green", "yellow", "blue"};
+    const char* names[] = {"RedToggle", "GreenToggle", "YellowToggle", "BlueToggle"};
+    for (int i = 0; i < 4; ++i) {
+        engine::Object& node =
+            ui::AddToggle(row, names[i], {-285.f + 190.f * float(i), 0}, {170, 170}, i == 2);
+        node.SetTag(colours[i]);
+        node.GetComponent<engine::Toggle>()->group = &group;
+        engine::Object& ring = ui::AddImage(node, "Ring", "button-round", ui::SideColor(colours[i]),
+                                            {0, 0}, {176, 176});
+        ui::AddImage(node, "Pawn", "pawn", ui::SideColor(colours[i]), {0, 4}, {90, 120});
+        auto& look = node.AddComponent<ui::ToggleLook>();
+        look.onSprite = look.offSprite = "button-round";
+        look.onColor = look.offColor = Palette::surface;
+        look.marker = &ring;
+        ring.SetAsFirstSibling();
+    }
+    home.colorToggles = &row;
+}
+
+}  // namespace
+
+engine::Object& BuildOptionsWindow(engine::Object& canvas, HomeController& home) {
+    engine::Object& window = AddWindow(canvas, "OptionsWindow", {900, 1040});
+    ui::AddLabel(window, "Title", "New match", 72, Palette::ink, {0, 440}, {700, 100}, true);
+    AddCloseButton(window, "OptionsCloseBtn", {370, 440}, home);
+    AddPlayerToggles(window, home);
+    AddColourChoice(window, home);
+    engine::Object& play = ui::AddButton(window, "PlayBtn", "Play", {0, -380}, {520, 150});
+    play.GetComponent<engine::Image>()->color = Palette::accent;
+    play.Find("Label")->GetComponent<engine::Text>()->color = Palette::surface;
+    engine::Ref<HomeController> target = &home;
+    OnTap(play, [target] {
+        if (target) target->Play(true);
+    });
+    return window;
+}
+
+engine::Object& BuildFriendsWindow(engine::Object& canvas, HomeController& home) {
+    engine::Object& window = AddWindow(canvas, "FriendsOptionsWindow", {900, 1040});
+    ui::AddLabel(window, "Title", "Play with friends", 64, Palette::ink, {0, 440}, {700, 100},
+                 true);
+    AddCloseButton(window, "FriendsCloseBtn", {370, 440}, home);
+    ui::AddNode(window, "FriendList", {0, 0}, {820, 700});
+    return window;
+}
+
+engine::Object& BuildCardTemplate(engine::Object& canvas) {
+    engine::Object& node =
+        ui::AddImage(canvas, "ActiveGameCard", "card", Palette::surface, {0, 0}, {600, 340});
+    node.AddComponent<engine::Button>();
+    auto& card = node.AddComponent<ActiveGameCard>();
+    card.card = node.GetComponent<engine::Image>();
+    card.avatarImg =
+        ui::AddImage(node, "Avatar", "avatar-computer", Palette::surface, {-180, 40}, {170, 170})
+            .GetComponent<engine::Image>();
+    card.modeText = ui::AddLabel(node, "ModeText", "", 46, Palette::ink, {90, 70}, {360, 70}, true)
+                        .GetComponent<engine::Text>();
+    engine::Object& turn =
+        ui::AddLabel(node, "TurnText", "", 52, engine::Color{0.1f, 0.12f, 0.2f, 0.25f}, {93, -23},
+                     {360, 80}, true);
+    ui::AddLabel(turn, "Highlight", "", 52, engine::Color{1, 1, 1, 0.9f}, {-5, 5}, {360, 80}, true);
+    ui::AddLabel(turn, "Face", "", 52, Palette::accent, {-3, 3}, {360, 80}, true);
+    card.turnText = &turn.AddComponent<NeumorphText>();
+    card.turnSignal =
+        ui::AddImage(node, "TurnSignal", "signal", Palette::mutedInk, {-180, -115}, {56, 56})
+            .GetComponent<engine::Image>();
+    ui::AddImage(node, "PlayIcon", "icon-play", Palette::accent, {230, -110}, {70, 70});
+    node.SetActive(false);
+    return node;
+}
+
+}  // namespace quartet

@@ -1,0 +1,70 @@
+#include "game/scenes/SettingsWindow.hpp"
+
+#include "game/home/Settings.hpp"
+#include "game/scenes/ToggleLook.hpp"
+#include "game/scenes/UiKit.hpp"
+
+namespace quartet {
+namespace {
+
+using ui::Palette;
+
+engine::Toggle& AddSwitch(engine::Object& window, const char* name, const char* caption,
+                          const char* icon, float y) {
+    ui::AddImage(window, std::string(name) + "Icon", icon, Palette::ink, {-330, y}, {80, 80});
+    ui::AddLabel(window, std::string(name) + "Label", caption, 48, Palette::ink, {-60, y},
+                 {420, 80});
+    engine::Object& node = ui::AddToggle(window, name, {270, y}, {180, 90}, true);
+    auto& look = node.AddComponent<ui::ToggleLook>();
+    look.onSprite = "toggle-on";
+    look.offSprite = "toggle-off";
+    look.onColor = Palette::accent;
+    look.offColor = Palette::mutedInk;
+    return *node.GetComponent<engine::Toggle>();
+}
+
+engine::Toggle& AddRuleChoice(engine::Object& group, const char* name, const char* caption,
+                              float x) {
+    engine::Object& node = ui::AddToggle(group, name, {x, 0}, {340, 120}, false);
+    ui::AddLabel(node, "Label", caption, 42, Palette::ink, {0, 0}, {320, 100}, true);
+    auto& look = node.AddComponent<ui::ToggleLook>();
+    look.onColor = engine::Color{0.80f, 0.86f, 1.0f, 1};
+    look.offColor = Palette::surface;
+    auto& toggle = *node.GetComponent<engine::Toggle>();
+    toggle.group = group.GetComponent<engine::ToggleGroup>();
+    return toggle;
+}
+
+}  // namespace
+
+engine::Object& BuildSettingsWindow(engine::Object& canvas) {
+    engine::Object& backdrop =
+        ui::AddImage(canvas, "SettingsBackdrop", "", Palette::backdrop, {0, 0}, {1080, 1920});
+    backdrop.GetComponent<engine::Image>()->raycastTarget = true;
+    engine::Object& window =
+        ui::AddImage(backdrop, "SettingsWindow", "window", Palette::surface, {0, 0}, {900, 1020});
+    ui::AddLabel(window, "Title", "Settings", 72, Palette::ink, {0, 400}, {800, 100}, true);
+
+    auto& settings = window.AddComponent<Settings>();
+    settings.soundToggle = &AddSwitch(window, "SoundToggle", "Sound", "icon-sound", 230);
+    settings.roomChatToggle = &AddSwitch(window, "RoomChatToggle", "Room chat", "icon-chat", 90);
+
+    ui::AddLabel(window, "RuleLabel", "Rule", 48, Palette::ink, {0, -50}, {800, 80}, true);
+    engine::Object& group = ui::AddNode(window, "RuleGroup", {0, -160}, {760, 130});
+    group.AddComponent<engine::ToggleGroup>();
+    AddRuleChoice(group, "ClassicRule", "Classic", -190).SetIsOn(true);
+    AddRuleChoice(group, "PrisonRule", "Prison rule", 190);
+    settings.toggleGroup = &group;
+    ui::AddLabel(window, "RuleHint", "The prison rule applies to matches on this device", 32,
+                 Palette::mutedInk, {0, -260}, {820, 60});
+
+    engine::Object& close =
+        ui::AddButton(window, "SettingsCloseBtn", "Close", {0, -390}, {420, 130});
+    close.GetComponent<engine::Button>()->Bind(settings, &Settings::OnClose);
+
+    window.SetActive(false);
+    backdrop.SetActive(false);
+    return window;
+}
+
+}  // namespace quartet

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "HomeTestKit.hpp"
+#include "engine/Graphics.hpp"
+#include "engine/Widgets.hpp"
+#include "game/home/ActiveGameCard.hpp"
+#include "game/home/HomeController.hpp"
+#include "game/home/NeumorphText.hpp"
+
+namespace {
+
+using quartet::ActiveGameCard;
+using quartet::DiceData;
+using quartet::GameData;
+using quartet::GameSetting;
+using Side = GameSetting::SideSetting;
+
+// A match of the given mode with two sides, `turn` to throw and red already finished.
+GameData Snapshot(int mode, std::optional<std::string> turn) {
+    GameData data;
+    data.md = mode;
+    data.t = std::move(turn);
+    data.nT = "blue";
+    data.tUC = "green";
+    for (const char* colour : {"green", "blue"}) {
+        DiceData side;
+        side.iP = true;
+        side.c = colour;
+        side.md = std::string(colour) == "green" ? Side::LOCAL : Side::AUTO;
+        for (int i = 0; i < 4; ++i)
+            side.pM[std::string(colour) + "Piece" + std::to_string(i)] = {
+                std::string(colour) + "Piece" + std::to_string(i), 10 + i, 0, 0};
+        data.dM[colour] = side;
+    }
+    data.rL = {"red"};
+    return data;
+}
+
+struct CardsTest : ::testing::Test {
+    hometest::HomeRuntime home;
+    std::vector<ActiveGameCard*> Cards() {
+        std::vector<ActiveGameCard*> cards;
+        auto& controller = *home.Get("Canvas").GetComponent<quartet::HomeController>();
+        for (auto& child : controller.activeGamesParent->children())
+            cards.push_back(child->GetComponent<ActiveGameCard>());
+        return cards;
+    }
+    ActiveGameCard* CardFor(const std::string& modeName) {
+        for (ActiveGameCard* card : Cards())
+            if (card->modeText->text == modeName) return card;
+        return nullptr;
+    }
+    void Store(int mode, const std::string& text) {
+        home.rt.settings().SetString("gameData" + std::to_string(mode), text);
+    }
+};
+
+}  // namespace
+
+TEST_F(CardsTest, NoSavedMatchesShowNoCards) {
+    home.OpenHome();
+    EXPECT_TRUE(Cards().empty());
+}
+
+TEST_F(CardsTest, BothSavedLocalMatchesShowACardEachTheComputerOneFirst) {
+    Store(GameSetting::LOCAL, Snapshot(GameSetting::LOCAL, "green").ToJson());
+    Store(GameSetting::COMPUTER, Snapshot(GameSetting::COMPUTER, "blue").ToJson());
+    home.OpenHome();
+    auto cards = Cards();
+    ASSERT_EQ(cards.size(), 2u);
+    // The carousel may change the drawing order; the cards lie left to right as added.
+    std::sort(cards.begin(), cards.end(), [](auto* a, auto* b) {
+        return a->object().localPosition().x < b->object().localPosition().x;
+    });
+    EXPECT_EQ(cards[0]->gameData.md, GameSetting::COMPUTER);
+    EXPECT_EQ(cards[1]->gameData.md, GameSetting::LOCAL);
+    for (ActiveGameCard* card : cards) {
+        EXPECT_EQ(card->modeText->text, GameSetting::modeNames[std::size_t(card->gameData.md)]);
+        EXPECT_EQ(card->turnText->text, "Continue");
+        EXPECT_EQ(card->turnText->object().GetChild(0).GetComponent<engine::Text>()->text,
+                  "Continue");
+        EXPECT_EQ(card->turnSignal->color, ActiveGameCard::GO_GREEN);
+    }
+    EXPECT_NE(cards[0]->object().localPosition().x, cards[1]->object().localPosition().x);
+}
+
+TEST_F(CardsTest, ADamagedSnapshotShowsNoCardLogsAnErrorAndKeepsTheStoredText) {
+    const std::string damaged[] = {
+        "{\"md\":0,\"t\":\"red\"",                       // cut short
+        "not a snapshot",                                // not JSON
+        "{\"md\":\"zero\"}",                             // wrong type
+        "{\"md\":0,\"dM\":{\"red\":{\"pM\":[1,2]}}}",    // pieces not a map
+        Snapshot(GameSetting::LOCAL, "green").ToJson(),  // another mode's match
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        hometest::ErrorLog errors;
+        Store(GameSetting::COMPUTER, text);
+        Store(GameSetting::LOCAL, Snapshot(GameSetting::LOCAL, "green").ToJson());
+        home.OpenHome();
+        home.rt.Advance(1);
+        ASSERT_EQ(Cards().size(), 1u) << "the readable match still shows";
+        EXPECT_EQ(Cards()[0]->gameData.md, GameSetting::LOCAL);
+        ASSERT_EQ(errors.lines.size(), 1u);
+        EXPECT_NE(errors.lines[0].find("gameData0"), std::string::npos);
+        EXPECT_EQ(home.rt.settings().GetString("gameData0"), text);
+    }
+}
+
+TEST_F(CardsTest, TappingACardResumesItsMatchInTheMatchScene) {
+    const GameData saved = Snapshot(GameSetting::COMPUTER, "blue");
+    Store(GameSetting::COMPUTER, saved.ToJson());
+    home.OpenHome();
+    ActiveGameCard* card = CardFor("Computer");
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(home.rt.TapObject(card->object()), &card->object());
+    home.rt.Frame();
+    EXPECT_EQ(home.rt.sceneName(), "GameScene");
+    EXPECT_EQ(home.matchScenesBuilt, 1);
+    ASSERT_TRUE(GameSetting::currentGameData.has_value());
+    EXPECT_EQ(*GameSetting::currentGameData, saved);
+    EXPECT_FALSE(GameSetting::newGame);
+    EXPECT_EQ(GameSetting::mode, GameSetting::COMPUTER);
+    EXPECT_EQ(quartet::DiceController::turn, "blue");
+    EXPECT_EQ(quartet::DiceController::nextTurn, "blue");
+    EXPECT_EQ(GameSetting::rankingList, std::vector<std::string>{"red"});
+    EXPECT_TRUE(GameSetting::playingMap["green"]);
+    EXPECT_TRUE(GameSetting::playingMap["blue"]);
+    EXPECT_FALSE(GameSetting::playingMap["red"]);
+    EXPECT_FALSE(GameSetting::playingMap["yellow"]);
+    EXPECT_EQ(Side::modeMap["green"], Side::LOCAL);
+    EXPECT_EQ(Side::modeMap["blue"], Side::AUTO);
+}
+
+TEST_F(CardsTest, ATappedCardTakesNoSecondTap) {
+    Store(GameSetting::LOCAL, Snapshot(GameSetting::LOCAL, "green").ToJson());
+    home.OpenHome();
+    ActiveGameCard* card = CardFor("Pass-&-Play");
+    ASSERT_NE(card, nullptr);
+    home.rt.TapObject(card->object());
+    EXPECT_FALSE(card->object().GetComponent<engine::Button>()->interactable);
+    home.rt.TapObject(card->object());
+    home.rt.Frame();
+    EXPECT_EQ(home.matchScenesBuilt, 1);
+}
+
+TEST_F(CardsTest, ASnapshotWithoutATurnResumesWithYellowToThrow) {
+    Store(GameSetting::LOCAL, Snapshot(GameSetting::LOCAL, std::nullopt).ToJson());
+    home.OpenHome();
+    home.rt.TapObject(CardFor("Pass-&-Play")->object());
+    home.rt.Frame();
+    EXPECT_EQ(quartet::DiceController::turn, "yellow");
+    EXPECT_EQ(Side::modeMap["blue"], Side::AUTO) << "each side keeps its stored driver";
+}

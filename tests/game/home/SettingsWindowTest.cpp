@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "HomeTestKit.hpp"
+#include "engine/Widgets.hpp"
+
+namespace {
+
+using quartet::GameSetting;
+
+struct SettingsWindowTest : ::testing::Test {
+    hometest::HomeRuntime home;
+    void Open() {
+        home.OpenHome();
+        home.TapAndSettle("SettingsBtn");
+    }
+    bool IsOn(std::string_view name) {
+        return home.Get(name).GetComponent<engine::Toggle>()->isOn();
+    }
+    int Stored(const char* key) { return home.rt.settings().GetInt(key, -1); }
+};
+
+}  // namespace
+
+TEST_F(SettingsWindowTest, AFreshInstallOpensWithSoundChatAndTheClassicRuleAndStoresThem) {
+    Open();
+    ASSERT_TRUE(home.Get("SettingsWindow").activeInHierarchy());
+    EXPECT_TRUE(IsOn("SoundToggle"));
+    EXPECT_TRUE(IsOn("RoomChatToggle"));
+    EXPECT_TRUE(IsOn("ClassicRule"));
+    EXPECT_FALSE(IsOn("PrisonRule"));
+    EXPECT_EQ(Stored("sound"), 0);
+    EXPECT_EQ(Stored("roomChat"), 0);
+    EXPECT_EQ(Stored("rule"), 0);
+}
+
+TEST_F(SettingsWindowTest, OpensWithTheStoredChoices) {
+    home.rt.settings().SetInt("sound", 1);
+    home.rt.settings().SetInt("roomChat", 1);
+    home.rt.settings().SetInt("rule", 1);
+    Open();
+    EXPECT_FALSE(IsOn("SoundToggle"));
+    EXPECT_FALSE(IsOn("RoomChatToggle"));
+    EXPECT_FALSE(IsOn("ClassicRule"));
+    EXPECT_TRUE(IsOn("PrisonRule"));
+}
+
+TEST_F(SettingsWindowTest, EachTapIsStoredOnTheNextFrameWithTheWindowStillOpen) {
+    Open();
+    struct Case {
+        const char* toggle;
+        const char* key;
+        int stored;
+    };
+    for (const Case& c : {Case{"SoundToggle", "sound", 1}, Case{"RoomChatToggle", "roomChat", 1},
+                          Case{"PrisonRule", "rule", 1}, Case{"ClassicRule", "rule", 0},
+                          Case{"SoundToggle", "sound", 0}}) {
+        ASSERT_NE(home.rt.Tap(c.toggle), nullptr) << c.toggle;
+        home.rt.Frame();
+        EXPECT_EQ(Stored(c.key), c.stored) << c.toggle;
+        EXPECT_TRUE(home.Get("SettingsWindow").activeInHierarchy());
+    }
+}
+
+TEST_F(SettingsWindowTest, TheRuleTakesEffectInTheMatchSettingsAtOnce) {
+    Open();
+    home.rt.Tap("PrisonRule");
+    home.rt.Frame();
+    EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
+    home.rt.Tap("ClassicRule");
+    home.rt.Frame();
+    EXPECT_EQ(GameSetting::gameRule, GameSetting::CLASSIC_RULE);
+}
+
+TEST_F(SettingsWindowTest, TappingTheChosenRuleAgainKeepsItOn) {
+    Open();
+    home.rt.Tap("ClassicRule");
+    home.rt.Frame();
+    EXPECT_TRUE(IsOn("ClassicRule"));
+    EXPECT_EQ(Stored("rule"), 0);
+}
+
+TEST_F(SettingsWindowTest, CloseHidesTheWindowAndItsBackdrop) {
+    Open();
+    home.rt.Tap("SettingsCloseBtn");
+    home.rt.Frame();
+    EXPECT_EQ(home.rt.Find("SettingsWindow"), nullptr);
+    EXPECT_EQ(home.rt.Find("SettingsBackdrop"), nullptr);
+    EXPECT_NE(home.rt.Tap("ComputerBtn"), nullptr) << "the home screen takes taps again";
+}
+
+TEST_F(SettingsWindowTest, ChoicesAreKeptInTheSettingsFileAcrossARestart) {
+    const auto dir = std::filesystem::temp_directory_path() / "quartet-settings-window-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "settings.json";
+    {
+        hometest::HomeRuntime first;
+        first.rt.settings() = engine::SettingsStore(file);
+        first.OpenHome();
+        first.TapAndSettle("SettingsBtn");
+        first.rt.Tap("SoundToggle");
+        first.rt.Tap("PrisonRule");
+        first.rt.Frame();
+    }
+    engine::SettingsStore reopened(file);
+    GameSetting::ReadStoredRule(reopened);
+    EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
+    EXPECT_EQ(reopened.GetInt("sound"), 1);
+    std::filesystem::remove_all(dir);
+}
