@@ -102,6 +102,9 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         Value login = SocialLogin(*name);
         if (login.is_null())
             return reply(Error{codes::kInvalidArgument, "a name of 1 to 64 printable characters"});
+        // "id" is the envelope's request id on the socket.
+        login["socialId"] = login["id"];
+        login.erase("id");
         return reply(login);
     }
     if (op == "push.register") {

@@ -69,7 +69,9 @@ void WsSocialKit::LogIn(const std::string& name, std::vector<std::string> permis
         "social.login", {{"name", name}}, [weak, &queue, permissions, done](const Value& r) {
             Result<AccessToken> result{protocol::ResponseError(r), {}};
             if (result.Ok()) {
-                auto token = TokenFromJson(r);
+                Value login = r;
+                login["id"] = r.contains("socialId") ? r["socialId"] : Value();
+                auto token = TokenFromJson(login);
                 if (token) {
                     token->permissions = permissions;
                     result.value = *token;

@@ -1,0 +1,278 @@
+// The same client behaviour against the in-memory services and the real service
+// (SQLite and PostgreSQL), through the public interfaces only.
+#include <gtest/gtest.h>
+
+#include "Worlds.hpp"
+
+namespace {
+
+using services::DocumentSnapshot;
+using services::QuerySnapshot;
+using services::Result;
+using services::Status;
+using services::Value;
+using testworld::Device;
+
+class ClientBehaviour : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == "memory") world = testworld::MakeMemoryWorld();
+        if (GetParam() == "sqlite") world = testworld::MakeSqliteWorld();
+        if (GetParam() == "postgres") {
+            world = testworld::MakePostgresWorld();
+            if (!world)
+                GTEST_SKIP()
+                    << "QUARTET_TEST_PG_URL is not set; start a cluster with tools/pg-cluster.sh";
+        }
+        a = world->NewDevice();
+        uidA = a->SignInAnonymously();
+    }
+    Status Write(Device& d,
+                 const std::function<void(services::DocumentDatabase::WriteCallback)>& start) {
+        return d.Await<Status>(start);
+    }
+    DocumentSnapshot Read(Device& d, const std::string& path) {
+        auto r = d.Await<Result<DocumentSnapshot>>([&](auto done) { d.db->Get(path, done); });
+        EXPECT_TRUE(r.Ok()) << r.error->message;
+        return r.value;
+    }
+    std::unique_ptr<testworld::World> world;
+    std::unique_ptr<Device> a;
+    std::string uidA;
+};
+
+TEST_P(ClientBehaviour, EveryWriteKindAndReadBack) {
+    std::string doc = "users/" + uidA;
+    auto missing = Write(*a, [&](auto done) { a->db->Update(doc, {{"x", 1}}, done); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->code, "not_found");
+    EXPECT_FALSE(Read(*a, doc).Exists());
+    EXPECT_FALSE(Write(*a, [&](auto done) { a->db->Set(doc, {{"a", 1}, {"b", 2}}, done); }));
+    EXPECT_FALSE(Write(*a, [&](auto done) { a->db->Merge(doc + "/", {{"b", 3}}, done); }));
+    EXPECT_FALSE(Write(*a, [&](auto done) { a->db->Update(doc, {{"c", "x"}}, done); }));
+    auto snapshot = Read(*a, doc);
+    EXPECT_EQ(snapshot.id, uidA);
+    EXPECT_TRUE(snapshot.ContainsField("c"));
+    EXPECT_EQ(snapshot.ToDictionary(), (Value{{"a", 1}, {"b", 3}, {"c", "x"}}));
+    EXPECT_FALSE(Write(*a, [&](auto done) { a->db->Set(doc, {{"only", true}}, done); }));
+    EXPECT_EQ(Read(*a, doc).data, (Value{{"only", true}}));
+    EXPECT_FALSE(Write(*a, [&](auto done) { a->db->Delete(doc, done); }));
+    EXPECT_FALSE(Read(*a, doc).Exists());
+}
+
+TEST_P(ClientBehaviour, ValuesRoundTripWithTheirTypes) {
+    Value fields{{"null", nullptr},
+                 {"bool", true},
+                 {"int", INT64_C(9007199254740993)},
+                 {"double", 2.5},
+                 {"string", "héllo"},
+                 {"time", protocol::MakeTimestamp(1700000000000000)},
+                 {"list", {1, "two", nullptr}},
+                 {"map", {{"k", {{"deep", false}}}}}};
+    std::string doc = "users/" + uidA;
+    ASSERT_FALSE(Write(*a, [&](auto done) { a->db->Set(doc, fields, done); }));
+    EXPECT_EQ(Read(*a, doc).data, fields);
+}
+
+TEST_P(ClientBehaviour, TheServerTimestampIsFilledByTheService) {
+    std::string doc = "users/" + uidA;
+    auto before = protocol::NowMicros();
+    ASSERT_FALSE(Write(*a, [&](auto done) {
+        a->db->Merge(doc, {{"LastActive", protocol::ServerTimestamp()}}, done);
+    }));
+    auto stored = Read(*a, doc).data["LastActive"];
+    ASSERT_TRUE(protocol::IsTimestamp(stored)) << stored;
+    EXPECT_GE(*protocol::TimestampMicros(stored), before);
+}
+
+TEST_P(ClientBehaviour, AddGivesFreshIdsAndTheCollectionListsThem) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        auto r = a->Await<Result<std::string>>([&](auto done) {
+            a->db->Add("allPlayRooms", {{"n", i}}, done);
+        });
+        ASSERT_TRUE(r.Ok());
+        ids.insert(r.value);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    auto all = a->Await<Result<QuerySnapshot>>(
+        [&](auto done) { a->db->GetCollection("allPlayRooms", done); });
+    ASSERT_TRUE(all.Ok());
+    std::set<std::string> listed;
+    for (const auto& d : all.value.documents) listed.insert(d.id);
+    EXPECT_EQ(listed, ids);
+}
+
+TEST_P(ClientBehaviour, QueriesFilterOrderAndLimit) {
+    std::vector<std::unique_ptr<Device>> users;
+    for (const char* name : {"Dee", "Abe", "Cat", "Bob", "Cal"}) {
+        users.push_back(world->NewDevice());
+        std::string uid = users.back()->SignInAnonymously();
+        auto& d = *users.back();
+        ASSERT_FALSE(Write(d, [&](auto done) {
+            d.db->Merge("users/" + uid, {{"Name", name}}, done);
+        }));
+    }
+    protocol::Query q{*protocol::Path::Parse("users"), "Name", "B", {{"Name", false}}, 3};
+    auto r = a->Await<Result<QuerySnapshot>>([&](auto done) { a->db->RunQuery(q, done); });
+    ASSERT_TRUE(r.Ok());
+    std::vector<std::string> names;
+    for (const auto& d : r.value.documents) names.push_back(d.data["Name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Cal", "Cat"}));
+    q.orderBy = {{"Name", true}};
+    q.whereField.reset();
+    r = a->Await<Result<QuerySnapshot>>([&](auto done) { a->db->RunQuery(q, done); });
+    ASSERT_EQ(r.value.documents.size(), 3u);
+    EXPECT_EQ(r.value.documents[0].data["Name"], "Dee");
+}
+
+TEST_P(ClientBehaviour, DocumentListenersSeeEveryChangeInOrderUntilStopped) {
+    auto b = world->NewDevice();
+    b->SignInAnonymously();
+    auto room = a->Await<Result<std::string>>([&](auto done) {
+        a->db->Add("allPlayRooms", {{"UserCount", 1}}, done);
+    });
+    std::string path = "allPlayRooms/" + room.value;
+    std::vector<DocumentSnapshot> seen;
+    auto registration = b->db->ListenDocument(path, [&](DocumentSnapshot s) { seen.push_back(s); });
+    ASSERT_TRUE(b->RunUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0].data["UserCount"], 1);
+    for (int i = 2; i <= 4; ++i) {
+        ASSERT_FALSE(Write(*a, [&](auto done) { a->db->Update(path, {{"UserCount", i}}, done); }));
+    }
+    ASSERT_TRUE(b->RunUntil([&] { return seen.size() == 4; }));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i].data["UserCount"], i + 1);
+    registration.Stop();
+    registration.Stop();
+    EXPECT_FALSE(registration.Active());
+    ASSERT_FALSE(Write(*a, [&](auto done) { a->db->Update(path, {{"UserCount", 9}}, done); }));
+    b->RunFor(std::chrono::milliseconds(150));
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_P(ClientBehaviour, AListenerOnAMissingDocumentSeesItAppearAndGo) {
+    std::string path = "users/" + uidA + "/myRooms/r1";
+    std::vector<bool> exists;
+    auto registration =
+        a->db->ListenDocument(path, [&](DocumentSnapshot s) { exists.push_back(s.Exists()); });
+    ASSERT_TRUE(a->RunUntil([&] { return exists.size() == 1; }));
+    Write(*a, [&](auto done) {
+        a->db->Set(path, {{"Timestamp", protocol::ServerTimestamp()}}, done);
+    });
+    Write(*a, [&](auto done) { a->db->Delete(path, done); });
+    ASSERT_TRUE(a->RunUntil([&] { return exists.size() == 3; }));
+    EXPECT_EQ(exists, (std::vector<bool>{false, true, false}));
+    registration.Stop();
+}
+
+TEST_P(ClientBehaviour, CollectionListenersDeliverTheWholeCollection) {
+    std::string entries = "users/" + uidA + "/myRooms";
+    std::vector<QuerySnapshot> seen;
+    auto registration =
+        a->db->ListenCollection(entries, [&](QuerySnapshot s) { seen.push_back(s); });
+    ASSERT_TRUE(a->RunUntil([&] { return seen.size() == 1; }));
+    EXPECT_TRUE(seen[0].documents.empty());
+    Write(*a, [&](auto done) { a->db->Set(entries + "/r1", {{"Timestamp", 1}}, done); });
+    Write(*a, [&](auto done) { a->db->Set(entries + "/r2", {{"Timestamp", 2}}, done); });
+    ASSERT_TRUE(a->RunUntil([&] { return !seen.empty() && seen.back().documents.size() == 2; }));
+    EXPECT_EQ(seen.back().documents[0].id, "r1");
+    registration.Stop();
+}
+
+TEST_P(ClientBehaviour, ATransactionRaisesACountOncePerJoinerEvenWhenTheyRace) {
+    auto room = a->Await<Result<std::string>>([&](auto done) {
+        a->db->Add("allPlayRooms", {{"UserCount", 1}}, done);
+    });
+    std::string path = "allPlayRooms/" + room.value;
+    std::vector<std::unique_ptr<Device>> joiners;
+    std::vector<std::optional<Status>> results(3);
+    for (int i = 0; i < 3; ++i) {
+        joiners.push_back(world->NewDevice());
+        joiners.back()->SignInAnonymously();
+    }
+    for (int i = 0; i < 3; ++i) {
+        joiners[i]->db->RunTransaction(
+            path,
+            [](const DocumentSnapshot& s) -> std::optional<Value> {
+                return Value{{"UserCount", s.data.value("UserCount", 0) + 1}};
+            },
+            [&results, i](Status s) { results[i] = s; });
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(joiners[i]->RunUntil([&] { return results[i].has_value(); }));
+    for (auto& r : results) EXPECT_FALSE(*r) << (*r)->message;
+    EXPECT_EQ(Read(*a, path).data["UserCount"], 4);
+}
+
+TEST_P(ClientBehaviour, BadPathsFailThroughTheCallback) {
+    for (const char* path : {"", "users", "users/../x", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r"}) {
+        auto status = Write(*a, [&](auto done) { a->db->Set(path, {{"a", 1}}, done); });
+        ASSERT_TRUE(status) << path;
+        EXPECT_EQ(status->code, "invalid_path") << path;
+    }
+}
+
+TEST_P(ClientBehaviour, SignInStatesAndOneSocialIdentityAcrossDevices) {
+    int changes = 0;
+    auto phone = world->NewDevice(), tablet = world->NewDevice();
+    phone->auth->AddStateChanged([&] { ++changes; });
+    auto loginOn = [](Device& d) {
+        auto token = d.Await<Result<services::AccessToken>>([&](auto done) {
+            d.social->LogIn("Ann Lee", {"public_profile", "email"}, done);
+        });
+        EXPECT_TRUE(token.Ok());
+        EXPECT_TRUE(d.social->IsLoggedIn());
+        return d.Await<Result<services::AuthUser>>(
+            [&](auto done) { d.auth->SignInWithSocialToken(token.value.tokenString, done); });
+    };
+    auto onPhone = loginOn(*phone), onTablet = loginOn(*tablet);
+    ASSERT_TRUE(onPhone.Ok());
+    EXPECT_EQ(onPhone.value.uid, onTablet.value.uid);
+    EXPECT_EQ(onPhone.value.displayName, "Ann Lee");
+    EXPECT_EQ(onPhone.value.facebookId, phone->social->CurrentAccessToken()->userId);
+    EXPECT_EQ(phone->auth->CurrentUser(), onPhone.value);
+    EXPECT_EQ(changes, 1);
+    phone->auth->SignOut();
+    EXPECT_FALSE(phone->auth->CurrentUser());
+    EXPECT_EQ(changes, 2);
+    auto forged = phone->Await<Result<services::AuthUser>>(
+        [&](auto done) { phone->auth->SignInWithSocialToken("forged", done); });
+    EXPECT_FALSE(forged.Ok());
+    EXPECT_NE(a->auth->CurrentUser()->uid, onPhone.value.uid);
+}
+
+TEST_P(ClientBehaviour, AnInvitationReachesTheInvitedDeviceAsAPushMessage) {
+    auto friendDevice = world->NewDevice();
+    std::optional<std::string> token;
+    std::vector<services::PushMessage> messages;
+    friendDevice->push->AddTokenReceived([&](std::string t) { token = t; });
+    friendDevice->push->AddMessageReceived([&](services::PushMessage m) { messages.push_back(m); });
+    std::string friendUid = friendDevice->SignInAnonymously();
+    ASSERT_TRUE(friendDevice->RunUntil([&] { return token.has_value(); }));
+    Write(*friendDevice, [&](auto done) {
+        friendDevice->db->Merge("users/" + friendUid, {{"NotificationToken", *token}}, done);
+    });
+    auto room = a->Await<Result<std::string>>([&](auto done) {
+        a->db->Add("allPlayRooms", {{"UserCount", 1}}, done);
+    });
+    auto status = Write(*a, [&](auto done) {
+        a->db->Set("users/" + friendUid + "/myRooms/" + room.value,
+                   {{"Timestamp", protocol::ServerTimestamp()}, {"Challenge", true}}, done);
+    });
+    ASSERT_FALSE(status) << status->message;
+    ASSERT_TRUE(friendDevice->RunUntil([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0].data.at("roomId"), room.value);
+    EXPECT_TRUE(messages[0].title.has_value());
+}
+
+TEST_P(ClientBehaviour, ProfilePicturesDownloadAsPngBytes) {
+    auto r =
+        a->Await<Result<std::string>>([&](auto done) { a->social->DownloadPicture("1234", done); });
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.value.substr(0, 4), "\x89PNG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, ClientBehaviour, ::testing::Values("memory", "sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "Worlds.hpp"
+
+#include <thread>
+
+#include "services/InMemoryDocumentDatabase.hpp"
+#include "services/InMemoryIdentity.hpp"
+#include "services/WsAuthService.hpp"
+#include "services/WsDocumentDatabase.hpp"
+#include "services/WsPushMessaging.hpp"
+#include "services/WsSocialKit.hpp"
+
+namespace testworld {
+
+bool Device::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (queue.Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Device::RunFor(std::chrono::milliseconds duration) {
+    auto deadline = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (queue.Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::string Device::SignInAnonymously() {
+    auto result = Await<services::Result<services::AuthUser>>(
+        [&](auto done) { auth->SignInAnonymously(done); });
+    if (!result.Ok()) throw std::runtime_error("sign-in failed: " + result.error->message);
+    return result.value.uid;
+}
+
+namespace {
+
+class MemoryWorld : public World {
+  public:
+    std::unique_ptr<Device> NewDevice(const std::string&) override {
+        auto d = std::make_unique<Device>();
+        d->db = std::make_shared<services::InMemoryDocumentDatabase>(backend_, d->queue);
+        d->auth = std::make_shared<services::InMemoryAuthService>(backend_, d->queue);
+        d->push = std::make_shared<services::InMemoryPushMessaging>(backend_, d->queue);
+        d->social = std::make_shared<services::InMemorySocialKit>(d->queue);
+        return d;
+    }
+    bool Real() const override { return false; }
+
+  private:
+    std::shared_ptr<services::InMemoryBackend> backend_ =
+        std::make_shared<services::InMemoryBackend>();
+};
+
+class ServerWorld : public World {
+  public:
+    explicit ServerWorld(std::string db)
+        : server_(db.empty() ? "sqlite:" + (dir_.Path() / "db").string() : db,
+                  dir_.Path() / "secret") {}
+    std::unique_ptr<Device> NewDevice(const std::string& stateDir) override {
+        auto d = std::make_unique<Device>();
+        services::ConnectionOptions options;
+        options.port = server_.Port();
+        options.offlineGrace = std::chrono::milliseconds(500);
+        options.maxBackoff = std::chrono::milliseconds(200);
+        d->connection =
+            std::make_shared<services::ServiceConnection>(options, d->queue, &d->network);
+        auto slot = [&](const char* name) {
+            return services::SecretSlot(stateDir.empty() ? std::filesystem::path()
+                                                         : std::filesystem::path(stateDir) / name);
+        };
+        d->db = std::make_shared<services::WsDocumentDatabase>(d->connection);
+        d->auth = std::make_shared<services::WsAuthService>(d->connection, slot("session"));
+        d->push = std::make_shared<services::WsPushMessaging>(d->connection, slot("push"));
+        d->social = std::make_shared<services::WsSocialKit>(d->connection, slot("social"));
+        return d;
+    }
+    bool Real() const override { return true; }
+
+  private:
+    testsupport::TempDir dir_;
+    testsupport::ServerProcess server_;
+};
+
+}  // namespace
+
+std::unique_ptr<World> MakeMemoryWorld() {
+    return std::make_unique<MemoryWorld>();
+}
+
+std::unique_ptr<World> MakeSqliteWorld() {
+    return std::make_unique<ServerWorld>("");
+}
+
+std::unique_ptr<World> MakePostgresWorld() {
+    static int counter = 0;
+    auto url = testsupport::FreshPostgresDatabase("quartet_client_" + std::to_string(getpid()) +
+                                                  "_" + std::to_string(counter++));
+    if (url.empty()) return nullptr;
+    return std::make_unique<ServerWorld>(url);
+}
+
+}  // namespace testworld
