@@ -22,7 +22,7 @@ using Side = GameSetting::SideSetting;
 constexpr const char* kNoInternet = "Please check your Internet connection!";
 constexpr const char* kSnapshotKey = "gameData";
 // Cards stand this far apart in the carousel; the view is the canvas width.
-constexpr float kCardSpacing = 640;
+constexpr float kCardSpacing = 600;
 constexpr float kViewWidth = 1080;
 
 // The seat table of offline matches: the partners of each set-up colour.

@@ -1,5 +1,7 @@
 #include "game/scenes/HomeScene.hpp"
 
+#include <string>
+
 #include "engine/Runtime.hpp"
 #include "game/StoreController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -8,6 +10,7 @@
 #include "game/home/Toast.hpp"
 #include "game/scenes/HomeSceneParts.hpp"
 #include "game/scenes/SettingsWindow.hpp"
+#include "game/scenes/Spinner.hpp"
 #include "game/scenes/UiKit.hpp"
 
 namespace quartet {
@@ -59,8 +62,11 @@ void AddCarousel(engine::Object& canvas, HomeController& home) {
 
 void AddModeButton(engine::Object& canvas, HomeController& home, const char* name,
                    const char* caption, const char* icon, engine::Vec2 at, int mode) {
-    engine::Object& button = ui::AddButton(canvas, name, "", at, {470, 250});
-    ui::AddImage(button, "Icon", icon, Palette::ink, {0, 40}, {110, 110});
+    engine::Object& button = ui::AddButton(canvas, name, "", at, {470, 270});
+    // The avatars carry their own colours; the line icons take the ink.
+    const bool avatar = std::string(icon).starts_with("avatar");
+    ui::AddImage(button, "Icon", icon, avatar ? engine::Color{1, 1, 1, 1} : Palette::ink, {0, 45},
+                 {120, 120});
     ui::AddLabel(button, "Label", caption, 46, Palette::ink, {0, -75}, {440, 70}, true);
     engine::Ref<HomeController> target = &home;
     OnTap(button, [target, mode] {
@@ -69,23 +75,23 @@ void AddModeButton(engine::Object& canvas, HomeController& home, const char* nam
 }
 
 void AddModes(engine::Object& canvas, HomeController& home) {
-    ui::AddLabel(canvas, "ModesLabel", "New match", 44, Palette::mutedInk, {0, -30}, {900, 60},
+    ui::AddLabel(canvas, "ModesLabel", "New match", 44, Palette::mutedInk, {0, -70}, {900, 60},
                  true);
-    AddModeButton(canvas, home, "ComputerBtn", "vs Computer", "avatar-computer", {-250, -200},
+    AddModeButton(canvas, home, "ComputerBtn", "vs Computer", "avatar-computer", {-250, -250},
                   GameSetting::COMPUTER);
-    AddModeButton(canvas, home, "LocalBtn", "Pass & Play", "avatar-person", {250, -200},
+    AddModeButton(canvas, home, "LocalBtn", "Pass & Play", "avatar-person", {250, -250},
                   GameSetting::LOCAL);
-    AddModeButton(canvas, home, "FriendsBtn", "Friends", "icon-chat", {-250, -490},
+    AddModeButton(canvas, home, "FriendsBtn", "Friends", "icon-chat", {-250, -550},
                   GameSetting::FRIENDS);
-    AddModeButton(canvas, home, "RandomBtn", "Random", "icon-play", {250, -490},
+    AddModeButton(canvas, home, "RandomBtn", "Random", "icon-play", {250, -550},
                   GameSetting::RANDOM);
     ui::AddLabel(canvas, "OnlineHint", "Online modes cost 50 coins", 34, Palette::mutedInk,
-                 {0, -660}, {900, 50});
+                 {0, -730}, {900, 50});
 }
 
 void AddToast(engine::Object& canvas) {
     engine::Object& toast =
-        ui::AddImage(canvas, "Toast", "panel", {0, 0, 0, 0}, {0, -780}, {960, 150});
+        ui::AddImage(canvas, "Toast", "panel", {0, 0, 0, 0}, {0, -840}, {960, 150});
     ui::AddLabel(toast, "Message", "", 40, {1, 1, 1, 0}, {0, 0}, {920, 140}, true);
     toast.AddComponent<Toast>();
 }
@@ -109,6 +115,7 @@ void BuildHomeScene(engine::Runtime& runtime) {
     home.activeGameCard = &BuildCardTemplate(canvas);
     engine::Object& indicator =
         ui::AddImage(canvas, "ActivityIndicator", "dice-5", Palette::surface, {0, 0}, {140, 140});
+    indicator.AddComponent<ui::Spinner>();
     indicator.SetActive(false);
     home.activityIndicator = &indicator;
     home.optionsWindow = &BuildOptionsWindow(canvas, home);

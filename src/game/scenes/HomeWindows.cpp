@@ -104,26 +104,27 @@ engine::Object& BuildFriendsWindow(engine::Object& canvas, HomeController& home)
 }
 
 engine::Object& BuildCardTemplate(engine::Object& canvas) {
+    // 280 high, so the enlarged middle card (x1.3) still fits the carousel's 380.
     engine::Object& node =
-        ui::AddImage(canvas, "ActiveGameCard", "card", Palette::surface, {0, 0}, {600, 340});
+        ui::AddImage(canvas, "ActiveGameCard", "card", Palette::surface, {0, 0}, {560, 280});
     node.AddComponent<engine::Button>();
     auto& card = node.AddComponent<ActiveGameCard>();
     card.card = node.GetComponent<engine::Image>();
     card.avatarImg =
-        ui::AddImage(node, "Avatar", "avatar-computer", Palette::surface, {-180, 40}, {170, 170})
+        ui::AddImage(node, "Avatar", "avatar-computer", {1, 1, 1, 1}, {-170, 20}, {150, 150})
             .GetComponent<engine::Image>();
-    card.modeText = ui::AddLabel(node, "ModeText", "", 46, Palette::ink, {90, 70}, {360, 70}, true)
+    card.modeText = ui::AddLabel(node, "ModeText", "", 42, Palette::ink, {90, 60}, {330, 60}, true)
                         .GetComponent<engine::Text>();
     engine::Object& turn =
-        ui::AddLabel(node, "TurnText", "", 52, engine::Color{0.1f, 0.12f, 0.2f, 0.25f}, {93, -23},
-                     {360, 80}, true);
-    ui::AddLabel(turn, "Highlight", "", 52, engine::Color{1, 1, 1, 0.9f}, {-5, 5}, {360, 80}, true);
-    ui::AddLabel(turn, "Face", "", 52, Palette::accent, {-3, 3}, {360, 80}, true);
+        ui::AddLabel(node, "TurnText", "", 50, engine::Color{0.1f, 0.12f, 0.2f, 0.25f}, {93, -13},
+                     {330, 70}, true);
+    ui::AddLabel(turn, "Highlight", "", 50, engine::Color{1, 1, 1, 0.9f}, {-5, 5}, {330, 70}, true);
+    ui::AddLabel(turn, "Face", "", 50, Palette::accent, {-3, 3}, {330, 70}, true);
     card.turnText = &turn.AddComponent<NeumorphText>();
     card.turnSignal =
-        ui::AddImage(node, "TurnSignal", "signal", Palette::mutedInk, {-180, -115}, {56, 56})
+        ui::AddImage(node, "TurnSignal", "signal", Palette::mutedInk, {-170, -95}, {46, 46})
             .GetComponent<engine::Image>();
-    ui::AddImage(node, "PlayIcon", "icon-play", Palette::accent, {230, -110}, {70, 70});
+    ui::AddImage(node, "PlayIcon", "icon-play", Palette::accent, {215, -90}, {60, 60});
     node.SetActive(false);
     return node;
 }

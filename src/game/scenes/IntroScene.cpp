@@ -3,17 +3,27 @@
 #include "engine/Runtime.hpp"
 #include "game/account/OfflineSignIn.hpp"
 #include "game/home/LoadingController.hpp"
+#include "game/scenes/Spinner.hpp"
 #include "game/scenes/UiKit.hpp"
 
 namespace quartet {
 namespace {
 
-void AddPawnRow(engine::Object& canvas) {
-    engine::Object& row = ui::AddNode(canvas, "Pawns", {0, 180});
-    const char* colours[] = {"red", "green", "yellow", "blue"};
-    for (int i = 0; i < 4; ++i)
-        ui::AddImage(row, colours[i], "pawn", ui::SideColor(colours[i]),
-                     {-270.f + 180.f * float(i), 0}, {120, 150});
+// The emblem: a cross of four coloured cells around the final cell, a pawn on each arm.
+void AddEmblem(engine::Object& canvas) {
+    engine::Object& emblem = ui::AddNode(canvas, "Emblem", {0, 380});
+    ui::AddImage(emblem, "Final", "final", ui::Palette::surface, {0, 0}, {170, 170});
+    struct Arm {
+        const char* colour;
+        engine::Vec2 at;
+    };
+    for (const Arm& arm : {Arm{"red", {-180, 0}}, Arm{"green", {0, 180}}, Arm{"yellow", {180, 0}},
+                           Arm{"blue", {0, -180}}}) {
+        ui::AddImage(emblem, std::string(arm.colour) + "Cell", "cell", ui::SideColor(arm.colour),
+                     arm.at, {170, 170});
+        ui::AddImage(emblem, std::string(arm.colour) + "Pawn", "pawn", ui::SideColor(arm.colour),
+                     {arm.at.x, arm.at.y + 10}, {96, 124});
+    }
 }
 
 }  // namespace
@@ -22,15 +32,15 @@ void BuildIntroScene(engine::Runtime& runtime) {
     engine::Object& canvas = runtime.CreateObject("Canvas");
     canvas.SetSize({1080, 1920});
     ui::AddImage(canvas, "Background", "", ui::Palette::background, {0, 0}, {1080, 1920});
-    ui::AddImage(canvas, "Board", "board", ui::Palette::surface, {0, 380}, {620, 620});
-    AddPawnRow(canvas);
+    AddEmblem(canvas);
     ui::AddLabel(canvas, "Title", "Quartet", 140, ui::Palette::ink, {0, -140}, {900, 180}, true);
     ui::AddLabel(canvas, "Subtitle", "Race your four pieces home", 48, ui::Palette::mutedInk,
                  {0, -260}, {900, 70});
 
     engine::Object& loading = ui::AddNode(canvas, "Loading", {0, -560}, {600, 200});
     loading.AddComponent<LoadingController>();
-    ui::AddImage(loading, "Spinner", "dice-5", ui::Palette::surface, {0, 40}, {120, 120});
+    ui::AddImage(loading, "Spinner", "dice-5", ui::Palette::surface, {0, 40}, {120, 120})
+        .AddComponent<ui::Spinner>();
     ui::AddLabel(loading, "Status", "Getting the board ready...", 40, ui::Palette::mutedInk,
                  {0, -70}, {700, 60});
 

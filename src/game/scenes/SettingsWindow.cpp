@@ -12,8 +12,10 @@ using ui::Palette;
 engine::Toggle& AddSwitch(engine::Object& window, const char* name, const char* caption,
                           const char* icon, float y) {
     ui::AddImage(window, std::string(name) + "Icon", icon, Palette::ink, {-330, y}, {80, 80});
-    ui::AddLabel(window, std::string(name) + "Label", caption, 48, Palette::ink, {-60, y},
-                 {420, 80});
+    ui::AddLabel(window, std::string(name) + "Label", caption, 48, Palette::ink, {-50, y},
+                 {440, 80})
+        .GetComponent<engine::Text>()
+        ->align = engine::TextAlign::Left;
     engine::Object& node = ui::AddToggle(window, name, {270, y}, {180, 90}, true);
     auto& look = node.AddComponent<ui::ToggleLook>();
     look.onSprite = "toggle-on";
