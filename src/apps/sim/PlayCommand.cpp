@@ -1,0 +1,73 @@
+#include "apps/sim/PlayCommand.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "apps/sim/MatchRunner.hpp"
+#include "engine/Log.hpp"
+
+namespace quartet {
+
+int RunPlayCommand(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    if (!options.snapshotDir.empty()) std::filesystem::create_directories(options.snapshotDir);
+    std::vector<MatchResult> results(std::size_t(std::max(options.matches, 0)));
+    std::atomic<std::size_t> next{0};
+    const auto start = std::chrono::steady_clock::now();
+    // Each match runs on one thread with its own runtime; the match state is per thread.
+    auto worker = [&] {
+        for (std::size_t i; (i = next++) < results.size();) {
+            MatchSetup setup;
+            setup.players = options.players;
+            setup.rule = options.rule;
+            setup.mode = options.mode;
+            setup.seed = options.seed + i;
+            setup.boardFile = options.boardFile;
+            int n = 0;
+            std::function<void(const std::string&)> write;
+            if (!options.snapshotDir.empty())
+                write = [&, seed = setup.seed](const std::string& text) {
+                    const auto path = std::filesystem::path(options.snapshotDir) /
+                                      (std::to_string(seed) + "-" + std::to_string(++n) + ".json");
+                    std::ofstream(path) << text;
+                };
+            results[i] = PlayMatch(setup, write);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int j = 1; j < options.jobs; ++j) threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads) t.join();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    int status = 0;
+    double gameSeconds = 0;
+    std::map<std::string, int> wins = {{"red", 0}, {"green", 0}, {"yellow", 0}, {"blue", 0}};
+    for (const auto& r : results) {
+        if (r.boardRefused) {
+            err << "the board was refused\n";
+            return 1;
+        }
+        out << r.Line() << "\n";
+        gameSeconds += r.gameSeconds;
+        if (!r.ranking.empty()) ++wins[r.ranking.front()];
+        if (r.stuck) {
+            err << "stuck match: seed " << r.seed << ", last snapshot " << r.lastSnapshot << "\n";
+            status = 1;
+        }
+    }
+    nlohmann::ordered_json summary;
+    summary["matches"] = results.size();
+    summary["wins"] = wins;
+    summary["gameSecondsPerWallSecond"] = wall > 0 ? std::int64_t(gameSeconds / wall) : 0;
+    out << summary.dump() << "\n";
+    return status;
+}
+
+}  // namespace quartet

@@ -1,0 +1,23 @@
+#pragma once
+// quartet-sim play: whole computer matches, one JSON line each and a summary.
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace quartet {
+
+struct PlayOptions {
+    int matches = 1;
+    int players = 4;
+    std::uint64_t seed = 1;
+    int rule = 0;
+    int mode = 0;
+    int jobs = 1;
+    std::string snapshotDir;
+    std::string boardFile;
+};
+
+/// Plays the matches; 1 when one of them got stuck or the board was refused.
+int RunPlayCommand(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace quartet

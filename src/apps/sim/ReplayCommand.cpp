@@ -1,0 +1,113 @@
+#include "apps/sim/ReplayCommand.hpp"
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "apps/sim/MatchRunner.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/scenes/GameScene.hpp"
+
+namespace quartet {
+namespace {
+
+bool Quiet(GameController& gc) {
+    if (GameController::animating) return false;
+    for (const auto& color : GameSetting::colors)
+        if (DiceController* dice = gc.GetDice(color); dice && !dice->ChildHasPlayed()) return false;
+    return true;
+}
+
+}  // namespace
+
+int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostream& err) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    std::ifstream in(options.snapshotFile);
+    if (!in) {
+        err << "cannot read " << options.snapshotFile << "\n";
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto data = GameData::FromJson(text.str(), error);
+    if (!data) {
+        err << "snapshot refused: " << error << "\n";
+        return 1;
+    }
+    for (int v : options.dice)
+        if (v < 1 || v > 6) {
+            err << "die value " << v << " refused: a throw is 1 to 6\n";
+            return 1;
+        }
+    engine::Runtime runtime;
+    auto recorder = std::make_shared<MatchRecorder>();
+    recorder->keepEvents = options.events;
+    GameSceneOptions scene;
+    if (!options.boardFile.empty()) scene.boardPath = options.boardFile;
+    scene.events = recorder;
+    RegisterGameScene(runtime, scene);
+    PrepareResumedMatch(*data, options.rule, true);
+    runtime.LoadSceneNow("GameScene");
+    GameController* gc = FindGameController(runtime);
+    if (!gc) {
+        err << "the board was refused\n";
+        return 1;
+    }
+    if (!GameSetting::currentGameData) {
+        err << "snapshot refused (see the error above)\n";
+        return 1;
+    }
+    std::deque<int> dice(options.dice.begin(), options.dice.end());
+    std::deque<std::string> pieces(options.pieces.begin(), options.pieces.end());
+    double heldSince = -1;
+    const bool anyInput = !dice.empty() || !pieces.empty();
+    for (int frame = 0; anyInput && frame < 60 * 600; ++frame) {
+        runtime.Frame();
+        DiceController* side = gc->GetDice(DiceController::turn);
+        const double now = runtime.time().time;
+        if (side && side->GetOutcome() > 0 && side->ChildHasPlayed() && side->PiecesCanMove() &&
+            !pieces.empty()) {
+            PieceController* piece = side->GetPiece(pieces.front());
+            if (!piece || !piece->MeetsPrntRequirement()) {
+                err << "piece \"" << pieces.front() << "\" cannot use the throw of "
+                    << side->GetOutcome() << " for " << side->Color() << "\n";
+                return 1;
+            }
+            pieces.pop_front();
+            piece->OnPieceClick();
+            continue;
+        }
+        if (side && side->CanPlay() && !GameController::animating && !dice.empty()) {
+            side->testOutcome = dice.front();
+            dice.pop_front();
+            runtime.TapObject(side->object());
+            side->testOutcome = 0;
+            continue;
+        }
+        if (!dice.empty() || !Quiet(*gc)) {
+            heldSince = -1;
+            continue;
+        }
+        // Inputs are used up: stop once the side on turn waits for a throw or a choice.
+        if (!side || side->CanPlay()) break;
+        if (side->GetOutcome() > 0) {
+            if (heldSince < 0) heldSince = now;
+            if (now - heldSince > 1.5) break;
+        }
+    }
+    const bool wasOnGame = GameController::onGame;
+    GameController::onGame = true;
+    gc->SaveGameSnapshot(std::nullopt);
+    GameController::onGame = wasOnGame;
+    for (const auto& event : recorder->events) out << event.dump() << "\n";
+    out << GameSetting::currentGameData->ToJson() << "\n";
+    return 0;
+}
+
+}  // namespace quartet

@@ -1,0 +1,53 @@
+// quartet-sim: headless tools around the match: board check, computer matches, replays.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "apps/sim/BoardCommand.hpp"
+#include "apps/sim/PlayCommand.hpp"
+#include "apps/sim/ReplayCommand.hpp"
+#include "game/scenes/BoardData.hpp"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Quartet headless simulator"};
+    app.require_subcommand(1);
+    const std::map<std::string, int> rules{{"classic", 0}, {"prison", 1}};
+
+    auto* board = app.add_subcommand("board", "check the board and print it as a map");
+    std::string boardFile = quartet::BoardData::DefaultPath();
+    int boardRule = 0;
+    board->add_option("--file", boardFile, "board file");
+    board->add_option("--rule", boardRule, "classic or prison")
+        ->transform(CLI::CheckedTransformer(rules, CLI::ignore_case));
+
+    quartet::PlayOptions play;
+    auto* playCmd = app.add_subcommand("play", "play computer matches");
+    playCmd->add_option("--matches", play.matches, "number of matches")->required();
+    playCmd->add_option("--players", play.players, "2, 3 or 4")->check(CLI::Range(2, 4));
+    playCmd->add_option("--seed", play.seed, "seed of the first match");
+    playCmd->add_option("--rule", play.rule, "classic or prison")
+        ->transform(CLI::CheckedTransformer(rules, CLI::ignore_case));
+    const std::map<std::string, int> modes{{"computer", 0}, {"local", 1}};
+    playCmd->add_option("--mode", play.mode, "computer or local")
+        ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case));
+    playCmd->add_option("--jobs", play.jobs, "matches played at once")->check(CLI::Range(1, 64));
+    playCmd->add_option("--snapshots", play.snapshotDir, "write every snapshot into DIR");
+    playCmd->add_option("--board", play.boardFile, "board file");
+
+    quartet::ReplayOptions replay;
+    auto* replayCmd = app.add_subcommand("replay", "restore a snapshot and play throws");
+    replayCmd->add_option("--snapshot", replay.snapshotFile, "snapshot file")->required();
+    replayCmd->add_option("--dice", replay.dice, "throws, in order")->delimiter(',');
+    replayCmd->add_option("--pieces", replay.pieces, "names of the pieces to move")->delimiter(',');
+    replayCmd->add_option("--rule", replay.rule, "classic or prison")
+        ->transform(CLI::CheckedTransformer(rules, CLI::ignore_case));
+    replayCmd->add_flag("--events", replay.events, "print the match's events first");
+    replayCmd->add_option("--board", replay.boardFile, "board file");
+
+    CLI11_PARSE(app, argc, argv);
+    if (board->parsed())
+        return quartet::RunBoardCommand(boardFile, boardRule, std::cout, std::cerr);
+    if (playCmd->parsed()) return quartet::RunPlayCommand(play, std::cout, std::cerr);
+    if (replayCmd->parsed()) return quartet::RunReplayCommand(replay, std::cout, std::cerr);
+    return 1;
+}

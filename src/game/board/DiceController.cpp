@@ -1,0 +1,269 @@
+#include "game/board/DiceController.hpp"
+
+#include <algorithm>
+
+#include "engine/Graphics.hpp"
+#include "engine/Log.hpp"
+#include "engine/Media.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/ProfileController.hpp"
+#include "game/board/SoundController.hpp"
+#include "game/board/SquareController.hpp"
+
+namespace quartet {
+
+using Json = nlohmann::ordered_json;
+using Side = GameSetting::SideSetting;
+
+thread_local std::string DiceController::turn = "red";
+thread_local std::string DiceController::nextTurn;
+
+const std::string& DiceController::Color() const {
+    return object().tag();
+}
+
+int DiceController::Driver() const {
+    const int* kind = Side::modeMap.Find(Color());
+    return kind ? *kind : Side::LOCAL;
+}
+
+engine::Object* DiceController::Panel() const {
+    return object().parent();
+}
+
+void DiceController::SetSideVisible(bool visible) {
+    for (auto& piece : myPieces)
+        if (piece) piece->object().SetActive(visible);
+    if (engine::Object* panel = Panel()) panel->SetActive(visible);
+}
+
+void DiceController::Awake() {
+    if (engine::Object* panel = Panel())
+        if (engine::Object* profile = panel->Find("Profile"))
+            profileController = profile->GetComponent<ProfileController>();
+    const bool playing = GameSetting::IsPlaying(Color());
+    if (!playing) SetSideVisible(false);
+    if (Driver() != Side::LOCAL)
+        if (auto* button = object().GetComponent<engine::Button>()) button->interactable = false;
+    // Remote sides (listeners, replayed throws and the room's player records) are driven by
+    // online play, which hooks in here when it arrives.
+    if (Driver() == Side::ONLINE || !playing) return;
+    if (Driver() == Side::AUTO && profileController) profileController->SetComputer();
+}
+
+void DiceController::FixedUpdate() {
+    if (!GameSetting::IsPlaying(Color())) return;
+    engine::Object* panel = Panel();
+    if (outcome == 0 && panel && panel->childCount() > 1) panel->GetChild(1).SetActive(false);
+    const bool isMyTurn = CanPlay();
+    if (panel)
+        if (auto* animator = panel->GetComponent<engine::Animator>())
+            animator->SetBool("turn", isMyTurn);
+    if (profileController) profileController->SetTurn(isMyTurn);
+    if (!isMyTurn) return;
+    if (Driver() == Side::AUTO && !receivedLabour) Invoke("OnClick", 1.0, [this] { OnClick(); });
+}
+
+bool DiceController::CanPlay() const {
+    return turn == Color() && (outcome <= 0 || receivedLabour) && ChildHasPlayed();
+}
+
+bool DiceController::ArePiecesHome() const {
+    return std::all_of(myPieces.begin(), myPieces.end(), [](const auto& piece) {
+        SquareController* cell = piece ? piece->Cell() : nullptr;
+        return cell && cell->IsYard();
+    });
+}
+
+bool DiceController::ChildHasPlayed() const {
+    return std::all_of(myPieces.begin(), myPieces.end(),
+                       [](const auto& piece) { return !piece || piece->outcome <= 0; });
+}
+
+bool DiceController::PiecesCanMove() const {
+    return std::any_of(myPieces.begin(), myPieces.end(), [](const auto& piece) {
+        return piece && piece->MeetsPrntRequirement() && piece->outcome <= 0;
+    });
+}
+
+void DiceController::OnClick() {
+    if (!CanPlay()) return;
+    if (GameController::animating && !receivedLabour) return;
+    if (currentStamp) currentStamp->SetActive(false);
+    currentStamp = nullptr;
+    if (outcome <= 0 && restoredOutcome <= 0) {
+        engine::Random& random = runtime().random();
+        int v = random.Range(1, 7);
+        if (clickCount >= 3 && ArePiecesHome()) {
+            v = random.Range(5, 7);
+            clickCount = v == 6 ? 0 : 1;
+        }
+        receivedLabour = false;
+        outcome = v;
+    }
+    if (testOutcome != 0) {
+        if (testOutcome >= 1 && testOutcome <= 6)
+            outcome = testOutcome;
+        else
+            engine::LogError("forced die value " + std::to_string(testOutcome) + " refused");
+    }
+    if (restoredOutcome != 0) {
+        outcome = restoredOutcome;
+        restoredOutcome = 0;
+        noDiceDelay = true;
+    }
+    if (onlineOutcome != 0) {
+        outcome = onlineOutcome;
+        onlineOutcome = 0;
+    }
+    if (outcome == 6) extraTurn = true;
+    float rollTime = noDiceDelay ? 0.f : 0.6f;
+    noDiceDelay = false;
+    if (receivedLabour) {
+        if (soundController) soundController->PlaySound(SoundController::TRANSFER);
+        rollTime = 0;
+    } else {
+        if (auto* animator = object().GetComponent<engine::Animator>())
+            animator->SetBool("fired", true);
+        if (soundController) soundController->PlaySound(SoundController::DICE);
+    }
+    if (gameController)
+        gameController->Emit(
+            "throw", Json{{"side", Color()}, {"value", outcome}, {"transferred", receivedLabour}});
+    StartSequence(DisableAnimation(outcome, rollTime));
+    ++clickCount;
+}
+
+engine::Sequence DiceController::DisableAnimation(int _outcome, float time) {
+    co_await engine::Seconds{time};
+    if (auto* animator = object().GetComponent<engine::Animator>())
+        animator->SetBool("fired", false);
+    if (engine::Object* panel = Panel(); panel && panel->childCount() > 1) {
+        engine::Object& face = panel->GetChild(1);
+        if (auto* image = face.GetComponent<engine::Image>()) image->sprite = GetDiceFace(_outcome);
+        face.SetActive(true);
+    }
+    StartSequence(PlayMyTurn(0.5f));
+}
+
+const std::string& DiceController::GetDiceFace(int) const {
+    return diceFaces[std::size_t(std::clamp(outcome, 1, 6) - 1)];
+}
+
+int DiceController::TakeOutcome() {
+    return std::exchange(outcome, 0);
+}
+
+engine::Sequence DiceController::PlayMyTurn(float delay) {
+    co_await engine::Seconds{delay};
+    if (outcome <= 0) co_return;
+    if (PiecesCanMove()) {
+        // A remote side's recorded move is replayed by online play; here every side that
+        // reaches this point is driven on this device.
+        if (Driver() != Side::ONLINE) {
+            if (PieceController* piece = GetAutoPiece()) {
+                if (Driver() == Side::LOCAL) {
+                    if (SquareController* cell = piece->Cell()) cell->OnClick();
+                } else {
+                    piece->OnPieceClick();
+                }
+            }
+        }
+    } else {
+        DiceController* imprisoner = GetImprisoner();
+        const auto& ranking = GameSetting::rankingList;
+        const bool lost =
+            !imprisoner || outcome <= 0 || receivedLabour ||
+            std::find(ranking.begin(), ranking.end(), imprisoner->Color()) != ranking.end();
+        if (lost) {
+            const std::string text = outcome == 6 || extraTurn ? "Try again!" : "Try next time!";
+            // The lost throw is cleared before the pass saves the snapshot, so a resumed
+            // match cannot replay it.
+            outcome = 0;
+            SetNextTurn();
+            AddStamp(text);
+        } else {
+            Transfer(*imprisoner);
+        }
+    }
+    receivedLabour = false;
+}
+
+void DiceController::SetNextTurn() {
+    if (extraTurn) {
+        extraTurn = false;
+        turn = Color();
+    } else if (!nextTurn.empty()) {
+        turn = std::exchange(nextTurn, "");
+    } else {
+        turn = GetNextTurn(turn);
+    }
+    // The room's state (ongoing) is kept by online play.
+    if (gameController) {
+        gameController->Emit("turn", Json{{"side", turn}});
+        if (GameController::onGame) gameController->SaveGameSnapshot(Color());
+    }
+}
+
+std::string DiceController::GetNextTurn(const std::string& _turn) {
+    const auto& colors = GameSetting::colors;
+    const auto at = std::find(colors.begin(), colors.end(), _turn);
+    if (at == colors.end()) return "";
+    const auto& ranking = GameSetting::rankingList;
+    const std::size_t from = std::size_t(at - colors.begin());
+    for (std::size_t k = 1; k < colors.size(); ++k) {
+        const std::string& c = colors[(from + k) % colors.size()];
+        if (!GameSetting::IsPlaying(c)) continue;
+        if (std::find(ranking.begin(), ranking.end(), c) != ranking.end()) continue;
+        return c;
+    }
+    return "";
+}
+
+void DiceController::AddExtraTurn() {
+    if (turn != Color())
+        turn = Color();
+    else
+        extraTurn = true;
+    if (gameController) gameController->Emit("extraTurn", Json{{"side", Color()}});
+}
+
+SquareController* DiceController::GetPrison(const std::string& tag) const {
+    for (const auto& prison : myPrisons)
+        if (prison && prison->object().CompareTag(tag)) return prison.get();
+    return nullptr;
+}
+
+void DiceController::SetWinner() {
+    if (!object().activeInHierarchy()) return;
+    if (gameController) gameController->StartSequence(gameController->SetWinner(Color()));
+    extraTurn = false;
+    if (turn == Color()) SetNextTurn();
+}
+
+void DiceController::DestroySide() {
+    GameSetting::playingMap[Color()] = false;
+    SetSideVisible(false);
+}
+
+void DiceController::UnTrapChildren() {
+    for (auto& piece : myPieces)
+        if (piece) piece->SetTrapped(false);
+}
+
+PieceController* DiceController::GetPiece(int idx) const {
+    if (idx < 0 || idx >= int(myPieces.size())) return nullptr;
+    return myPieces[std::size_t(idx)].get();
+}
+
+PieceController* DiceController::GetPiece(const std::string& pieceName) const {
+    for (const auto& piece : myPieces)
+        if (piece && piece->object().name() == pieceName) return piece.get();
+    return nullptr;
+}
+
+}  // namespace quartet

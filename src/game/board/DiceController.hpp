@@ -1,0 +1,127 @@
+#pragma once
+// One side's die: whether the side may throw, the throw with its help throw, the roll and
+// face, handing the throw to a piece, passing or keeping the turn, the prison transfer,
+// stamps, finishing, and the computer player's choice of piece.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Component.hpp"
+#include "engine/Object.hpp"
+#include "engine/Ref.hpp"
+#include "engine/Sequence.hpp"
+
+namespace quartet {
+
+class GameController;
+class PieceController;
+class ProfileController;
+class SoundController;
+class SquareController;
+
+class DiceController : public engine::Behaviour<DiceController> {
+  public:
+    engine::Ref<SoundController> soundController;
+    engine::Ref<GameController> gameController;
+    std::array<std::string, 6> diceFaces = {"dice-1", "dice-2", "dice-3",
+                                            "dice-4", "dice-5", "dice-6"};
+    int outcome = 0;
+    int clickCount = 0;
+    bool noDiceDelay = false;
+    bool extraTurn = false;
+    bool receivedLabour = false;
+    /// Colour of the side on turn; "" when none.
+    static thread_local std::string turn;
+    /// Colour that gets the turn at the next pass without an extra turn; "" when none.
+    static thread_local std::string nextTurn;
+    /// When not 0, every throw of this side yields it (a development setting).
+    int testOutcome = 0;
+    /// A held throw restored from a snapshot, replayed by the next throw without a roll.
+    int restoredOutcome = 0;
+    /// A remote side's throw waiting to be replayed (filled by online play).
+    int onlineOutcome = 0;
+    std::vector<engine::Ref<SquareController>> myPrisons;
+    std::array<engine::Ref<PieceController>, 4> myPieces;
+    std::vector<engine::Ref<DiceController>> otherDices;
+    engine::Ref<engine::Object> currentStamp;
+    std::vector<int> diceOutcomes;
+    std::vector<std::string> pieceVals;
+    engine::Ref<ProfileController> profileController;
+
+    /// Finds the profile panel, hides a side that does not play, shows the computer avatar.
+    void Awake() override;
+    /// Turn highlight, and a computer side's throw one second after it may throw.
+    void FixedUpdate() override;
+
+    /// Throws the die (ignored when the side may not throw).
+    void OnClick();
+    /// Whether the side may throw now.
+    bool CanPlay() const;
+    /// Whether every piece stands on a yard cell.
+    bool ArePiecesHome() const;
+    /// Whether no piece has a walk pending.
+    bool ChildHasPlayed() const;
+    /// Whether some idle piece may move with the throw.
+    bool PiecesCanMove() const;
+    /// Timed sequence: the end of the roll.
+    engine::Sequence DisableAnimation(int _outcome, float time);
+    /// The face sprite of the current throw.
+    const std::string& GetDiceFace(int _outcome) const;
+    /// Hands the throw to a piece: returns it and clears it.
+    int TakeOutcome();
+    void SetOutcome(int _outcome) { outcome = _outcome; }
+    int GetOutcome() const { return outcome; }
+    /// Timed sequence: after the roll, a piece is chosen or the throw is lost or transferred.
+    engine::Sequence PlayMyTurn(float delay);
+    /// Passes the turn (or keeps it for an extra turn).
+    void SetNextTurn();
+    /// The next playing, unfinished colour after `_turn`; "" when none.
+    static std::string GetNextTurn(const std::string& _turn);
+    /// Gives this side another throw.
+    void AddExtraTurn();
+    /// This side's prison cell for pieces of colour `tag`.
+    SquareController* GetPrison(const std::string& tag) const;
+    /// The side that holds all of this side's captured pieces, if exactly one does.
+    DiceController* GetImprisoner() const;
+    /// Receives a transferred throw and plays it at once.
+    void GetLabor(int _outcome);
+    /// The side has finished: its medal sequence starts and the turn moves on.
+    void SetWinner();
+    /// Takes the side out of the match and off the board.
+    void DestroySide();
+    /// Releases all four pieces from traps.
+    void UnTrapChildren();
+    PieceController* GetPiece(int idx) const;
+    /// The piece whose object has `pieceName`; nullptr if none.
+    PieceController* GetPiece(const std::string& pieceName) const;
+    /// Shows a stamp on this side's dancing place.
+    void AddStamp(const std::string& text);
+
+    // The computer player.
+    /// The piece the computer moves for this side; nullptr when a person must choose.
+    PieceController* GetAutoPiece();
+    /// The computer's choice among `movables` by its rules, whatever drives the side.
+    PieceController* GetRuledPiece(const std::vector<int>& movables);
+    /// Indices of the pieces that may move with the throw.
+    std::vector<int> Movables() const;
+    bool ArePiecesEqual(const std::vector<int>& movables) const;
+    PieceController* GetCatchingPiece(const std::vector<int>& movables);
+    PieceController* GetPieceInHome(const std::vector<int>& movables);
+    PieceController* GetCaughtPiece(const std::vector<int>& movables);
+    PieceController* GetCompletingPiece(const std::vector<int>& movables);
+    PieceController* GetPreferedPiece(const std::vector<int>& movables);
+    bool IsPieceFollowed(PieceController& piece, int howFar) const;
+
+    /// The side's colour (its tag).
+    const std::string& Color() const;
+    /// The driver kind of this side (GameSetting::SideSetting).
+    int Driver() const;
+    /// The side panel (the die's parent).
+    engine::Object* Panel() const;
+
+  private:
+    void Transfer(DiceController& imprisoner);
+    void SetSideVisible(bool visible);
+};
+
+}  // namespace quartet

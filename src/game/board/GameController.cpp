@@ -1,0 +1,254 @@
+#include "game/board/GameController.hpp"
+
+#include <algorithm>
+
+#include "engine/Graphics.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/PlayerAddHandler.hpp"
+#include "game/board/SoundController.hpp"
+
+namespace quartet {
+
+using Json = nlohmann::ordered_json;
+
+thread_local bool GameController::animating = false;
+thread_local bool GameController::onGame = false;
+thread_local int GameController::showInterstialCount = 0;
+
+namespace {
+
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
+}
+
+bool IsRanked(const std::string& color) {
+    const auto& ranking = GameSetting::rankingList;
+    return std::find(ranking.begin(), ranking.end(), color) != ranking.end();
+}
+
+// Sides still in the match: playing and not yet finished.
+int SidesLeft() {
+    int left = 0;
+    for (const auto& [color, playing] : GameSetting::playingMap)
+        if (playing && !IsRanked(color)) ++left;
+    return left;
+}
+
+std::string SnapshotKey() {
+    return "gameData" + std::to_string(GameSetting::mode);
+}
+
+}  // namespace
+
+void GameController::Awake() {
+    if (GameSetting::currentGameData) {
+        engine::Log("Placing pieces");
+        PlacePieces();
+    } else if (GameSetting::IsOnline()) {
+        engine::Log("Current game data is null");
+        StartSequence(DelayCall([this] { SaveGameSnapshot(std::nullopt); }, 1.f));
+    }
+    engine::Log(std::string("Game mode is online? ") + TrueFalse(GameSetting::IsOnline()));
+}
+
+void GameController::Start() {
+    if (showInterstialCount % 2 == 0 || GameSetting::IsOnline()) services->ShowInterstitialAd();
+    ++showInterstialCount;
+    services->LoadBannerAd();
+    runtime().screen().keepAwake = true;
+    numOfPlayers = GameSetting::GetNumOfPlayers();
+    onGame = true;
+    if (!GameSetting::currentGameData && GameSetting::IsOnline()) services->AddCoins(-50);
+}
+
+void GameController::OnDestroy() {
+    services->DestroyPlayListeners();
+}
+
+void GameController::OnDiceClick(DiceController& diceController) {
+    diceController.OnClick();
+}
+
+engine::Sequence GameController::SetWinner(std::string winner) {
+    engine::Log("show interstial 2");
+    if (IsRanked(winner)) co_return;
+    animating = true;
+    auto* sound = object().GetComponent<SoundController>();
+    ++winCount;
+    SetRanking(winner);
+    services->ShowInterstitialAd();
+    // Counted from the sides actually left, so a side added or removed mid-match (or a
+    // resumed match) ends at the right moment.
+    const bool over = SidesLeft() <= 1;
+    if (over) {
+        onGame = false;
+        DiceController::turn = "";
+        SetRanking(std::nullopt);
+        if (GameSetting::IsOnline()) {
+            SaveGameSnapshot(winner);
+            services->FinishOnlineMatch(winner);
+        } else if (runtime().settings().HasKey(SnapshotKey())) {
+            engine::Log("Game data to be deleted 0");
+            runtime().settings().DeleteKey(SnapshotKey());
+        } else {
+            engine::Log("Game data could not be deleted because key is not found");
+        }
+    }
+    if (GameSetting::thisUserColor == winner) {
+        engine::Log("Game data to be deleted 1");
+        runtime().settings().DeleteKey(SnapshotKey());
+    } else {
+        engine::Log("Game data could not be deleted because winner: " + winner + " " +
+                    GameSetting::thisUserColor.value_or(""));
+    }
+    Emit("medal", Json{{"side", winner}, {"rank", int(GameSetting::rankingList.size())}});
+    co_await engine::Seconds{1};
+
+    if (!medalContainer || medalContainer->childCount() == 0) co_return;
+    engine::Ref<engine::Object> medal = &medalContainer->GetChild(0);
+    SetMedalToHome(*medal, winner);
+    if (DiceController* dice = GetDice(winner)) AddPiecesToMedal(*dice, *medal);
+    if (sound) sound->PlaySound(SoundController::SPACECRAFT);
+    engine::Ref<SoundController> soundRef = sound;
+    StartSequence(IncreaseScale(medal, [this, medal, soundRef, over] {
+        StartSequence(MoveTowards(medal, {-5, -47}, {0, 0}, 20.f, {}));
+        if (soundRef) soundRef->PlaySound(SoundController::APPLAUSE);
+        if (over)
+            Invoke("ShowRanking", 3.0, [this] { ShowRanking(); });
+        else
+            AddNextMedal();
+        animating = false;
+    }));
+}
+
+void GameController::SetMedalToHome(engine::Object& medal, const std::string& winner) {
+    engine::Object* place = GetDancingPlace(winner);
+    if (!place) return;
+    place->SetActive(true);
+    medal.SetParent(place, true);
+    medal.SetAsFirstSibling();
+}
+
+engine::Object* GameController::GetDancingPlace(const std::string& color) const {
+    const auto& colors = GameSetting::colors;
+    const auto at = std::find(colors.begin(), colors.end(), color);
+    if (at == colors.end()) return nullptr;
+    return dancingPlaces[std::size_t(at - colors.begin())].get();
+}
+
+DiceController* GameController::GetDice(const std::string& color) const {
+    if (color == "red") return redDice.get();
+    if (color == "green") return greenDice.get();
+    if (color == "yellow") return yellowDice.get();
+    if (color == "blue") return blueDice.get();
+    return nullptr;
+}
+
+void GameController::AddNextMedal() {
+    const engine::Ref<engine::Object>& next = winCount == 1 ? silverMedal : bronzeMedal;
+    if (!next || !medalContainer) return;
+    engine::Object& medal = engine::Instantiate(*next, medalContainer.get());
+    medal.SetActive(true);
+    medal.SetLocalScale({1, 1, 0});
+    medal.SetLocalPosition({0, 0, 0});
+}
+
+void GameController::AddPiecesToMedal(DiceController& dice, engine::Object& medal) {
+    std::string sprite;
+    engine::Color tint;
+    if (PieceController* first = dice.GetPiece(0))
+        if (auto* image = first->object().GetComponent<engine::Image>()) {
+            sprite = image->sprite;
+            tint = image->color;
+        }
+    dice.DestroySide();
+    if (medal.childCount() == 0) return;
+    engine::Object& row = medal.GetChild(0);
+    row.SetActive(true);
+    for (const auto& slot : row.children())
+        if (slot->childCount() > 0)
+            if (auto* image = slot->GetChild(0).GetComponent<engine::Image>()) {
+                image->sprite = sprite;
+                image->color = tint;
+            }
+}
+
+void GameController::SetRanking(const std::optional<std::string>& winner) {
+    auto& ranking = GameSetting::rankingList;
+    if (winner) {
+        ranking.push_back(*winner);
+        return;
+    }
+    for (const auto& [color, playing] : GameSetting::playingMap)
+        if (playing && !IsRanked(color)) ranking.push_back(color);
+}
+
+void GameController::ShowRanking() {
+    if (!rankingWindow || !rankTab) return;
+    int rank = 0;
+    for (const auto& color : GameSetting::rankingList) {
+        ++rank;
+        engine::Object& row = engine::Instantiate(*rankTab, rankingWindow.get());
+        row.SetActive(true);
+        row.SetLocalScale({1, 1, 0});
+        row.SetLocalPosition({0, 240.f - 130.f * float(rank - 1), 0});
+        if (row.childCount() > 0 && row.GetChild(0).childCount() > 0)
+            if (auto* text = row.GetChild(0).GetChild(0).GetComponent<engine::Text>())
+                text->text = std::to_string(rank);
+        std::string sprite;
+        if (color == "red")
+            sprite = redPieceSprite;
+        else if (color == "green")
+            sprite = greenPieceSprite;
+        else if (color == "yellow")
+            sprite = yellowPieceSprite;
+        else if (color == "blue")
+            sprite = bluePieceSprite;
+        if (row.childCount() > 1)
+            if (auto* image = row.GetChild(1).GetComponent<engine::Image>()) image->sprite = sprite;
+        if (row.childCount() > 2)
+            if (auto* text = row.GetChild(2).GetComponent<engine::Text>()) text->text = color;
+        const engine::Ref<engine::Object>& medalTemplate = rank == 1   ? goldMedal
+                                                           : rank == 2 ? silverMedal
+                                                           : rank == 3 ? bronzeMedal
+                                                                       : noMedal;
+        if (!medalTemplate) continue;
+        engine::Object& medal = engine::Instantiate(*medalTemplate, &row);
+        medal.SetActive(true);
+        medal.SetLocalScale({0.6f, 0.6f, 0});
+        medal.SetLocalPosition({-300, 0, 0});
+    }
+    Emit("ranking", Json{{"ranking", GameSetting::rankingList}});
+    if (engine::Object* window = rankingWindow->parent()) StartSequence(PopWindow(window, true));
+}
+
+void GameController::ResetData() {
+    GameSetting::rankingList = {};
+    animating = false;
+    GameSetting::playingMap = {};
+    GameSetting::currentGameData = std::nullopt;
+    DiceController::turn = "";
+    // The room record and the friends chosen for a challenge belong to online play, which
+    // clears them there.
+}
+
+void GameController::Return() {
+    runtime().LoadScene("Home");
+}
+
+void GameController::AddPlayer() {
+    if (popupWindow) popupWindow->SetActive(true);
+    if (addPlayerWindow)
+        if (auto* handler = addPlayerWindow->GetComponent<PlayerAddHandler>()) handler->Open();
+}
+
+void GameController::OnSetting() {
+    if (popupWindow) popupWindow->SetActive(true);
+    if (settingsWindow) settingsWindow->SetActive(true);
+}
+
+}  // namespace quartet

@@ -1,0 +1,140 @@
+#include "game/board/GameData.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quartet {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json OptionalText(const std::optional<std::string>& s) {
+    return s ? Json(*s) : Json(nullptr);
+}
+
+// Reading follows the writer's defaults: absent members keep the record's defaults; a member
+// of the wrong type makes the whole text invalid (peers and edited files are outside input).
+struct Reader {
+    std::string& error;
+
+    bool Fail(const std::string& what) {
+        if (error.empty()) error = what;
+        return false;
+    }
+    bool Int(const Json& j, const char* key, int& out, const std::string& where) {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) return true;
+        if (!it->is_number_integer()) return Fail(where + key + " is not an integer");
+        const auto v = it->get<long long>();
+        if (v < -(1LL << 31) || v >= (1LL << 31)) return Fail(where + key + " is out of range");
+        out = int(v);
+        return true;
+    }
+    bool Bool(const Json& j, const char* key, bool& out, const std::string& where) {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) return true;
+        if (!it->is_boolean()) return Fail(where + key + " is not a boolean");
+        out = it->get<bool>();
+        return true;
+    }
+    bool Text(const Json& j, const char* key, std::optional<std::string>& out,
+              const std::string& where) {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) return true;
+        if (!it->is_string()) return Fail(where + key + " is not a string");
+        out = it->get<std::string>();
+        return true;
+    }
+    bool Piece(const Json& j, PieceData& p, const std::string& where) {
+        if (!j.is_object()) return Fail(where + " is not an object");
+        std::optional<std::string> n;
+        if (!Text(j, "n", n, where + ".")) return false;
+        p.n = n.value_or("");
+        return Int(j, "pI", p.pI, where + ".") && Int(j, "p", p.p, where + ".") &&
+               Int(j, "o", p.o, where + ".");
+    }
+    bool Dice(const Json& j, DiceData& d, const std::string& where) {
+        if (!j.is_object()) return Fail(where + " is not an object");
+        std::optional<std::string> c;
+        if (!Bool(j, "iP", d.iP, where + ".") || !Text(j, "c", c, where + ".") ||
+            !Int(j, "o", d.o, where + ".") || !Bool(j, "hET", d.hET, where + ".") ||
+            !Text(j, "r", d.r, where + ".") || !Int(j, "md", d.md, where + "."))
+            return false;
+        d.c = c.value_or("");
+        auto pm = j.find("pM");
+        if (pm == j.end() || pm->is_null()) return true;
+        if (!pm->is_object()) return Fail(where + ".pM is not an object");
+        for (auto it = pm->begin(); it != pm->end(); ++it)
+            if (!Piece(it.value(), d.pM[it.key()], where + ".pM." + it.key())) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+std::string GameData::ToJson() const {
+    Json j;
+    j["md"] = md;
+    j["t"] = OptionalText(t);
+    j["nT"] = OptionalText(nT);
+    j["tUC"] = OptionalText(tUC);
+    Json sides = Json::object();
+    for (const auto& [color, d] : dM) {
+        Json side;
+        side["iP"] = d.iP;
+        side["c"] = d.c;
+        side["o"] = d.o;
+        side["hET"] = d.hET;
+        Json pieces = Json::object();
+        for (const auto& [name, p] : d.pM)
+            pieces[name] = Json{{"n", p.n}, {"pI", p.pI}, {"p", p.p}, {"o", p.o}};
+        side["pM"] = pieces;
+        side["r"] = OptionalText(d.r);
+        side["md"] = d.md;
+        sides[color] = side;
+    }
+    j["dM"] = sides;
+    j["rL"] = rL;
+    return j.dump();
+}
+
+std::optional<GameData> GameData::FromJson(const std::string& text, std::string& error) {
+    error.clear();
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        error = "not valid JSON";
+        return std::nullopt;
+    }
+    Reader read{error};
+    if (!j.is_object()) {
+        read.Fail("the snapshot is not a JSON object");
+        return std::nullopt;
+    }
+    GameData data;
+    if (!read.Int(j, "md", data.md, "") || !read.Text(j, "t", data.t, "") ||
+        !read.Text(j, "nT", data.nT, "") || !read.Text(j, "tUC", data.tUC, ""))
+        return std::nullopt;
+    if (auto dm = j.find("dM"); dm != j.end() && !dm->is_null()) {
+        if (!dm->is_object()) {
+            read.Fail("dM is not an object");
+            return std::nullopt;
+        }
+        for (auto it = dm->begin(); it != dm->end(); ++it)
+            if (!read.Dice(it.value(), data.dM[it.key()], "dM." + it.key())) return std::nullopt;
+    }
+    if (auto rl = j.find("rL"); rl != j.end() && !rl->is_null()) {
+        if (!rl->is_array()) {
+            read.Fail("rL is not a list");
+            return std::nullopt;
+        }
+        for (const auto& c : *rl) {
+            if (!c.is_string()) {
+                read.Fail("rL holds something that is not a colour name");
+                return std::nullopt;
+            }
+            data.rL.push_back(c.get<std::string>());
+        }
+    }
+    return data;
+}
+
+}  // namespace quartet

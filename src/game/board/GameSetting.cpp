@@ -1,0 +1,64 @@
+#include "game/board/GameSetting.hpp"
+
+#include <algorithm>
+
+#include "engine/SettingsStore.hpp"
+
+namespace quartet {
+
+thread_local OrderedMap<int> GameSetting::SideSetting::modeMap;
+thread_local int GameSetting::gameRule = GameSetting::CLASSIC_RULE;
+thread_local std::optional<GameData> GameSetting::currentGameData;
+thread_local bool GameSetting::newGame = false;
+const std::array<std::string, 4> GameSetting::modeNames = {"Computer", "Pass-&-Play", "Friends",
+                                                           "Random"};
+thread_local int GameSetting::mode = GameSetting::COMPUTER;
+thread_local OrderedMap<bool> GameSetting::playingMap;
+const std::vector<std::string> GameSetting::colors = {"red", "green", "yellow", "blue"};
+thread_local std::vector<std::string> GameSetting::rankingList;
+thread_local std::optional<std::string> GameSetting::thisUserColor;
+
+void GameSetting::ReadStoredRule(const engine::SettingsStore& settings) {
+    gameRule = settings.GetInt("rule", CLASSIC_RULE);
+}
+
+int GameSetting::GetNumOfPlayers() {
+    return int(std::count_if(playingMap.begin(), playingMap.end(),
+                             [](const auto& entry) { return entry.second; }));
+}
+
+bool GameSetting::IsOnline() {
+    return mode == FRIENDS || mode == RANDOM;
+}
+
+std::vector<std::string> GameSetting::GetOpponents(const std::string& setColor,
+                                                   int numberOfPlayers) {
+    if (numberOfPlayers == 4) {
+        std::vector<std::string> others;
+        for (const auto& c : colors)
+            if (c != setColor) others.push_back(c);
+        return others;
+    }
+    if (numberOfPlayers == 3) {
+        if (setColor == "red") return {"yellow", "green"};
+        if (setColor == "yellow") return {"red", "green"};
+        if (setColor == "green") return {"yellow", "red"};
+        return {};
+    }
+    if (numberOfPlayers == 2) {
+        if (setColor == "red") return {"yellow"};
+        if (setColor == "yellow") return {"red"};
+    }
+    return {};
+}
+
+bool GameSetting::IsColor(const std::string& text) {
+    return std::find(colors.begin(), colors.end(), text) != colors.end();
+}
+
+bool GameSetting::IsPlaying(const std::string& color) {
+    const bool* playing = playingMap.Find(color);
+    return playing && *playing;
+}
+
+}  // namespace quartet

@@ -1,0 +1,70 @@
+#pragma once
+// The static settings of the current match: mode, rule, who plays which colour, the finishing
+// order and the snapshot a match is resumed from.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/board/GameData.hpp"
+#include "game/board/OrderedMap.hpp"
+
+namespace engine {
+class SettingsStore;
+}
+
+namespace quartet {
+
+class GameSetting {
+  public:
+    static constexpr int CLASSIC_RULE = 0;
+    static constexpr int PRISON_RULE = 1;
+    static constexpr int COMPUTER = 0;
+    static constexpr int LOCAL = 1;
+    static constexpr int FRIENDS = 2;
+    static constexpr int RANDOM = 3;
+
+    /// Who drives one side.
+    class SideSetting {
+      public:
+        static constexpr int AUTO = 0;
+        static constexpr int LOCAL = 1;
+        static constexpr int ONLINE = 2;
+        /// Driver kind of each colour.
+        static thread_local OrderedMap<int> modeMap;
+    };
+
+    /// CLASSIC_RULE or PRISON_RULE; read from the settings key "rule" (see ReadStoredRule).
+    static thread_local int gameRule;
+    /// The snapshot the next match scene is restored from; none for a fresh match.
+    static thread_local std::optional<GameData> currentGameData;
+    /// True when the user started a new match rather than resuming one.
+    static thread_local bool newGame;
+    /// Display name of each mode.
+    static const std::array<std::string, 4> modeNames;
+    /// The current mode.
+    static thread_local int mode;
+    /// Which colours take part.
+    static thread_local OrderedMap<bool> playingMap;
+    /// The four colours in turn order.
+    static const std::vector<std::string> colors;
+    /// Colours in finishing order; the first is the winner.
+    static thread_local std::vector<std::string> rankingList;
+    /// The colour played by this device's user; none when unset.
+    static thread_local std::optional<std::string> thisUserColor;
+
+    /// Reads `gameRule` from the settings store ("rule"; missing or not a number: classic).
+    static void ReadStoredRule(const engine::SettingsStore& settings);
+    /// Number of colours that take part.
+    static int GetNumOfPlayers();
+    /// Whether the mode is an online one.
+    static bool IsOnline();
+    /// The colours that face `setColor` in an online room of `numberOfPlayers` sides.
+    static std::vector<std::string> GetOpponents(const std::string& setColor, int numberOfPlayers);
+    /// Whether `text` is one of the four colours (the tags that make an object a piece).
+    static bool IsColor(const std::string& text);
+    /// Whether the colour takes part (false when it has no entry).
+    static bool IsPlaying(const std::string& color);
+};
+
+}  // namespace quartet

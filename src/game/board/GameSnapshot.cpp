@@ -1,0 +1,227 @@
+// Saving the match snapshot and rebuilding the board from one.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameData.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/SquareController.hpp"
+
+namespace quartet {
+namespace {
+
+using Side = GameSetting::SideSetting;
+
+bool IsRanked(const std::string& color) {
+    const auto& ranking = GameSetting::rankingList;
+    return std::find(ranking.begin(), ranking.end(), color) != ranking.end();
+}
+
+bool IsTurnText(const std::optional<std::string>& t) {
+    return !t || t->empty() || GameSetting::IsColor(*t);
+}
+
+// The cell a saved index names: the grid child itself, or the first child of a grid slot.
+SquareController* CellAt(engine::Object& grid, int index) {
+    if (index < 0 || std::size_t(index) >= grid.childCount()) return nullptr;
+    engine::Object& slot = grid.GetChild(std::size_t(index));
+    if (auto* cell = slot.GetComponent<SquareController>()) return cell;
+    if (slot.childCount() == 0) return nullptr;
+    return slot.GetChild(0).GetComponent<SquareController>();
+}
+
+// Sibling position of a piece, not counting a signal circle: the circle is a passing mark,
+// so a position saved while one shows restores to the same place.
+int StackPosition(const engine::Object& piece, const std::string& signalName) {
+    int position = 0;
+    for (const auto& child : piece.parent()->children()) {
+        if (child.get() == &piece) return position;
+        if (child->name() != signalName) ++position;
+    }
+    return position;
+}
+
+// Puts every piece of the cell at its saved sibling position; the other children fill the
+// remaining positions in their current order.
+void Arrange(SquareController& cell, const GameData& data) {
+    engine::Object& self = cell.object();
+    const std::size_t n = self.childCount();
+    std::vector<engine::Object*> slots(n, nullptr);
+    std::vector<engine::Object*> rest;
+    for (const auto& child : self.children()) {
+        const DiceData* side = data.dM.Find(child->tag());
+        const PieceData* saved = side ? side->pM.Find(child->name()) : nullptr;
+        if (saved && saved->p >= 0 && std::size_t(saved->p) < n && !slots[std::size_t(saved->p)])
+            slots[std::size_t(saved->p)] = child.get();
+        else
+            rest.push_back(child.get());
+    }
+    auto next = rest.begin();
+    for (auto& slot : slots)
+        if (!slot) slot = *next++;
+    for (std::size_t i = 0; i < n; ++i) slots[i]->SetSiblingIndex(int(i));
+}
+
+}  // namespace
+
+void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
+    engine::Log(std::string("SaveGameSnapshot onGame ") + (onGame ? "True" : "False"));
+    const bool online = GameSetting::IsOnline();
+    if (savingSide && online && Side::modeMap[*savingSide] != Side::LOCAL) return;
+    engine::Log("Game snapshot saved");
+    GameData data;
+    data.md = GameSetting::mode;
+    data.t = DiceController::turn;
+    data.nT = DiceController::nextTurn;
+    data.tUC = GameSetting::thisUserColor;
+    data.rL = GameSetting::rankingList;
+    if (savingSide && !onGame) return;
+    const std::string signalName = signalCircle ? signalCircle->name() : "";
+    for (const auto& color : GameSetting::colors) {
+        if (!GameSetting::IsPlaying(color)) continue;
+        if (!online && IsRanked(color)) continue;
+        DiceController* side = GetDice(color);
+        if (!side) return;
+        DiceData d;
+        d.iP = GameSetting::playingMap[color];
+        d.c = color;
+        d.o = side->outcome;
+        d.hET = side->extraTurn;
+        d.md = online ? -1 : Side::modeMap[color];
+        for (int i = 0; i < 4; ++i) {
+            PieceController* piece = side->GetPiece(i);
+            SquareController* cell = piece ? piece->Cell() : nullptr;
+            if (!cell) return;
+            const std::string& name = piece->object().name();
+            d.pM[name] = PieceData{name, cell->myIndex, StackPosition(piece->object(), signalName),
+                                   piece->outcome};
+        }
+        data.dM[color] = std::move(d);
+    }
+    const std::string text = data.ToJson();
+    engine::Log("GameDataJson to save: " + text);
+    GameSetting::currentGameData = data;
+    if (online) {
+        services->UpdateRoomGameData(text);
+    } else {
+        runtime().settings().SetString("gameData" + std::to_string(GameSetting::mode), text);
+    }
+    if (events) events->OnSnapshot(savingSide, text);
+}
+
+std::optional<std::string> GameController::ValidateSnapshot(const GameData& data) const {
+    if (data.md < 0 || data.md > 3) return "mode " + std::to_string(data.md) + " is not a mode";
+    if (!IsTurnText(data.t)) return "turn \"" + *data.t + "\" is not a colour";
+    if (!IsTurnText(data.nT)) return "next turn \"" + *data.nT + "\" is not a colour";
+    if (data.tUC && !GameSetting::IsColor(*data.tUC))
+        return "user colour \"" + *data.tUC + "\" is not a colour";
+    std::set<std::string> ranked;
+    for (const auto& color : data.rL)
+        if (!GameSetting::IsColor(color) || !ranked.insert(color).second)
+            return "ranking entry \"" + color + "\" is not a colour or is repeated";
+    if (!grid) return std::string("the board has no grid");
+    std::map<SquareController*, std::set<std::string>> colorsOnCell;
+    for (const auto& [color, side] : data.dM) {
+        DiceController* dice = GetDice(color);
+        if (!dice) return "side \"" + color + "\" does not exist";
+        if (side.c != color) return "side " + color + " names itself \"" + side.c + "\"";
+        if (side.o < 0 || side.o > 6)
+            return "side " + color + " holds die value " + std::to_string(side.o);
+        for (const auto& [name, piece] : side.pM) {
+            PieceController* pc = dice->GetPiece(name);
+            if (!pc) return "piece \"" + name + "\" of " + color + " does not exist";
+            if (piece.n != name) return "piece " + name + " is saved as \"" + piece.n + "\"";
+            SquareController* cell = CellAt(*grid, piece.pI);
+            if (!cell)
+                return "piece " + name + " stands on cell index " + std::to_string(piece.pI) +
+                       ", which is not a cell of the board";
+            if (piece.p < 0)
+                return "piece " + name + " has stacking position " + std::to_string(piece.p);
+            if (cell->IsYard() && cell != pc->GetHome())
+                return "piece " + name + " stands in another piece's yard cell " +
+                       std::to_string(piece.pI);
+            if (cell->IsPrison() && !cell->object().CompareTag(color))
+                return "piece " + name + " sits in a prison for other colours at " +
+                       std::to_string(piece.pI);
+            colorsOnCell[cell].insert(color);
+        }
+    }
+    for (const auto& [cell, colors] : colorsOnCell)
+        if (colors.size() > 1 && !cell->object().CompareTag("star"))
+            return "cell " + std::to_string(cell->myIndex) +
+                   " holds pieces of several colours without being a star cell";
+    return std::nullopt;
+}
+
+void GameController::StartAsNew() {
+    GameSetting::currentGameData = std::nullopt;
+    GameSetting::rankingList = {};
+    DiceController::nextTurn = "";
+    DiceController::turn = "";
+    for (const auto& color : GameSetting::colors)
+        if (GameSetting::IsPlaying(color)) {
+            DiceController::turn = color;
+            break;
+        }
+}
+
+void GameController::PlacePieces() {
+    if (!GameSetting::currentGameData) return;
+    // A room that is already over is shown as its ranking by online play; offline there is
+    // never a room.
+    engine::Log("Could not show ranking because: True False");
+    const GameData data = *GameSetting::currentGameData;
+    if (auto error = ValidateSnapshot(data)) {
+        engine::LogError("Refusing saved match: " + *error +
+                         "; the match starts as new. Saved text: " + data.ToJson());
+        StartAsNew();
+        return;
+    }
+    const engine::Ref<engine::Object> medals[] = {goldMedal, silverMedal, bronzeMedal};
+    for (std::size_t i = 0; i < data.rL.size() && i < 3; ++i) {
+        if (!medals[i]) break;
+        engine::Object& medal = engine::Instantiate(*medals[i], nullptr);
+        medal.SetActive(true);
+        medal.SetLocalScale({3.3f, 3.3f, 0});
+        SetMedalToHome(medal, data.rL[i]);
+        medal.SetLocalPosition({-5, -47, 0});
+        if (DiceController* dice = GetDice(data.rL[i])) AddPiecesToMedal(*dice, medal);
+    }
+    // The medal waiting in the container is the one the next finisher gets.
+    winCount = int(std::min<std::size_t>(data.rL.size(), 3));
+    if (winCount > 0 && medalContainer && medalContainer->childCount() > 0) {
+        medalContainer->GetChild(0).Destroy();
+        medalContainer->GetChild(0).SetParent(nullptr, false);
+        AddNextMedal();
+    }
+    DiceController* remembered = nullptr;
+    int rememberedOutcome = 0;
+    for (const auto& [color, side] : data.dM) {
+        DiceController* dice = GetDice(color);
+        for (const auto& [name, piece] : side.pM) {
+            PieceController* pc = dice->GetPiece(name);
+            SquareController* cell = CellAt(*grid, piece.pI);
+            cell->SpawnChild(pc->object());
+            Arrange(*cell, data);
+            cell->PositionChildren();
+            cell->CatchChildren();
+            cell->TrapChildren();
+        }
+        dice->extraTurn = side.hET;
+        if (side.o >= 1) {
+            remembered = dice;
+            rememberedOutcome = side.o;
+        }
+    }
+    if (remembered) {
+        remembered->restoredOutcome = rememberedOutcome;
+        remembered->OnClick();
+    }
+}
+
+}  // namespace quartet

@@ -1,0 +1,56 @@
+#pragma once
+// One piece: takes its side's throw, walks it, and knows whether it is trapped or captured.
+#include <string>
+
+#include "engine/Component.hpp"
+#include "engine/Ref.hpp"
+
+namespace quartet {
+
+class DiceController;
+class SoundController;
+class SquareController;
+
+class PieceController : public engine::Behaviour<PieceController> {
+  public:
+    engine::Ref<DiceController> myDice;
+    int outcome = 0;
+    float trapTimer = 0;
+    bool trapped = false;
+    engine::Ref<SquareController> home;
+    engine::Ref<SoundController> soundController;
+    /// Walks that ended on a final cell in this process.
+    static thread_local int interstitialShowCount;
+
+    /// Untrapped time grows each frame.
+    void Update() override;
+
+    /// Starts a walk with the side's throw.
+    void OnPieceClick();
+    /// Whether the piece may move now with its side's throw.
+    bool MeetsPrntRequirement() const;
+    /// The steps the side's throw is worth for this piece.
+    int GetTempOutcome() const;
+    /// Pays for a step or leap; ends the walk (and passes the turn) when nothing is left.
+    void ReduceOutcome(int requiredOutcome);
+    /// Traps or releases the piece; a fresh trap shows the "TRAPPED" stamp.
+    void SetTrapped(bool isTrapped);
+    /// Whether the piece stands in a prison cell.
+    bool IsCaught() const;
+    /// Shows the "CAPTURED" stamp on the piece's own side.
+    void SetCaught(bool caught);
+
+    int GetOutcome() const { return outcome; }
+    bool IsTrapped() const { return trapped; }
+    SquareController* GetHome() const;
+    /// The side's prison cell for `tag`.
+    SquareController* GetPrison(const std::string& tag) const;
+    /// Gives the side another throw.
+    void AddExtraTurn();
+    /// The piece's colour (its tag).
+    const std::string& Color() const;
+    /// The cell the piece stands on; nullptr if its parent is not a cell.
+    SquareController* Cell() const;
+};
+
+}  // namespace quartet

@@ -1,0 +1,23 @@
+#pragma once
+// A side's profile panel: name, photo or computer avatar, and the turn frame.
+#include <string>
+
+#include "engine/Component.hpp"
+
+namespace quartet {
+
+class ProfileController : public engine::Behaviour<ProfileController> {
+  public:
+    std::string alien = "avatar-computer";
+
+    /// In pass-and-play the panel turns to face the player of its colour.
+    void Start() override;
+    void SetPhoto(const std::string& sprite);
+    /// Shows the computer avatar.
+    void SetComputer();
+    void SetName(const std::string& name);
+    /// Frame green during the side's turn, white otherwise.
+    void SetTurn(bool isMyTurn);
+};
+
+}  // namespace quartet

@@ -1,0 +1,24 @@
+#pragma once
+// Turns the board container so the user's own colour sits at the bottom of the screen.
+#include <string>
+
+#include "engine/Component.hpp"
+
+namespace engine {
+class Object;
+}
+
+namespace quartet {
+
+class Rotator : public engine::Behaviour<Rotator> {
+  public:
+    /// Degrees about the screen axis; may be preset, replaced for "red" and "green".
+    int rotationValue = 0;
+
+    /// Turns the board by the user's colour.
+    void Awake() override;
+    /// Turns `transform` by the angle of `color` and returns the angle (0 for other text).
+    static int Rotate(engine::Object& transform, const std::string& color);
+};
+
+}  // namespace quartet

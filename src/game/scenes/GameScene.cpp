@@ -1,0 +1,95 @@
+#include "game/scenes/GameScene.hpp"
+
+#include "engine/Graphics.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/KeyPress.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/Rotator.hpp"
+#include "game/board/SoundController.hpp"
+#include "game/board/SquareController.hpp"
+#include "game/scenes/BoardValidator.hpp"
+#include "game/scenes/SceneParts.hpp"
+
+namespace quartet {
+
+using engine::Object;
+using engine::Vec2;
+
+std::optional<BoardData> LoadCheckedBoard(const std::string& path, std::string& error) {
+    auto board = BoardData::Load(path, error);
+    if (board)
+        for (int rule : {GameSetting::CLASSIC_RULE, GameSetting::PRISON_RULE})
+            if (auto broken = BoardValidator::Check(*board, rule)) {
+                error =
+                    (rule == GameSetting::PRISON_RULE ? "under the prison rule, " : "") + *broken;
+                board.reset();
+                break;
+            }
+    if (!board) engine::LogError("Refusing board " + path + ": " + error);
+    return board;
+}
+
+void RegisterGameScene(engine::Runtime& runtime, GameSceneOptions options) {
+    runtime.RegisterScene("GameScene", [options](engine::Runtime& rt) {
+        std::string error;
+        // A refused board builds nothing at all rather than half a board.
+        if (auto board = LoadCheckedBoard(options.boardPath, error))
+            BuildGameScene(rt, *board, options);
+    });
+}
+
+void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
+                    const GameSceneOptions& options) {
+    Object& components = runtime.CreateObject("GameComponents");
+    auto& rotator = components.AddComponent<Rotator>();
+    Object& templates = runtime.CreateObject("Templates");
+    templates.SetActive(false);
+    SceneTemplates made = MakeTemplates(templates);
+
+    BoardObjects boardObjects = BuildBoard(components, board);
+    SideObjects sides[4];
+    for (int i = 0; i < 4; ++i)
+        sides[i] = BuildSide(components, GameSetting::colors[i], i, rotator);
+
+    Object& popup = runtime.CreateObject("Popup");
+    WindowObjects windows = BuildWindows(popup, made);
+    popup.SetActive(false);
+    Object& rankingPopup = runtime.CreateObject("RankingPopup");
+    Object& rankingList = BuildRankingWindow(rankingPopup);
+    rankingPopup.SetActive(false);
+    Object& medalContainer = runtime.CreateObject("MedalContainer");
+    engine::Instantiate(*made.goldMedal, &medalContainer).SetActive(true);
+
+    Object& canvas = runtime.CreateObject("Canvas");
+    auto& gc = canvas.AddComponent<GameController>();
+    auto& sound = canvas.AddComponent<SoundController>();
+    sound.sounds = &BuildSounds(canvas);
+    if (options.services) gc.services = options.services;
+    gc.events = options.events;
+    gc.popupWindow = &popup;
+    gc.addPlayerWindow = windows.addPlayer;
+    gc.settingsWindow = windows.settings;
+    gc.grid = boardObjects.grid;
+    gc.medalContainer = &medalContainer;
+    gc.goldMedal = made.goldMedal;
+    gc.silverMedal = made.silverMedal;
+    gc.bronzeMedal = made.bronzeMedal;
+    gc.noMedal = made.noMedal;
+    gc.rankTab = made.rankTab;
+    gc.rankingWindow = &rankingList;
+    gc.signalCircle = made.signalCircle;
+    gc.stamp = made.stamp;
+    gc.keyPressed = made.keyPressed;
+    for (int i = 0; i < 4; ++i) gc.dancingPlaces[std::size_t(i)] = sides[i].dancingPlace;
+    gc.redDice = sides[0].dice;
+    gc.greenDice = sides[1].dice;
+    gc.yellowDice = sides[2].dice;
+    gc.blueDice = sides[3].dice;
+    WireSides(sides, boardObjects, board, gc, sound, windows);
+}
+
+}  // namespace quartet

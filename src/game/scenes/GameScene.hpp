@@ -1,0 +1,37 @@
+#pragma once
+// The match scene "GameScene": the board read from its data file, the four sides, the match
+// controller and everything they need, built into the engine's object tree.
+#include <memory>
+#include <string>
+
+#include "game/board/MatchEvents.hpp"
+#include "game/board/MatchServices.hpp"
+#include "game/scenes/BoardData.hpp"
+
+namespace engine {
+class Runtime;
+}
+
+namespace quartet {
+
+struct GameSceneOptions {
+    /// The board file; the shipped board by default.
+    std::string boardPath = BoardData::DefaultPath();
+    /// Advertising, coins and online play; nothing when unset.
+    std::shared_ptr<MatchServices> services;
+    /// Listener of the match's events; none when unset.
+    std::shared_ptr<MatchEvents> events;
+};
+
+/// Registers the "GameScene" builder with the runtime.
+void RegisterGameScene(engine::Runtime& runtime, GameSceneOptions options = {});
+
+/// Builds the match scene into the current scene from a board that has been checked.
+void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
+                    const GameSceneOptions& options);
+
+/// Reads and checks a board file under both rules; none (error logged and returned in
+/// `error`) when it is refused.
+std::optional<BoardData> LoadCheckedBoard(const std::string& path, std::string& error);
+
+}  // namespace quartet
