@@ -1,0 +1,42 @@
+#include "LaunchOptions.hpp"
+
+#include <CLI/CLI.hpp>
+
+namespace quartet::app {
+
+std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exitCode) {
+    LaunchOptions o;
+    CLI::App cli{"Quartet: a race board game for two to four players"};
+    auto* play = cli.add_option("--play", o.play, "Start a new match at once: computer or local")
+                     ->check(CLI::IsMember({"computer", "local"}));
+    cli.add_option("--players", o.players, "Number of sides of that match (2 to 4)")
+        ->check(CLI::Range(2, 4))
+        ->needs(play);
+    cli.add_option("--colour", o.colour, "Your colour against the computer")
+        ->check(CLI::IsMember({"red", "green", "yellow", "blue"}))
+        ->needs(play);
+    cli.add_flag("--autoplay", o.autoplay, "The computer also plays this device's sides");
+    auto* shot = cli.add_option("--screenshot", o.screenshot, "Save a PNG of the window and exit");
+    auto* after = cli.add_option("--after", o.after, "Game seconds before the screenshot")
+                      ->check(CLI::NonNegativeNumber);
+    shot->needs(after);
+    after->needs(shot);
+    cli.add_flag("--fast", o.fast, "Run the clock as fast as the machine allows");
+    cli.add_flag("--frame-stats", o.frameStats, "Print frame-time percentiles at exit");
+    cli.add_option("--seed", o.seed, "Seed of the dice (default: from the clock)");
+    cli.add_flag("--headless", o.headless, "Draw without a window");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        exitCode = cli.exit(e);
+        return std::nullopt;
+    }
+    if (o.colour && o.play != "computer") {
+        std::fprintf(stderr, "--colour only applies to --play computer\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace quartet::app

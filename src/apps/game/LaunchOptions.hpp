@@ -1,0 +1,32 @@
+#pragma once
+// The command line of the game program.
+#include <optional>
+#include <string>
+
+namespace quartet::app {
+
+struct LaunchOptions {
+    /// "computer" or "local": start straight into a new match of that mode.
+    std::optional<std::string> play;
+    int players = 2;
+    /// The user's colour against the computer.
+    std::optional<std::string> colour;
+    /// The computer player also drives this device's sides.
+    bool autoplay = false;
+    /// Save the window's picture here after `after` seconds of game time, then exit.
+    std::optional<std::string> screenshot;
+    double after = 0;
+    /// Run the clock as fast as the machine allows.
+    bool fast = false;
+    /// Print the frame-time percentiles at exit.
+    bool frameStats = false;
+    /// Seed of the dice; none: from the clock.
+    std::optional<unsigned long long> seed;
+    /// Draw into memory even when a display is there.
+    bool headless = false;
+};
+
+/// Parses the command line; none when the program should exit with `exitCode`.
+std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exitCode);
+
+}  // namespace quartet::app

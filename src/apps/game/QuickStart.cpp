@@ -1,0 +1,50 @@
+#include "QuickStart.hpp"
+
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/home/HomeController.hpp"
+
+namespace quartet::app {
+namespace {
+
+// Switches on the child whose name or tag is `key`; the groups switch the others off.
+bool Choose(engine::Object& parent, const std::string& key, bool byTag) {
+    for (auto& child : parent.children()) {
+        if ((byTag ? child->tag() : child->name()) != key) continue;
+        if (auto* toggle = child->GetComponent<engine::Toggle>()) {
+            toggle->SetIsOn(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int players,
+                   const std::string& colour) {
+    engine::Object* canvas = runtime.Find("Canvas");
+    auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr;
+    if (!home || !home->playersToggles || !home->colorToggles) {
+        engine::LogError("quick start: the home screen is not open");
+        return false;
+    }
+    home->SetMode(mode == "local" ? GameSetting::LOCAL : GameSetting::COMPUTER);
+    if (!Choose(*home->playersToggles, std::to_string(players), false) ||
+        (!colour.empty() && !Choose(*home->colorToggles, colour, true))) {
+        engine::LogError("quick start: no such choice on the home screen");
+        return false;
+    }
+    home->Play(true);
+    return true;
+}
+
+void HandOverToComputer() {
+    using Side = GameSetting::SideSetting;
+    for (auto& [colour, kind] : Side::modeMap)
+        if (kind == Side::LOCAL) kind = Side::AUTO;
+}
+
+}  // namespace quartet::app

@@ -1,0 +1,95 @@
+// quartet: the game. Starts in the sign-in scene, or straight in a match with --play.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "GameServices.hpp"
+#include "LaunchOptions.hpp"
+#include "QuickStart.hpp"
+#include "engine/DataDirectory.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/sdl/FrontEnd.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/HomeScene.hpp"
+#include "game/scenes/IntroScene.hpp"
+
+namespace {
+
+using quartet::app::LaunchOptions;
+
+engine::SettingsStore OpenSettings() {
+    const auto dir = engine::DataDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        engine::LogError("cannot create " + dir.string() + ": " + ec.message() +
+                         "; settings are not kept");
+        return {};
+    }
+    engine::Logger::OpenFile(dir / "quartet.log");
+    return engine::SettingsStore(dir / "settings.json");
+}
+
+std::unique_ptr<engine::Clock> MakeClock(bool fast) {
+    if (fast) return std::make_unique<engine::VirtualClock>();
+    return std::make_unique<engine::RealClock>();
+}
+
+// False when the shipped board cannot be read (the reason is logged).
+bool RegisterScenes(engine::Runtime& runtime, bool autoplay) {
+    runtime.RegisterScene("Intro", quartet::BuildIntroScene);
+    runtime.RegisterScene("Home", quartet::BuildHomeScene);
+    quartet::GameSceneOptions options;
+    options.services = std::make_shared<quartet::app::GameServices>();
+    std::string error;
+    auto board = quartet::LoadCheckedBoard(options.boardPath, error);
+    if (!board) return false;
+    runtime.RegisterScene("GameScene", [autoplay, board = *board, options](engine::Runtime& r) {
+        if (autoplay) quartet::app::HandOverToComputer();
+        quartet::BuildGameScene(r, board, options);
+    });
+    return true;
+}
+
+int Run(const LaunchOptions& options) {
+    engine::Runtime runtime(MakeClock(options.fast), OpenSettings());
+    runtime.random().Seed(options.seed.value_or(
+        std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())));
+    quartet::GameSetting::ReadStoredRule(runtime.settings());
+    if (!RegisterScenes(runtime, options.autoplay)) return 1;
+
+    engine::sdl::FrontEndOptions frontOptions;
+    frontOptions.headless = options.headless;
+    frontOptions.pace = !options.fast;
+    engine::sdl::FrontEnd front(runtime, frontOptions);
+
+    if (options.play) {
+        runtime.LoadSceneNow("Home");
+        const std::string colour =
+            options.colour.value_or(options.play == "computer" ? "yellow" : "");
+        if (!quartet::app::StartFromHome(runtime, *options.play, options.players, colour)) return 1;
+    } else {
+        runtime.LoadSceneNow("Intro");
+    }
+
+    int status = 0;
+    front.Run([&] {
+        if (!options.screenshot || runtime.time().time < options.after) return true;
+        front.Draw();
+        if (!front.SaveScreenshot(*options.screenshot)) status = 1;
+        return false;
+    });
+    if (options.frameStats) std::printf("%s\n", front.FrameTimes().ToString().c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int exitCode = 0;
+    const auto options = quartet::app::ParseLaunchOptions(argc, argv, exitCode);
+    if (!options) return exitCode;
+    return Run(*options);
+}
