@@ -37,6 +37,9 @@ struct PgStore::Connection {
             PQfinish(conn);
             throw std::runtime_error("cannot connect to PostgreSQL: " + message);
         }
+        // "already exists, skipping" and the like are not worth a log line.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
     }
     ~Connection() { PQfinish(conn); }
     Result Run(const char* sql, std::initializer_list<std::string> params = {}) {

@@ -120,6 +120,8 @@ std::string FreshPostgresDatabase(const std::string& name) {
         PQfinish(c);
         throw std::runtime_error("cannot reach the test PostgreSQL: " + message);
     }
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str()));
     PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
