@@ -22,7 +22,9 @@ FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
       options_(std::move(options)),
       sdl_(WantsHeadless(options_.headless)),
       pointer_(runtime) {
-    if (!sdl_.headless()) OpenWindow();
+    // Without a display, OpenGL through the offscreen driver (Mesa's llvmpipe) is still much
+    // faster than SDL's software renderer; the memory picture is the last resort.
+    if (!options_.software || !sdl_.headless()) OpenWindow(sdl_.headless());
     if (!renderer_) OpenMemory(options_.width, options_.height);
     sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
     texts_ = std::make_unique<TextCache>(renderer_.get());
@@ -33,6 +35,10 @@ FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
         audio_->Play(source.clip, source.pitch, source.volume);
     };
     if (window_) SDL_StopTextInput();
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0)
+        Log(std::string("drawing with ") + info.name +
+            (sdl_.headless() ? " without a display" : ""));
 }
 
 FrontEnd::~FrontEnd() {
@@ -44,23 +50,30 @@ FrontEnd::~FrontEnd() {
     renderer_.reset();
 }
 
-void FrontEnd::OpenWindow() {
+void FrontEnd::OpenWindow(bool offscreen) {
     if (!sdl_.videoReady()) return;
+    const Uint32 flags = offscreen ? SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN
+                                   : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                   SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags));
     if (!window_) {
-        LogError("window could not be opened, drawing into memory: " + SdlError());
+        if (!offscreen) LogError("window could not be opened, drawing into memory: " + SdlError());
         return;
     }
     SDL_SetWindowMinimumSize(window_.get(), 180, 320);
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    renderer_.reset(SDL_CreateRenderer(
+        window_.get(), -1, options_.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
+    if (!renderer_ && !offscreen)
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) {
-        LogError("no renderer for the window, drawing into memory: " + SdlError());
+        if (!offscreen) LogError("no renderer for the window, drawing into memory: " + SdlError());
         window_.reset();
         return;
     }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_.get(), &info);
+    if (std::string(info.name).starts_with("opengl"))
+        finish_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
     mapping_ = CanvasMapping(w, h);
@@ -163,7 +176,9 @@ void FrontEnd::Render() {
 
 void FrontEnd::Draw() {
     Render();
-    if (renderer_) SDL_RenderPresent(renderer_.get());
+    if (!renderer_) return;
+    SDL_RenderPresent(renderer_.get());
+    if (finish_) finish_();
 }
 
 bool FrontEnd::Step() {
@@ -222,7 +237,7 @@ bool FrontEnd::SaveScreenshot(const std::filesystem::path& file) {
 Color FrontEnd::PixelAt(int x, int y) {
     SDL_Surface* s = memory_.get();
     SurfacePtr read;
-    if (window_) {
+    if (!memory_) {
         read = ReadFrame();
         s = read.get();
     }

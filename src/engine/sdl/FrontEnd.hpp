@@ -25,6 +25,7 @@ struct FrontEndOptions {
     bool headless = false;  // draw into memory; also chosen when there is no display
     bool audio = true;      // open the audio device (never when headless)
     bool pace = true;       // Run holds about 60 frames a second; false: as fast as it can
+    bool software = false;  // SDL's software renderer into memory even when OpenGL is there
     std::string title = "Quartet";
 };
 
@@ -37,7 +38,9 @@ class FrontEnd {
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
 
-    bool headless() const { return !window_; }
+    bool headless() const { return sdl_.headless(); }
+    /// Whether frames go to a plain memory picture through SDL's software renderer.
+    bool inMemory() const { return memory_ != nullptr; }
     /// Handles pending window, pointer and key events; false once the window was closed.
     bool PollEvents();
     /// Draws the object tree and shows it.
@@ -68,7 +71,7 @@ class FrontEnd {
     const Renderer& renderer() const { return *draw_; }
 
   private:
-    void OpenWindow();
+    void OpenWindow(bool offscreen);
     void OpenMemory(int width, int height);
     void Render();
     SurfacePtr ReadFrame();
@@ -88,6 +91,7 @@ class FrontEnd {
     CanvasMapping mapping_;
     PointerInput pointer_;
     FrameStats stats_;
+    void (*finish_)() = nullptr;  // glFinish, so a frame's time includes its drawing
     bool open_ = true;
 };
 

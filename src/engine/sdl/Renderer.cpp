@@ -166,6 +166,12 @@ void Renderer::DrawSprite(const Sprite& sprite, const Affine2& m, Vec2 size, Col
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             if (xs[col + 1] <= xs[col] || ys[row + 1] >= ys[row]) continue;
+            if (row == 1 && col == 1 && sprite.solidCentre) {
+                const Color k = *sprite.solidCentre;
+                DrawQuad(nullptr, m, {xs[1], ys[1]}, {xs[2], ys[2]},
+                         {k.r * color.r, k.g * color.g, k.b * color.b, k.a * color.a});
+                continue;
+            }
             DrawQuad(sprite.texture, m, {xs[col], ys[row]}, {xs[col + 1], ys[row + 1]}, color,
                      {us[col], vs[row]}, {us[col + 1], vs[row + 1]});
         }
@@ -181,6 +187,9 @@ void Renderer::DrawQuad(SDL_Texture* texture, const Affine2& m, Vec2 tl, Vec2 br
     const SDL_Vertex a = vertex(tl, uv0), b = vertex({br.x, tl.y}, {uv1.x, uv0.y});
     const SDL_Vertex d = vertex(br, uv1), e = vertex({tl.x, br.y}, {uv0.x, uv1.y});
     const SDL_Vertex quad[6] = {a, b, d, a, d, e};
+    if (!texture)
+        SDL_SetRenderDrawBlendMode(renderer_,
+                                   c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(renderer_, texture, quad, 6, nullptr, 0);
     ++quads_;
 }

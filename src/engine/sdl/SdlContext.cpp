@@ -19,7 +19,11 @@ bool WantsHeadless(bool asked) {
 }
 
 SdlContext::SdlContext(bool headless) : headless_(headless) {
-    if (headless_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (headless_) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // Mesa's software OpenGL would take every core of a shared machine.
+        setenv("LP_NUM_THREADS", "4", 0);
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // The mouse is the touch screen: no synthetic touch or mouse events on top of it.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -90,7 +90,7 @@ std::vector<SpriteRecipe> BoardSpriteRecipes() {
         {"yard", 128, 128, Yard},
         {"prison", 128, 128, Prison},
         {"final", 128, 128, Final},
-        {"board", 512, 512, Board},
+        {"board", 512, 512, Board, 12, 60},
         {"keypress-up", 128, 128, [](PixelCanvas& c) { KeyPress(c, true, false); }},
         {"keypress-left", 128, 128, [](PixelCanvas& c) { KeyPress(c, false, true); }},
         {"keypress-upleft", 128, 128, [](PixelCanvas& c) { KeyPress(c, true, true); }},

@@ -1,5 +1,7 @@
 #include "engine/sdl/SpriteAtlas.hpp"
 
+#include <cmath>
+#include <cstdlib>
 #include <future>
 #include <vector>
 
@@ -30,6 +32,20 @@ SpriteRecipe PlainRecipe() {
             16};
 }
 
+// The colour of the middle patch when it is flat enough to draw as one colour.
+std::optional<Color> FlatCentre(const SDL_Surface& s, float border) {
+    const int x0 = int(std::ceil(border)), y0 = x0, x1 = s.w - x0, y1 = s.h - y0;
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    const auto* bytes = static_cast<const Uint8*>(s.pixels);
+    auto at = [&](int x, int y) { return bytes + y * s.pitch + x * 4; };
+    const Uint8* mid = at(s.w / 2, s.h / 2);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(int(at(x, y)[k]) - int(mid[k])) > 10) return std::nullopt;
+    return Color::FromBytes(mid[0], mid[1], mid[2], mid[3]);
+}
+
 Sprite Upload(SDL_Renderer* renderer, const Painted& painted, TexturePtr& owner) {
     owner.reset(SDL_CreateTextureFromSurface(renderer, painted.surface.get()));
     if (!owner) {
@@ -40,8 +56,10 @@ Sprite Upload(SDL_Renderer* renderer, const Painted& painted, TexturePtr& owner)
     SDL_SetTextureScaleMode(owner.get(), SDL_ScaleModeLinear);
     const SpriteRecipe& r = painted.recipe;
     const float pixelsPerUnit = float(r.pixelWidth) / 100.f;
-    return {owner.get(), r.pixelWidth, r.pixelHeight, r.sliceBorder * pixelsPerUnit,
-            r.sliceCanvasUnits};
+    Sprite sprite{owner.get(),        r.pixelWidth, r.pixelHeight, r.sliceBorder * pixelsPerUnit,
+                  r.sliceCanvasUnits, std::nullopt};
+    if (r.sliceBorder > 0) sprite.solidCentre = FlatCentre(*painted.surface, sprite.slicePixels);
+    return sprite;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // The sprite textures by id, painted from their recipes when the front end starts.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "engine/Math.hpp"
 #include "engine/sdl/SdlContext.hpp"
 
 namespace engine::sdl {
@@ -14,6 +16,9 @@ struct Sprite {
     int width = 0, height = 0;
     float slicePixels = 0;       // nine-slice border in texture pixels; 0: no slicing
     float sliceCanvasUnits = 0;  // the border's drawn size in canvas units
+    /// The flat colour of a sliced sprite's middle, drawn without the texture (much less
+    /// work for a software rasterizer on large panels).
+    std::optional<Color> solidCentre;
 };
 
 class SpriteAtlas {

@@ -15,7 +15,11 @@ namespace engine::sdl::testing {
 class RenderFixture : public ::testing::Test {
   public:
     explicit RenderFixture(int width = 540, int height = 960)
-        : frontEnd(runtime, {.width = width, .height = height, .headless = true, .audio = false}) {}
+        : frontEnd(runtime, {.width = width,
+                             .height = height,
+                             .headless = true,
+                             .audio = false,
+                             .software = true}) {}
 
     /// A root or child object with an image.
     Object& AddImage(Object* parent, const std::string& name, const std::string& sprite,

@@ -1,0 +1,56 @@
+// Frame time of a four-player match screen drawn at 540 x 960 without a display.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "SyntheticMatch.hpp"
+#include "engine/Graphics.hpp"
+#include "engine/sdl/FrontEnd.hpp"
+
+namespace {
+
+// Moves the pawns a little every frame, as walks and captures do in a match.
+void Animate(engine::Runtime& runtime, int frame) {
+    int i = 0;
+    for (engine::Object* pawn : runtime.FindAllWithTag("Red")) {
+        if (!pawn->GetComponent<engine::Image>() || pawn->name() != "piece") continue;
+        engine::Vec3 p = pawn->localPosition();
+        p.x += std::sin(float(frame + i++) * 0.1f) * 3;
+        pawn->SetLocalPosition(p);
+    }
+}
+
+void BM_MatchFrame(benchmark::State& state) {
+    engine::Runtime runtime;
+    engine::sdl::FrontEnd frontEnd(runtime, {.width = int(state.range(0)),
+                                             .height = int(state.range(1)),
+                                             .headless = true,
+                                             .audio = false,
+                                             .pace = false,
+                                             .software = state.range(2) != 0});
+    const int objects = bench::BuildSyntheticMatch(runtime);
+    frontEnd.Step();  // first frame makes the text pictures
+    int frame = 0;
+    for (auto _ : state) {
+        Animate(runtime, frame++);
+        frontEnd.Step();
+    }
+    const auto s = frontEnd.FrameTimes();
+    state.counters["objects"] = objects;
+    state.counters["p50_ms"] = s.p50;
+    state.counters["p99_ms"] = s.p99;
+    state.counters["max_ms"] = s.max;
+    if (const char* shot = std::getenv("QUARTET_BENCH_SCREENSHOT")) frontEnd.SaveScreenshot(shot);
+}
+// Arguments: window width, height, and 1 for SDL's software renderer instead of OpenGL.
+BENCHMARK(BM_MatchFrame)
+    ->Args({540, 960, 0})
+    ->Args({1080, 1920, 0})
+    ->Args({540, 960, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
