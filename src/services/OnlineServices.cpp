@@ -1,0 +1,35 @@
+#include "services/OnlineServices.hpp"
+
+#include "engine/DataDirectory.hpp"
+#include "services/InMemoryDocumentDatabase.hpp"
+#include "services/InMemoryIdentity.hpp"
+#include "services/WsAuthService.hpp"
+#include "services/WsDocumentDatabase.hpp"
+#include "services/WsPushMessaging.hpp"
+#include "services/WsSocialKit.hpp"
+
+namespace services {
+
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+                                  engine::NetworkStatus& network) {
+    auto dir = engine::DataDirectory();
+    OnlineServices s;
+    s.connection = std::make_shared<ServiceConnection>(options, queue, &network);
+    s.database = std::make_shared<WsDocumentDatabase>(s.connection);
+    s.auth = std::make_shared<WsAuthService>(s.connection, SecretSlot(dir / "session.token"));
+    s.push = std::make_shared<WsPushMessaging>(s.connection, SecretSlot(dir / "push.token"));
+    s.social = std::make_shared<WsSocialKit>(s.connection, SecretSlot(dir / "social.token"));
+    return s;
+}
+
+OnlineServices MakeInMemoryServices(std::shared_ptr<InMemoryBackend> backend,
+                                    engine::MainThreadQueue& queue) {
+    OnlineServices s;
+    s.database = std::make_shared<InMemoryDocumentDatabase>(backend, queue);
+    s.auth = std::make_shared<InMemoryAuthService>(backend, queue);
+    s.push = std::make_shared<InMemoryPushMessaging>(backend, queue);
+    s.social = std::make_shared<InMemorySocialKit>(queue);
+    return s;
+}
+
+}  // namespace services

@@ -1,0 +1,33 @@
+#pragma once
+// The four client services wired together: real (one connection to quartet-server) or
+// in memory (one backend), ready for the game's start-up code.
+#include <memory>
+
+#include "engine/MainThreadQueue.hpp"
+#include "engine/NetworkStatus.hpp"
+#include "services/AuthService.hpp"
+#include "services/DocumentDatabase.hpp"
+#include "services/InMemoryBackend.hpp"
+#include "services/PushMessaging.hpp"
+#include "services/ServiceConnection.hpp"
+#include "services/SocialKit.hpp"
+
+namespace services {
+
+/// One process's online services.
+struct OnlineServices {
+    std::shared_ptr<ServiceConnection> connection;  ///< none in memory
+    std::shared_ptr<DocumentDatabase> database;
+    std::shared_ptr<AuthService> auth;
+    std::shared_ptr<PushMessaging> push;
+    std::shared_ptr<SocialKit> social;
+};
+
+/// Connects to the service at `options`; remembered tokens live in the data directory.
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+                                  engine::NetworkStatus& network);
+/// In-memory services on `backend` (share one backend between simulated devices).
+OnlineServices MakeInMemoryServices(std::shared_ptr<InMemoryBackend> backend,
+                                    engine::MainThreadQueue& queue);
+
+}  // namespace services
