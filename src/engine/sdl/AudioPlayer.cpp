@@ -1,16 +1,42 @@
 #include "engine/sdl/AudioPlayer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/Log.hpp"
 #include "engine/sdl/SoundSynth.hpp"
 
 namespace engine::sdl {
+namespace {
+
+// ALSA prints a screenful of errors when asked for a card that is not there, so look for a
+// sound server or a sound device first (unless a driver is named explicitly).
+bool SoundOutputLikely() {
+    if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
+    std::error_code ec;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        const std::filesystem::path dir(run);
+        if (std::filesystem::exists(dir / "pulse" / "native", ec) ||
+            std::filesystem::exists(dir / "pipewire-0", ec))
+            return true;
+    }
+    if (std::getenv("PULSE_SERVER")) return true;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+        if (entry.path().filename().string().starts_with("pcm")) return true;
+    return false;
+}
+
+}  // namespace
 
 AudioPlayer::AudioPlayer(Output output) : manual_(output == Output::Manual) {
     for (std::string_view id : kClipIds) clips_[std::string(id)] = SynthesizeClip(id, kSampleRate);
     if (output != Output::Device) return;
+    if (!SoundOutputLikely()) {
+        Log("no sound device found: sounds are silent");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log("no audio: sounds are silent (" + std::string(SDL_GetError()) + ")");
         return;
