@@ -5,6 +5,7 @@
 #include "engine/Runtime.hpp"
 #include "game/StoreController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/home/BackKey.hpp"
 #include "game/home/CardsScroller.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/Toast.hpp"
@@ -121,6 +122,9 @@ void BuildHomeScene(engine::Runtime& runtime) {
     home.optionsWindow = &BuildOptionsWindow(canvas, home);
     home.friendsOptionsWindow = &BuildFriendsWindow(canvas, home);
     home.settingsWindow = &BuildSettingsWindow(canvas);
+    auto& back = canvas.AddComponent<BackKey>();
+    back.home = &home;
+    back.windows = {home.optionsWindow, home.friendsOptionsWindow, home.settingsWindow};
     AddToast(canvas);
 }
 

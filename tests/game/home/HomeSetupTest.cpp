@@ -179,3 +179,13 @@ TEST_F(HomeSetupTest, AnEarlierMatchsFinishingOrderDoesNotShutColoursOutOfTheNex
     home.OpenHome();
     EXPECT_TRUE(GameSetting::rankingList.empty());
 }
+
+TEST_F(HomeSetupTest, EscapeClosesTheOpenWindow) {
+    for (const char* opener : {"SettingsBtn", "ComputerBtn"}) {
+        home.TapAndSettle(opener);
+        home.rt.input().keysDown.insert(engine::Key::Escape);
+        home.rt.Advance(0.5);
+        EXPECT_EQ(home.rt.Find("SettingsWindow"), nullptr) << opener;
+        EXPECT_EQ(home.rt.Find("OptionsWindow"), nullptr) << opener;
+    }
+}
