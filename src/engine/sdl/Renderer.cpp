@@ -29,6 +29,11 @@ bool IsToggleSprite(const std::string& id) {
     return id.empty() || id == "toggle-on" || id == "toggle-off";
 }
 
+bool IsRoundSprite(const std::string& id) {
+    return id == "pawn" || id == "yard" || id == "coin" || id == "signal" || id == "stamp" ||
+           id.starts_with("avatar-") || id.starts_with("medal-");
+}
+
 constexpr Color kInkColor{0.29f, 0.34f, 0.44f, 1};
 constexpr Color kAccentColor{0.357f, 0.486f, 0.98f, 1};
 
@@ -91,12 +96,22 @@ void Renderer::DrawToggle(const Object& object, const Toggle& toggle, const Imag
                    color);
         return;
     }
-    // A toggle with its own picture shows "on" as an accent frame around it.
-    DrawImage(object, image, m);
-    if (toggle.isOn() && image->color.a > 0) {
-        const Vec2 s = object.size();
-        DrawSprite(sprites_->Find("toggle-mark"), m, {s.x + 28, s.y + 28}, kAccentColor);
+    // A toggle with its own picture shows "on" pressed in when there is such a look, else
+    // with an accent ring (round pictures) or frame around it.
+    if (!toggle.isOn() || image->color.a <= 0) {
+        DrawImage(object, image, m);
+        return;
     }
+    const std::string pressed = image->sprite + "-pressed";
+    if (sprites_->Has(pressed)) {
+        DrawSprite(sprites_->Find(pressed), m, object.size(), image->color);
+        return;
+    }
+    DrawImage(object, image, m);
+    const Vec2 s = object.size();
+    const bool round = IsRoundSprite(image->sprite);
+    DrawSprite(sprites_->Find(round ? "signal" : "toggle-mark"), m,
+               round ? Vec2{s.x * 1.1f, s.y * 1.1f} : Vec2{s.x + 28, s.y + 28}, kAccentColor);
 }
 
 void Renderer::DrawText(const Text& text, Vec2 size, const Affine2& m) {
@@ -117,7 +132,7 @@ void Renderer::DrawText(const Text& text, Vec2 size, const Affine2& m) {
 void Renderer::DrawInputField(const Object& object, const InputField& field, const Affine2& m) {
     const Vec2 size = object.size();
     const Text* style = Enabled<Text>(object);
-    const float fontSize = style ? style->fontSize : std::max(size.y * 0.45f, 20.f);
+    const float fontSize = style ? style->fontSize : std::max(size.y * 0.4f, 20.f);
     Color color = style ? style->color : kInkColor;
     const TextAlign align = style ? style->align : TextAlign::Left;
     const bool bold = style && style->bold;

@@ -27,6 +27,12 @@ void RoundButton(PixelCanvas& c) {
     Raised(c, Circle({50, 50}, 36), 6);
 }
 
+// The pressed-in look of a surface, which a toggle shows while it is on.
+void Pressed(PixelCanvas& c, const Sdf& body) {
+    c.Shadow(body, Hex(0xFFFFFF, 0.6f), 3, {2, 2});
+    Inset(c, body, 6, Hex(0xE2E7EF));
+}
+
 void Toggle(PixelCanvas& c, bool on) {
     const Sdf track = RoundRect({50, 25}, {40, 15}, 15);
     Inset(c, track, 5, on ? Hex(0x6E8BFB) : Hex(0xDDE3EC));
@@ -122,6 +128,25 @@ std::vector<SpriteRecipe> UiSpriteRecipes() {
         {"window", 128, 128, Window, 36, 56},
         {"button", 128, 128, Button, 40, 48},
         {"button-round", 128, 128, RoundButton},
+        {"panel-pressed", 128, 128,
+         [](PixelCanvas& c) {
+             Pressed(c, RoundRect({50, 50}, {36, 36}, 16));
+         },
+         34, 44},
+        {"card-pressed", 128, 128,
+         [](PixelCanvas& c) {
+             Pressed(c, RoundRect({50, 50}, {36, 36}, 12));
+         },
+         34, 40},
+        {"button-pressed", 128, 128,
+         [](PixelCanvas& c) {
+             Pressed(c, RoundRect({50, 50}, {34, 34}, 24));
+         },
+         40, 48},
+        {"button-round-pressed", 128, 128,
+         [](PixelCanvas& c) {
+             Pressed(c, Circle({50, 50}, 36));
+         }},
         {"toggle-on", 128, 64, [](PixelCanvas& c) { Toggle(c, true); }},
         {"toggle-off", 128, 64, [](PixelCanvas& c) { Toggle(c, false); }},
         {"toggle-mark", 128, 128, ToggleMark, 40, 34},

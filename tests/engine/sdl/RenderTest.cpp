@@ -161,13 +161,23 @@ TEST_F(RenderTest, AToggleShowsWhetherItIsOn) {
     Draw();
     EXPECT_TRUE(accent(At({-120, 0})));
 
-    Object& chip = AddImage(nullptr, "chip", "button-round", {1, 1, 1, 1}, {0, 500}, {200, 200});
-    auto& pick = chip.AddComponent<Toggle>();
+    // A raised button is pressed in while on: its middle turns darker.
+    Object& key = AddImage(nullptr, "key", "button-round", {1, 1, 1, 1}, {-300, 500}, {200, 200});
+    auto& keyToggle = key.AddComponent<Toggle>();
     Draw();
-    EXPECT_TRUE(Near(At({0, 609}), Canvas())) << "no frame while off";
+    const Color raised = At({-300, 500});
+    keyToggle.SetIsOn(true);
+    Draw();
+    EXPECT_LT(At({-300, 500}).r, raised.r - 0.02f);
+
+    // A picture without a pressed look gets an accent ring around it.
+    Object& pawn = AddImage(nullptr, "pawn", "pawn", {1, 1, 1, 1}, {200, 500}, {200, 200});
+    auto& pick = pawn.AddComponent<Toggle>();
+    Draw();
+    EXPECT_FALSE(accent(At({200, 588}))) << "no ring while off";
     pick.SetIsOn(true);
     Draw();
-    EXPECT_TRUE(accent(At({0, 609}))) << "accent frame while on";
+    EXPECT_TRUE(accent(At({200, 588}))) << "accent ring while on";
 }
 
 TEST_F(RenderTest, AnInputFieldShowsItsTextOrPlaceholder) {
