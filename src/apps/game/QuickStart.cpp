@@ -1,8 +1,10 @@
 #include "QuickStart.hpp"
 
+#include "apps/sim/LocalPlayer.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/home/HomeController.hpp"
 
@@ -41,10 +43,15 @@ bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int player
     return true;
 }
 
-void HandOverToComputer() {
-    using Side = GameSetting::SideSetting;
-    for (auto& [colour, kind] : Side::modeMap)
-        if (kind == Side::LOCAL) kind = Side::AUTO;
+void AddAutoplayer(engine::Runtime& runtime) {
+    GameController* gc = nullptr;
+    for (engine::Object* root : runtime.Roots())
+        if (!gc) gc = root->GetComponentInChildren<GameController>();
+    if (!gc) {
+        engine::LogError("autoplay: the match scene has no match controller");
+        return;
+    }
+    runtime.CreateObject("Autoplayer").AddComponent<LocalPlayer>().gc = gc;
 }
 
 }  // namespace quartet::app

@@ -12,7 +12,8 @@ namespace quartet::app {
 /// would, then presses Play. False (and logged) when the home screen lacks a choice.
 bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int players,
                    const std::string& colour);
-/// Hands every side driven on this device to the computer player.
-void HandOverToComputer();
+/// Adds to the match scene being built a player that taps for this device's sides, with the
+/// computer player's choices; the sides stay this device's, so saved matches resume as such.
+void AddAutoplayer(engine::Runtime& runtime);
 
 }  // namespace quartet::app

@@ -47,8 +47,8 @@ bool RegisterScenes(engine::Runtime& runtime, bool autoplay) {
     auto board = quartet::LoadCheckedBoard(options.boardPath, error);
     if (!board) return false;
     runtime.RegisterScene("GameScene", [autoplay, board = *board, options](engine::Runtime& r) {
-        if (autoplay) quartet::app::HandOverToComputer();
         quartet::BuildGameScene(r, board, options);
+        if (autoplay) quartet::app::AddAutoplayer(r);
     });
     return true;
 }
