@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "QuickStart.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/HomeScene.hpp"
+
+namespace {
+
+using quartet::GameSetting;
+using Side = GameSetting::SideSetting;
+
+void ResetMatchStatics() {
+    Side::modeMap.clear();
+    GameSetting::playingMap.clear();
+    GameSetting::rankingList.clear();
+    GameSetting::currentGameData.reset();
+    GameSetting::thisUserColor.reset();
+    GameSetting::mode = GameSetting::COMPUTER;
+    quartet::DiceController::turn.clear();
+    quartet::DiceController::nextTurn.clear();
+    quartet::GameController::onGame = false;
+}
+
+struct QuickStartTest : ::testing::Test {
+    engine::Runtime rt;
+    void SetUp() override {
+        ResetMatchStatics();
+        rt.RegisterScene("Home", quartet::BuildHomeScene);
+        rt.RegisterScene("GameScene", [](engine::Runtime& r) { r.CreateObject("GameComponents"); });
+        rt.LoadSceneNow("Home");
+    }
+    void TearDown() override { ResetMatchStatics(); }
+};
+
+}  // namespace
+
+TEST_F(QuickStartTest, StartsTheMatchTheHomeScreenWouldSetUp) {
+    ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 3, "blue"));
+    rt.Frame();
+    EXPECT_EQ(rt.sceneName(), "GameScene");
+    EXPECT_TRUE(GameSetting::newGame);
+    EXPECT_EQ(GameSetting::mode, GameSetting::COMPUTER);
+    EXPECT_EQ(GameSetting::thisUserColor, "blue");
+    EXPECT_EQ(quartet::DiceController::turn, "blue");
+    EXPECT_EQ(GameSetting::GetNumOfPlayers(), 3);
+    for (const char* c : {"blue", "green", "yellow"}) EXPECT_TRUE(GameSetting::playingMap[c]) << c;
+    EXPECT_EQ(Side::modeMap["blue"], Side::LOCAL);
+    EXPECT_EQ(Side::modeMap["green"], Side::AUTO);
+}
+
+TEST_F(QuickStartTest, PassAndPlayGivesEverySideToThisDevice) {
+    ASSERT_TRUE(quartet::app::StartFromHome(rt, "local", 4, ""));
+    rt.Frame();
+    EXPECT_EQ(GameSetting::mode, GameSetting::LOCAL);
+    EXPECT_EQ(GameSetting::GetNumOfPlayers(), 4);
+    for (const std::string& c : GameSetting::colors) EXPECT_EQ(Side::modeMap[c], Side::LOCAL) << c;
+}
+
+TEST_F(QuickStartTest, WithoutTheHomeScreenNothingStarts) {
+    rt.LoadSceneNow("GameScene");
+    EXPECT_FALSE(quartet::app::StartFromHome(rt, "computer", 2, "red"));
+}
+
+TEST(AutoplayTest, TheAutoplayerFinishesAMatchAndLeavesTheUsersSideToTheUser) {
+    ResetMatchStatics();
+    engine::Runtime rt;
+    rt.random().Seed(3);
+    std::string error;
+    const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
+    ASSERT_TRUE(board) << error;
+    rt.RegisterScene("Home", quartet::BuildHomeScene);
+    rt.RegisterScene("GameScene", [&](engine::Runtime& r) {
+        quartet::BuildGameScene(r, *board, {});
+        quartet::app::AddAutoplayer(r);
+    });
+    rt.LoadSceneNow("Home");
+    ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 2, "red"));
+    rt.Advance(1);
+    ASSERT_EQ(rt.sceneName(), "GameScene");
+    ASSERT_TRUE(quartet::GameController::onGame);
+    EXPECT_TRUE(rt.RunUntil([] { return !quartet::GameController::onGame; }, 4 * 3600));
+    EXPECT_EQ(GameSetting::rankingList.size(), 2u);
+    EXPECT_EQ(Side::modeMap["red"], Side::LOCAL);
+    ResetMatchStatics();
+}
