@@ -29,6 +29,18 @@ bool IsToggleSprite(const std::string& id) {
     return id.empty() || id == "toggle-on" || id == "toggle-off";
 }
 
+// Whether any of the quad's bounding box lies in the clip (and no corner is broken).
+bool Visible(const SDL_Vertex (&quad)[6], const SDL_Rect& clip) {
+    float x0 = quad[0].position.x, x1 = x0, y0 = quad[0].position.y, y1 = y0;
+    for (const SDL_Vertex& v : quad) {
+        if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) return false;
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    return x1 > float(clip.x) && x0 < float(clip.x + clip.w) && y1 > float(clip.y) &&
+           y0 < float(clip.y + clip.h);
+}
+
 bool IsRoundSprite(const std::string& id) {
     return id == "pawn" || id == "yard" || id == "coin" || id == "signal" || id == "stamp" ||
            id.starts_with("avatar-") || id.starts_with("medal-");
@@ -50,13 +62,21 @@ void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double secon
     const SDL_Color box = ToSdl(kLetterboxColor), canvas = ToSdl(kCanvasColor);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, box.r, box.g, box.b, 255);
-    SDL_RenderClear(renderer_);
     const PixelRect v = mapping.viewport();
     const SDL_Rect view{int(std::floor(v.x)), int(std::floor(v.y)), int(std::ceil(v.w)),
                         int(std::ceil(v.h))};
-    SDL_SetRenderDrawColor(renderer_, canvas.r, canvas.g, canvas.b, 255);
-    SDL_RenderFillRect(renderer_, &view);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    // Without letterbox bars one clear does it; every full-screen pass counts when the
+    // rasterizer is the CPU.
+    const bool bars = view.x > 0 || view.y > 0 || view.w < outW || view.h < outH;
+    const SDL_Color clear = bars ? box : canvas;
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(renderer_);
+    if (bars) {
+        SDL_SetRenderDrawColor(renderer_, canvas.r, canvas.g, canvas.b, 255);
+        SDL_RenderFillRect(renderer_, &view);
+    }
     clips_ = {view};
     SDL_RenderSetClipRect(renderer_, &view);
     for (Object* root : runtime.Roots()) DrawObject(*root, Affine2{});
@@ -202,6 +222,7 @@ void Renderer::DrawQuad(SDL_Texture* texture, const Affine2& m, Vec2 tl, Vec2 br
     const SDL_Vertex a = vertex(tl, uv0), b = vertex({br.x, tl.y}, {uv1.x, uv0.y});
     const SDL_Vertex d = vertex(br, uv1), e = vertex({tl.x, br.y}, {uv0.x, uv1.y});
     const SDL_Vertex quad[6] = {a, b, d, a, d, e};
+    if (!Visible(quad, clips_.back())) return;
     if (!texture)
         SDL_SetRenderDrawBlendMode(renderer_,
                                    c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
