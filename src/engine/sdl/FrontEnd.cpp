@@ -11,6 +11,14 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
 
+// Mesa's software OpenGL leaves allocations behind in modules it unloads, which the leak
+// checker reports; sanitizer builds draw offscreen frames with SDL's renderer instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 double Seconds() {
     return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
 }
@@ -22,6 +30,7 @@ FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
       options_(std::move(options)),
       sdl_(WantsHeadless(options_.headless)),
       pointer_(runtime) {
+    if (sdl_.headless() && kSanitized) options_.software = true;
     // Without a display, OpenGL through the offscreen driver (Mesa's llvmpipe) is still much
     // faster than SDL's software renderer; the memory picture is the last resort.
     if (!options_.software || !sdl_.headless()) OpenWindow(sdl_.headless());
