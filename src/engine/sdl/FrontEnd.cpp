@@ -5,6 +5,7 @@
 #include "engine/Log.hpp"
 #include "engine/Media.hpp"
 #include "engine/sdl/ScrollLayout.hpp"
+#include "engine/sdl/SpriteArt.hpp"
 
 namespace engine::sdl {
 namespace {
@@ -21,6 +22,16 @@ constexpr bool kSanitized = false;
 
 double Seconds() {
     return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+// The window's icon: a die showing six.
+void SetIcon(SDL_Window* window) {
+    for (const SpriteRecipe& recipe : PieceSpriteRecipes()) {
+        if (recipe.id != "dice-6") continue;
+        PixelCanvas canvas(64, 64);
+        recipe.paint(canvas);
+        if (SurfacePtr icon = canvas.ToSurface()) SDL_SetWindowIcon(window, icon.get());
+    }
 }
 
 }  // namespace
@@ -70,6 +81,7 @@ void FrontEnd::OpenWindow(bool offscreen) {
         return;
     }
     SDL_SetWindowMinimumSize(window_.get(), 180, 320);
+    if (!offscreen) SetIcon(window_.get());
     renderer_.reset(SDL_CreateRenderer(
         window_.get(), -1, options_.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
     if (!renderer_ && !offscreen)

@@ -1,7 +1,14 @@
 #pragma once
 // The game's window: shows the engine's object tree on the 1080 x 1920 canvas scaled into a
 // portrait window, turns the mouse and keys into touches and key presses, plays the sounds,
-// and saves screenshots. Without a display it draws into memory, exactly the same way.
+// and saves screenshots. Without a display it draws offscreen, exactly the same way.
+//
+//   engine::Runtime runtime(std::make_unique<engine::RealClock>());  // VirtualClock: --fast
+//   engine::sdl::FrontEnd frontEnd(runtime, {.pace = true});          // pace false: --fast
+//   runtime.LoadSceneNow("Intro");
+//   frontEnd.Run([&] { return runtime.time().time < until; });  // or Run() until closed
+//   frontEnd.SaveScreenshot("shot.png");
+//   std::cout << frontEnd.FrameTimes().ToString() << "\n";
 #include <filesystem>
 #include <functional>
 #include <memory>
