@@ -28,6 +28,12 @@ std::optional<std::string> CleanName(const std::string& raw) {
     return name;
 }
 
+// Built by insertion: GCC 12 misreads `"a" + std::string` in optimised builds (-Wrestrict).
+std::string Prefixed(char prefix, std::string id) {
+    id.insert(id.begin(), prefix);
+    return id;
+}
+
 bool IsHexToken(const std::string& token) {
     return token.size() == 32 && std::all_of(token.begin(), token.end(), [](unsigned char c) {
                return std::isdigit(c) || (c >= 'a' && c <= 'f');
@@ -63,7 +69,8 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         out["facebookId"] = identity.facebookId ? Value(*identity.facebookId) : Value(nullptr);
         reply(out);
     };
-    if (op == "auth.anonymous") return issue(ClientIdentity{"a" + RandomHex(13), "", std::nullopt});
+    if (op == "auth.anonymous")
+        return issue(ClientIdentity{Prefixed('a', RandomHex(13)), "", std::nullopt});
     if (op == "auth.social" || op == "auth.resume") {
         bool social = op == "auth.social";
         auto token = protocol::RequireString(request.body, social ? "accessToken" : "token", error);
@@ -77,8 +84,8 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         if (c.contains("fb") && c["fb"].is_string()) fb = c["fb"].get<std::string>();
         if (social) {
             if (!fb) return reply(Error{codes::kInvalidToken, "token is not valid"});
-            return issue(
-                ClientIdentity{"f" + signer_.KeyedDigest("uid:" + *fb).substr(0, 27), name, fb});
+            return issue(ClientIdentity{
+                Prefixed('f', signer_.KeyedDigest("uid:" + *fb).substr(0, 27)), name, fb});
         }
         if (!c.contains("uid") || !c["uid"].is_string())
             return reply(Error{codes::kInvalidToken, "token is not valid"});

@@ -1,0 +1,222 @@
+#include "Scenarios.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace bench {
+
+using nlohmann::json;
+
+Rig::Rig(int threads) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+}
+
+Rig::~Rig() {
+    work_.reset();
+    ioc_.stop();
+    for (auto& t : threads_) t.join();
+}
+
+namespace {
+
+double Micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+std::string NewRoom(Agent& writer) {
+    return "allPlayRooms/" +
+           writer.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 0}}}})
+               .value("docId", std::string());
+}
+
+}  // namespace
+
+Samples FanOut(Rig& rig, unsigned short writerPort, unsigned short subscriberPort, int subscribers,
+               int writes) {
+    Agent writer(rig.Io(), writerPort);
+    writer.Connect();
+    writer.SignIn();
+    std::string room = NewRoom(writer);
+    std::mutex mutex;
+    std::condition_variable cv;
+    int current = 0, received = 0;
+    Clock::time_point sent;
+    Samples samples;
+    std::vector<std::unique_ptr<Agent>> subs;
+    for (int i = 0; i < subscribers; ++i) {
+        auto agent = std::make_unique<Agent>(rig.Io(), subscriberPort);
+        agent->Connect();
+        agent->SignIn();
+        agent->OnPush([&](const json& push, Clock::time_point at) {
+            if (!push.contains("data") || !push["data"].contains("n")) return;
+            std::lock_guard lock(mutex);
+            if (push["data"]["n"] != current) return;
+            if (current > 0) samples.micros.push_back(Micros(at - sent));
+            ++received;
+            cv.notify_all();
+        });
+        subs.push_back(std::move(agent));
+    }
+    {
+        for (auto& s : subs) s->Call({{"op", "listen"}, {"path", room}});
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return received >= subscribers; });
+    }
+    for (int i = 1; i <= writes; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            current = i;
+            received = 0;
+            sent = Clock::now();
+        }
+        writer.RequestAsync({{"op", "update"}, {"path", room}, {"data", {{"n", i}}}},
+                            [](const json&) {});
+        std::unique_lock lock(mutex);
+        if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return received >= subscribers; }))
+            break;
+    }
+    for (auto& s : subs) s->Close();
+    writer.Close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return samples;
+}
+
+double WriteRate(Rig& rig, const std::vector<unsigned short>& ports, int writers,
+                 std::chrono::milliseconds duration) {
+    std::vector<std::unique_ptr<Agent>> agents;
+    std::vector<std::string> paths;
+    for (int i = 0; i < writers; ++i) {
+        agents.push_back(std::make_unique<Agent>(rig.Io(), ports[std::size_t(i) % ports.size()]));
+        agents.back()->Connect();
+        paths.push_back("users/" + agents.back()->SignIn());
+    }
+    std::atomic<long> acked{0};
+    std::atomic<bool> running{true};
+    std::atomic<int> idle{0};
+    std::function<void(int, int)> next = [&](int w, int n) {
+        if (!running) {
+            ++idle;
+            return;
+        }
+        agents[std::size_t(w)]->RequestAsync(
+            {{"op", "merge"}, {"path", paths[std::size_t(w)]}, {"data", {{"n", n}}}},
+            [&, w, n](const json& r) {
+                if (r.value("ok", false) && running) ++acked;
+                next(w, n + 1);
+            });
+    };
+    auto start = Clock::now();
+    for (int w = 0; w < writers; ++w) next(w, 0);
+    std::this_thread::sleep_for(duration);
+    long count = acked;
+    auto elapsed = Clock::now() - start;
+    running = false;
+    while (idle < writers) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (auto& a : agents) a->Close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return double(count) / std::chrono::duration<double>(elapsed).count();
+}
+
+std::pair<double, Samples> RateWithDelivery(Rig& rig, const std::vector<unsigned short>& ports,
+                                            int writers, std::chrono::milliseconds duration) {
+    std::mutex mutex;
+    std::map<std::pair<std::string, int>, Clock::time_point> sentAt;
+    Samples samples;
+    std::vector<std::unique_ptr<Agent>> watchers, agents;
+    std::vector<std::string> rooms;
+    for (int i = 0; i < writers; ++i) {
+        agents.push_back(std::make_unique<Agent>(rig.Io(), ports[std::size_t(i) % ports.size()]));
+        agents.back()->Connect();
+        agents.back()->SignIn();
+        rooms.push_back(NewRoom(*agents.back()));
+    }
+    for (auto port : ports) {
+        auto w = std::make_unique<Agent>(rig.Io(), port);
+        w->Connect();
+        w->SignIn();
+        w->OnPush([&](const json& push, Clock::time_point at) {
+            if (!push.contains("data") || !push["data"].contains("n") || !push.contains("path"))
+                return;
+            std::lock_guard lock(mutex);
+            auto it = sentAt.find({push["path"].get<std::string>(), push["data"]["n"].get<int>()});
+            if (it != sentAt.end()) samples.micros.push_back(Micros(at - it->second));
+        });
+        for (const auto& room : rooms) w->Call({{"op", "listen"}, {"path", room}});
+        watchers.push_back(std::move(w));
+    }
+    std::atomic<long> acked{0};
+    std::atomic<bool> running{true};
+    std::atomic<int> idle{0};
+    std::function<void(int, int)> next = [&](int w, int n) {
+        if (!running) {
+            ++idle;
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            sentAt[{rooms[std::size_t(w)], n}] = Clock::now();
+        }
+        agents[std::size_t(w)]->RequestAsync(
+            {{"op", "update"}, {"path", rooms[std::size_t(w)]}, {"data", {{"n", n}}}},
+            [&, w, n](const json& r) {
+                if (r.value("ok", false) && running) ++acked;
+                next(w, n + 1);
+            });
+    };
+    auto start = Clock::now();
+    for (int w = 0; w < writers; ++w) next(w, 1);
+    std::this_thread::sleep_for(duration);
+    long count = acked;
+    auto elapsed = Clock::now() - start;
+    running = false;
+    while (idle < writers) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (auto& a : agents) a->Close();
+    for (auto& w : watchers) w->Close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard lock(mutex);
+    return {double(count) / std::chrono::duration<double>(elapsed).count(), samples};
+}
+
+void OpenIdle(Rig& rig, unsigned short port, int count, std::vector<std::unique_ptr<Agent>>& keep) {
+    constexpr int kOpeners = 8;
+    std::vector<std::vector<std::unique_ptr<Agent>>> parts(kOpeners);
+    std::vector<std::thread> openers;
+    for (int t = 0; t < kOpeners; ++t) {
+        openers.emplace_back([&, t] {
+            for (int i = t; i < count; i += kOpeners) {
+                auto a = std::make_unique<Agent>(rig.Io(), port);
+                if (!a->Connect()) continue;
+                std::string uid = a->SignIn();
+                auto first = a->Request({{"op", "listen"}, {"path", "users/" + uid}});
+                auto second = a->Request({{"op", "listen"}, {"path", "users/" + uid + "/myRooms"}});
+                first.get();
+                second.get();
+                parts[std::size_t(t)].push_back(std::move(a));
+            }
+        });
+    }
+    for (auto& t : openers) t.join();
+    for (auto& p : parts) {
+        for (auto& a : p) keep.push_back(std::move(a));
+    }
+}
+
+long ResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream in(line.substr(6));
+            long kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+    }
+    return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,107 @@
+// quartet-server-bench: end-to-end latency, fan-out, durable write rates and idle
+// connections, each beside the raw floor measured in the same run.
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Floors.hpp"
+#include "Scenarios.hpp"
+#include "support/ServerProcess.hpp"
+
+namespace {
+
+void Verdict(const char* what, double measured, double limit, bool lowerIsBetter = true) {
+    bool ok = lowerIsBetter ? measured <= limit : measured >= limit;
+    std::printf("  -> %-48s %10.2f vs %10.2f  %s\n", what, measured, limit, ok ? "met" : "MISSED");
+}
+
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"quartet-server benchmarks"};
+    bool quick = false;
+    int idle = 10000;
+    std::string pg = testsupport::PostgresUrl();
+    app.add_flag("--quick", quick, "fewer samples (a smoke run)");
+    app.add_option("--idle", idle, "idle connections for the memory figure")->capture_default_str();
+    app.add_option("--pg", pg, "PostgreSQL URL (default: $QUARTET_TEST_PG_URL)");
+    CLI11_PARSE(app, argc, argv);
+    RaiseFileLimit();
+    const int samples = quick ? 200 : 2000;
+    const auto window = std::chrono::milliseconds(quick ? 1000 : 3000);
+
+    testsupport::TempDir dir;
+    std::printf("== floor (same run, same disk: %s)\n", dir.Path().c_str());
+    auto echo = bench::EchoRoundTrips(samples);
+    echo.Print("raw loopback WebSocket echo round trip");
+    auto commit = bench::SqliteCommits(dir.Path(), quick ? 200 : 1000);
+    commit.Print("raw SQLite WAL/FULL single-row commit");
+    double floorP50 = echo.Percentile(50) + commit.Percentile(50);
+    double floorP99 = echo.Percentile(99) + commit.Percentile(99);
+    double commitTotal = 0;
+    for (double m : commit.micros) commitTotal += m;
+    double rawRate = 1e6 * double(commit.micros.size()) / commitTotal;
+    std::printf("floor p50=%.1f us p99=%.1f us; raw commit rate %.0f/s\n", floorP50, floorP99,
+                rawRate);
+
+    testsupport::ServerProcess server("sqlite:" + (dir.Path() / "server.db").string(),
+                                      dir.Path() / "secret");
+    bench::Rig rig;
+    std::printf("== SQLite service\n");
+    auto one = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
+    one.Print("write -> 1 subscriber holds the snapshot");
+    Verdict("p50 / floor p50 (target <= 2)", one.Percentile(50) / floorP50, 2);
+    Verdict("p99 / floor p99 (target <= 4)", one.Percentile(99) / floorP99, 4);
+    auto hundred = bench::FanOut(rig, server.Port(), server.Port(), 100, quick ? 50 : 300);
+    hundred.Print("write -> each of 100 subscribers");
+    Verdict("p99 / 1-subscriber p99 (target <= 3)", hundred.Percentile(99) / one.Percentile(99), 3);
+    double single = bench::WriteRate(rig, {server.Port()}, 1, window);
+    std::printf("durable writes/s, 1 writer: %.0f (raw commit rate %.0f/s)\n", single, rawRate);
+    Verdict("1 writer / raw rate (target >= 0.5)", single / rawRate, 0.5, false);
+    double fifty = bench::WriteRate(rig, {server.Port()}, 50, window);
+    std::printf("durable writes/s, 50 writers: %.0f\n", fifty);
+    Verdict("50 writers / raw rate (target >= 3)", fifty / rawRate, 3, false);
+
+    if (idle > 0) {
+        std::printf("== %d idle connections, two listeners each\n", idle);
+        long before = bench::ResidentBytes(server.Pid());
+        std::vector<std::unique_ptr<bench::Agent>> keep;
+        bench::OpenIdle(rig, server.Port(), idle, keep);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        long after = bench::ResidentBytes(server.Pid());
+        double perConnection = double(after - before) / double(keep.size());
+        std::printf("opened %zu; server RSS %.1f MiB -> %.1f MiB: %.0f bytes per connection\n",
+                    keep.size(), double(before) / (1 << 20), double(after) / (1 << 20),
+                    perConnection);
+        Verdict("bytes per connection (target <= 10240)", perConnection, 10240);
+        auto loaded = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
+        loaded.Print("write -> 1 subscriber among the idle");
+        Verdict("p99 / idle-free p99 (target <= 2)", loaded.Percentile(99) / one.Percentile(99), 2);
+        for (auto& a : keep) a->Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+    if (pg.empty()) {
+        std::printf("== PostgreSQL skipped: set QUARTET_TEST_PG_URL or --pg\n");
+        return 0;
+    }
+    std::printf("== PostgreSQL, two instances\n");
+    auto url = testsupport::FreshPostgresDatabase("quartet_bench");
+    testsupport::ServerProcess a(url, dir.Path() / "secret"), b(url, dir.Path() / "secret");
+    auto cross = bench::FanOut(rig, a.Port(), b.Port(), 1, quick ? 100 : 500);
+    cross.Print("write on A -> subscriber on B");
+    auto [rate, delivery] = bench::RateWithDelivery(rig, {a.Port(), b.Port()}, 50, window);
+    std::printf("durable writes/s, 50 writers over 2 instances: %.0f\n", rate);
+    delivery.Print("delivery at that rate (both instances)");
+    return 0;
+}
