@@ -64,7 +64,14 @@ TEST(Durability, AcknowledgedWritesSurviveAHundredKills) {
         std::vector<std::thread> writers;
         for (int w = 0; w < kWriters; ++w) {
             writers.emplace_back([&, w] {
-                testsupport::WsTestClient client(server.Port());
+                // The kill may come before this writer has even connected.
+                std::unique_ptr<testsupport::WsTestClient> connection;
+                try {
+                    connection = std::make_unique<testsupport::WsTestClient>(server.Port());
+                } catch (const std::exception&) {
+                    return;
+                }
+                auto& client = *connection;
                 client.Call({{"op", "auth.resume"}, {"token", token}});
                 while (!stop) {
                     int n;
