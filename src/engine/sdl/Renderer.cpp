@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Media.hpp"
+#include "engine/sdl/AnimationLook.hpp"
+
 namespace engine::sdl {
 namespace {
 
@@ -86,11 +89,20 @@ void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double secon
 
 void Renderer::DrawObject(Object& object, const Affine2& parentWorld) {
     if (!object.activeSelf()) return;
-    const Affine2 world = parentWorld * object.LocalMatrix();
+    const AnimatedLook look = LookOf(Enabled<Animator>(object), seconds_);
+    const Affine2 world = parentWorld * object.LocalMatrix() * look.motion;
     const Affine2 m = canvasToWindow_ * world;
     const Image* image = Enabled<Image>(object);
+    if (look.glow > 0) {
+        const Vec2 s = object.size();
+        Color glow = kAccentColor;
+        glow.a = look.glow;
+        DrawSprite(sprites_->Find("toggle-mark"), m, {s.x + 36, s.y + 36}, glow);
+    }
     if (const Toggle* toggle = Enabled<Toggle>(object))
         DrawToggle(object, *toggle, image, m);
+    else if (image && look.sprite)
+        DrawSprite(sprites_->Find(*look.sprite), m, object.size(), image->color);
     else
         DrawImage(object, image, m);
     if (const InputField* field = Enabled<InputField>(object))

@@ -1,5 +1,6 @@
 // What is drawn where: tints, tree order, transforms, texts, clipping and widget looks.
 #include "RenderFixture.hpp"
+#include "engine/Media.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/sdl/ScrollLayout.hpp"
 
@@ -193,6 +194,37 @@ TEST_F(RenderTest, AnInputFieldShowsItsTextOrPlaceholder) {
     field.SetText("Hello there, friends");
     Draw();
     EXPECT_GT(InkIn(*this, {-300, -40}, {300, 40}), placeholder);
+}
+
+TEST_F(RenderTest, ARollingDieTumblesThroughItsFacesAndStopsOnItsOwn) {
+    Object& die = AddImage(nullptr, "die", "dice-1", {1, 1, 1, 1}, {0, 0}, {300, 300});
+    auto& animator = die.AddComponent<Animator>();
+    // The top-left pip is dark on every face but 1.
+    auto topLeftPip = [&] { return At({-57, 57}).r < 0.5f; };
+    Draw();
+    EXPECT_FALSE(topLeftPip());
+    animator.SetBool("fired", true);
+    int withPip = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        runtime.Frame();
+        Draw();
+        withPip += topLeftPip();
+    }
+    EXPECT_GT(withPip, 0) << "other faces show while rolling";
+    animator.SetBool("fired", false);
+    Draw();
+    EXPECT_FALSE(topLeftPip()) << "the image's own face once the roll ends";
+}
+
+TEST_F(RenderTest, ASideOnTurnGlows) {
+    Object& panel = AddImage(nullptr, "panel", "card", {1, 1, 1, 1}, {0, 0}, {500, 200});
+    auto& animator = panel.AddComponent<Animator>();
+    auto accent = [](Color c) { return c.b - c.r > 0.2f; };
+    Draw();
+    EXPECT_FALSE(accent(At({0, 112})));
+    animator.SetBool("turn", true);
+    Draw();
+    EXPECT_TRUE(accent(At({0, 112})));
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "engine/sdl/AnimationLook.hpp"
+
+#include <cmath>
+
+namespace engine::sdl {
+
+AnimatedLook LookOf(const Animator* animator, double seconds) {
+    AnimatedLook look;
+    if (!animator) return look;
+    if (animator->GetBool("fired")) {
+        // About fourteen faces a second, in an order that never repeats a face.
+        static constexpr int kFaces[] = {3, 6, 2, 5, 1, 4};
+        const auto step = static_cast<long long>(seconds * 14);
+        look.sprite = "dice-" + std::to_string(kFaces[step % 6]);
+        const float wobble = 14.f * float(std::sin(seconds * 31));
+        const float bounce = 1.f + 0.08f * float(std::fabs(std::sin(seconds * 19)));
+        look.motion = Affine2::Trs({0, 0}, wobble, {bounce, bounce});
+    }
+    if (animator->GetBool("turn")) look.glow = 0.55f + 0.4f * float(std::sin(seconds * 5));
+    return look;
+}
+
+}  // namespace engine::sdl
