@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
@@ -45,9 +46,25 @@ class Component : public Trackable {
     void CancelInvoke();
     bool IsInvoking(std::string_view name) const;
 
+    /// Frame hooks a component class overrides (bits of kUpdateHook, kFixedUpdateHook).
+    static constexpr unsigned kUpdateHook = 1, kFixedUpdateHook = 2;
+    /// Which frame hooks `T` overrides, found from the types of its members at compile time.
+    template <class T>
+    static constexpr unsigned HooksOf() {
+        unsigned hooks = 0;
+        if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= kUpdateHook;
+        if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+            hooks |= kFixedUpdateHook;
+        return hooks;
+    }
+
   protected:
     Component() = default;
-    Component(const Component& other) : Trackable(other), enabled_(other.enabled_) {}
+    Component(const Component& other) : Trackable(other), hooks_(other.hooks_) {
+        enabled_ = other.enabled_;
+    }
+    /// Frame hooks of the concrete class; the frame loop visits only components that have one.
+    unsigned hooks_ = kUpdateHook | kFixedUpdateHook;
 
   private:
     friend class Object;
@@ -57,12 +74,17 @@ class Component : public Trackable {
     bool enabled_ = true;
     bool awakened_ = false;
     bool started_ = false;
-    std::size_t slot_ = 0;  // position in the runtime's registry
+    std::size_t slot_ = 0;                        // position in the runtime's registry
+    std::size_t updateSlot_ = 0, fixedSlot_ = 0;  // positions in the per-hook lists
 };
 
 /// Base for concrete components: supplies Clone() from the copy constructor.
 template <class Derived>
 class Behaviour : public Component {
+  protected:
+    Behaviour() { hooks_ = HooksOf<Derived>(); }
+    Behaviour(const Behaviour& other) : Component(other) {}
+
   public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));

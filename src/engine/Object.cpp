@@ -16,16 +16,16 @@ Object::~Object() {
     while (!components_.empty()) components_.pop_back();
 }
 
-bool Object::activeInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void Object::RefreshActive() {
+    activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy_);
+    for (auto& child : children_) child->RefreshActive();
 }
 
 void Object::SetActive(bool active) {
     if (active_ == active) return;
     const bool wasActive = activeInHierarchy();
     active_ = active;
+    RefreshActive();
     if (wasActive && !active) StopSequencesBelow();
     if (!wasActive && activeInHierarchy()) WakeBelow();
 }
@@ -48,6 +48,7 @@ std::unique_ptr<Object> Object::Detach() {
     std::unique_ptr<Object> self = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
+    RefreshActive();
     return self;
 }
 
@@ -62,6 +63,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     std::unique_ptr<Object> self = Detach();
     parent_ = parent;
     runtime_->RootsOf(*this).push_back(std::move(self));
+    RefreshActive();
     if (keepWorld) {
         const Affine2 parentWorld = parent ? parent->WorldMatrix() : Affine2{};
         const Affine2 local = parentWorld.Inverse() * world;
@@ -119,6 +121,7 @@ bool Object::IsChildOf(const Object& ancestor) const {
 Object& Object::CreateChild(std::string name) {
     auto child = std::make_unique<Object>(*runtime_, std::move(name));
     child->parent_ = this;
+    child->activeInHierarchy_ = activeInHierarchy_;
     children_.push_back(std::move(child));
     return *children_.back();
 }
@@ -220,6 +223,7 @@ Object& Instantiate(const Object& original, Object* parent) {
     Object& result = *copy;
     copy->parent_ = parent;
     runtime.RootsOf(result).push_back(std::move(copy));
+    result.RefreshActive();
     for (auto& [owner, component] : components) {
         component->awakened_ = component->started_ = false;
         owner->Attach(std::move(component));

@@ -32,8 +32,8 @@ class Object : public Trackable {
 
     // Activation
     bool activeSelf() const { return active_; }
-    /// Active and every ancestor active.
-    bool activeInHierarchy() const;
+    /// Active and every ancestor active (kept up to date, so frames can ask it cheaply).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     /// Deactivating stops the timed sequences of the components below.
     void SetActive(bool active);
 
@@ -119,12 +119,14 @@ class Object : public Trackable {
     std::unique_ptr<Object> Detach();
     std::unique_ptr<Object> CloneTree(Runtime& runtime, CloneContext& ctx) const;
     void StopSequencesBelow();
+    void RefreshActive();
     void WakeBelow();
 
     Runtime* runtime_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;
+    bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     bool survivesLoad_ = false;
     Object* parent_ = nullptr;

@@ -75,6 +75,15 @@ Runtime& Runtime::Current() {
 void Runtime::Register(Component& component) {
     component.slot_ = components_.size();
     components_.push_back(&component);
+    if (component.hooks_ & Component::kUpdateHook) {
+        component.updateSlot_ = updaters_.size();
+        updaters_.push_back(&component);
+    }
+    if (component.hooks_ & Component::kFixedUpdateHook) {
+        component.fixedSlot_ = fixedUpdaters_.size();
+        fixedUpdaters_.push_back(&component);
+    }
+    unstarted_.push_back(&component);
     if (!building_ && component.object().activeInHierarchy()) Wake(component);
 }
 
@@ -83,6 +92,12 @@ void Runtime::Unregister(Component& component) {
         components_[component.slot_] = nullptr;
         registryHasHoles_ = true;
     }
+    if (component.updateSlot_ < updaters_.size() && updaters_[component.updateSlot_] == &component)
+        updaters_[component.updateSlot_] = nullptr;
+    if (component.fixedSlot_ < fixedUpdaters_.size() &&
+        fixedUpdaters_[component.fixedSlot_] == &component)
+        fixedUpdaters_[component.fixedSlot_] = nullptr;
+    std::erase(unstarted_, &component);
 }
 
 void Runtime::Wake(Component& component) {
@@ -92,19 +107,22 @@ void Runtime::Wake(Component& component) {
 }
 
 void Runtime::StartPending() {
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // Only components that have not started are looked at; Start may register more, which
+    // start in this same pass as before.
+    for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+        Component* c = unstarted_[i];
         if (!c || c->started_ || !c->awakened_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         Guarded(*c, "Start", [&] { c->Start(); });
     }
+    std::erase_if(unstarted_, [](Component* c) { return !c || c->started_; });
 }
 
-void Runtime::CallFrameHook(void (Component::*hook)()) {
-    const std::size_t count = components_.size();
+void Runtime::CallFrameHook(std::vector<Component*>& list, void (Component::*hook)()) {
+    const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy()) continue;
         Guarded(*c, "frame hook", [&] { (c->*hook)(); });
     }
 }
@@ -124,10 +142,10 @@ void Runtime::Frame() {
     while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         time_.deltaTime = time_.fixedDeltaTime;
-        CallFrameHook(&Component::FixedUpdate);
+        CallFrameHook(fixedUpdaters_, &Component::FixedUpdate);
     }
     time_.deltaTime = frameDelta;
-    CallFrameHook(&Component::Update);
+    CallFrameHook(updaters_, &Component::Update);
     scheduler_.CallDue(time_.time);
     scheduler_.ResumeDue(time_.time, time_.frameCount);
     EndOfFrame();
@@ -154,6 +172,10 @@ void Runtime::EndOfFrame() {
     if (registryHasHoles_) {
         std::erase(components_, nullptr);
         for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+        std::erase(updaters_, nullptr);
+        for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->updateSlot_ = i;
+        std::erase(fixedUpdaters_, nullptr);
+        for (std::size_t i = 0; i < fixedUpdaters_.size(); ++i) fixedUpdaters_[i]->fixedSlot_ = i;
         registryHasHoles_ = false;
     }
     settings_.Flush();

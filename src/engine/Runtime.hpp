@@ -94,7 +94,7 @@ class Runtime {
     void Unregister(Component& component);
     void Wake(Component& component);
     void StartPending();
-    void CallFrameHook(void (Component::*hook)());
+    void CallFrameHook(std::vector<Component*>& list, void (Component::*hook)());
     void EndOfFrame();
     void DestroyPending();
     void DestroyTree(std::unique_ptr<Object> object);
@@ -118,7 +118,10 @@ class Runtime {
     bool building_ = false;
     std::vector<std::unique_ptr<Object>> sceneRoots_;
     std::vector<std::unique_ptr<Object>> survivorRoots_;
-    std::vector<Component*> components_;  // registry; empty slots are compacted per frame
+    std::vector<Component*> components_;     // registry; empty slots are compacted per frame
+    std::vector<Component*> updaters_;       // the registered components that have Update
+    std::vector<Component*> fixedUpdaters_;  // ... and those that have FixedUpdate
+    std::vector<Component*> unstarted_;      // registered components whose Start has not run
     bool registryHasHoles_ = false;
     std::vector<Ref<Object>> destroyQueue_;
     Runtime* previous_;

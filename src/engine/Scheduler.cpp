@@ -62,36 +62,69 @@ std::size_t Scheduler::runningCount() const {
 }
 
 void Scheduler::Invoke(Component& owner, std::string name, double due, std::function<void()> fn) {
-    calls_.emplace(std::pair{due, ++callSerial_}, Call{&owner, std::move(name), std::move(fn)});
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = std::uint32_t(calls_.size());
+        calls_.emplace_back();
+    }
+    Call& call = calls_[slot];
+    call.serial = ++callSerial_;
+    call.owner = &owner;
+    call.name = std::move(name);
+    call.fn = std::move(fn);
+    ++pending_;
+    heap_.push_back(Key{due, call.serial, slot});
+    std::push_heap(heap_.begin(), heap_.end(), Later{});
+}
+
+void Scheduler::Free(std::uint32_t slot) {
+    Call& call = calls_[slot];
+    call.serial = 0;
+    call.owner = nullptr;
+    call.fn = nullptr;
+    freeSlots_.push_back(slot);
+    --pending_;
 }
 
 void Scheduler::Cancel(const Component& owner, std::string_view name) {
-    std::erase_if(calls_,
-                  [&](const auto& c) { return c.second.owner == &owner && c.second.name == name; });
+    for (std::uint32_t i = 0; i < calls_.size(); ++i)
+        if (calls_[i].serial && calls_[i].owner == &owner && calls_[i].name == name) Free(i);
 }
 
 void Scheduler::CancelAll(const Component& owner) {
-    std::erase_if(calls_, [&](const auto& c) { return c.second.owner == &owner; });
+    for (std::uint32_t i = 0; i < calls_.size(); ++i)
+        if (calls_[i].serial && calls_[i].owner == &owner) Free(i);
 }
 
 bool Scheduler::IsInvoking(const Component& owner, std::string_view name) const {
-    return std::any_of(calls_.begin(), calls_.end(), [&](const auto& c) {
-        return c.second.owner == &owner && c.second.name == name;
+    return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) {
+        return c.serial && c.owner == &owner && c.name == name;
     });
 }
 
 void Scheduler::CallDue(double now) {
     // Calls scheduled while calling run no earlier than the next frame.
     const std::uint64_t lastSerial = callSerial_;
-    for (auto it = calls_.begin(); it != calls_.end() && it->first.first <= now + kTimeEpsilon;) {
-        if (it->first.second > lastSerial) {
-            ++it;
+    std::vector<Key> later;
+    while (!heap_.empty() && heap_.front().due <= now + kTimeEpsilon) {
+        std::pop_heap(heap_.begin(), heap_.end(), Later{});
+        const Key key = heap_.back();
+        heap_.pop_back();
+        if (calls_[key.slot].serial != key.serial) continue;  // cancelled
+        if (key.serial > lastSerial) {
+            later.push_back(key);
             continue;
         }
-        auto fn = std::move(it->second.fn);
-        calls_.erase(it);
+        auto fn = std::move(calls_[key.slot].fn);
+        Free(key.slot);
         fn();
-        it = calls_.begin();
+    }
+    for (const Key& key : later) {
+        heap_.push_back(key);
+        std::push_heap(heap_.begin(), heap_.end(), Later{});
     }
 }
 

@@ -29,7 +29,7 @@ class Scheduler {
     bool IsInvoking(const Component& owner, std::string_view name) const;
     /// Calls the delayed calls due by `now`, earliest first.
     void CallDue(double now);
-    std::size_t pendingCalls() const { return calls_.size(); }
+    std::size_t pendingCalls() const { return pending_; }
 
   private:
     struct Running {
@@ -40,16 +40,34 @@ class Scheduler {
         bool stop = false;
         bool dead = false;
     };
+    // A delayed call lives in a slot; the heap orders small keys that name their slot, so
+    // scheduling neither allocates per call nor moves the calls themselves.
     struct Call {
-        const Component* owner;
+        std::uint64_t serial = 0;  // 0: the slot is free
+        const Component* owner = nullptr;
         std::string name;
         std::function<void()> fn;
     };
+    struct Key {
+        double due;
+        std::uint64_t serial;
+        std::uint32_t slot;
+    };
+    // Heap order: the earliest due (then the earliest scheduled) on top.
+    struct Later {
+        bool operator()(const Key& a, const Key& b) const {
+            return a.due != b.due ? a.due > b.due : a.serial > b.serial;
+        }
+    };
+    void Free(std::uint32_t slot);
     void Settle(Running& entry, double now, std::uint64_t frame);
 
     std::vector<std::unique_ptr<Running>> running_;
     Running* current_ = nullptr;
-    std::multimap<std::pair<double, std::uint64_t>, Call> calls_;
+    std::vector<Call> calls_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<Key> heap_;
+    std::size_t pending_ = 0;
     std::uint64_t callSerial_ = 0;
 };
 

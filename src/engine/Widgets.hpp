@@ -24,6 +24,10 @@ class Selectable : public Component {
 
 template <class Derived>
 class SelectableOf : public Selectable {
+  protected:
+    SelectableOf() { hooks_ = HooksOf<Derived>(); }
+    SelectableOf(const SelectableOf&) = default;
+
   public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
