@@ -60,9 +60,8 @@ void DiceController::FixedUpdate() {
     engine::Object* panel = Panel();
     if (outcome == 0 && panel && panel->childCount() > 1) panel->GetChild(1).SetActive(false);
     const bool isMyTurn = CanPlay();
-    if (panel)
-        if (auto* animator = panel->GetComponent<engine::Animator>())
-            animator->SetBool("turn", isMyTurn);
+    if (panel && !panelAnimator_) panelAnimator_ = panel->GetComponent<engine::Animator>();
+    if (panelAnimator_) panelAnimator_->SetBool("turn", isMyTurn);
     if (profileController) profileController->SetTurn(isMyTurn);
     if (!isMyTurn) return;
     if (Driver() == Side::AUTO && !receivedLabour) Invoke("OnClick", 1.0, [this] { OnClick(); });
@@ -198,11 +197,18 @@ void DiceController::SetNextTurn() {
         extraTurn = false;
         turn = Color();
     } else if (!nextTurn.empty()) {
-        turn = std::exchange(nextTurn, "");
+        // The side that was due may have finished meanwhile (with a transferred throw, say):
+        // the turn never goes to a side that is out of the match.
+        const std::string due = std::exchange(nextTurn, "");
+        const auto& ranking = GameSetting::rankingList;
+        const bool out = !GameSetting::IsPlaying(due) ||
+                         std::find(ranking.begin(), ranking.end(), due) != ranking.end();
+        turn = out ? GetNextTurn(due) : due;
     } else {
         turn = GetNextTurn(turn);
     }
-    // The room's state (ongoing) is kept by online play.
+    auto& room = GameSetting::currentRoomData;
+    if (room.State != game::online::RoomData::OVER) room.State = game::online::RoomData::ONGOING;
     if (gameController) {
         gameController->Emit("turn", Json{{"side", turn}});
         if (GameController::onGame) gameController->SaveGameSnapshot(Color());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Component.hpp"
+#include "engine/Media.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
@@ -122,6 +123,7 @@ class DiceController : public engine::Behaviour<DiceController> {
   private:
     void Transfer(DiceController& imprisoner);
     void SetSideVisible(bool visible);
+    engine::Ref<engine::Animator> panelAnimator_;  // the turn highlight, set every fixed step
 };
 
 }  // namespace quartet

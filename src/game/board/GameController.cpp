@@ -89,6 +89,7 @@ engine::Sequence GameController::SetWinner(std::string winner) {
         DiceController::turn = "";
         SetRanking(std::nullopt);
         if (GameSetting::IsOnline()) {
+            GameSetting::currentRoomData.State = game::online::RoomData::OVER;
             SaveGameSnapshot(winner);
             services->FinishOnlineMatch(winner);
         } else if (runtime().settings().HasKey(SnapshotKey())) {
@@ -232,8 +233,8 @@ void GameController::ResetData() {
     GameSetting::playingMap = {};
     GameSetting::currentGameData = std::nullopt;
     DiceController::turn = "";
-    // The room record and the friends chosen for a challenge belong to online play, which
-    // clears them there.
+    GameSetting::currentRoomData = {};
+    // The friends chosen for a challenge belong to online play, which clears them there.
 }
 
 void GameController::Return() {

@@ -8,6 +8,7 @@ namespace quartet {
 
 thread_local OrderedMap<int> GameSetting::SideSetting::modeMap;
 thread_local int GameSetting::gameRule = GameSetting::CLASSIC_RULE;
+thread_local game::online::RoomData GameSetting::currentRoomData;
 thread_local std::optional<GameData> GameSetting::currentGameData;
 thread_local bool GameSetting::newGame = false;
 const std::array<std::string, 4> GameSetting::modeNames = {"Computer", "Pass-&-Play", "Friends",

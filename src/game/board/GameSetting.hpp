@@ -8,6 +8,7 @@
 
 #include "game/board/GameData.hpp"
 #include "game/board/OrderedMap.hpp"
+#include "game/online/RoomData.hpp"
 
 namespace engine {
 class SettingsStore;
@@ -36,6 +37,8 @@ class GameSetting {
 
     /// CLASSIC_RULE or PRISON_RULE; read from the settings key "rule" (see ReadStoredRule).
     static thread_local int gameRule;
+    /// The online room of the current match; the empty record offline.
+    static thread_local game::online::RoomData currentRoomData;
     /// The snapshot the next match scene is restored from; none for a fresh match.
     static thread_local std::optional<GameData> currentGameData;
     /// True when the user started a new match rather than resuming one.

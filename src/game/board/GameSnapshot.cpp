@@ -107,6 +107,7 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
     engine::Log("GameDataJson to save: " + text);
     GameSetting::currentGameData = data;
     if (online) {
+        engine::Log("Current game State: " + std::to_string(GameSetting::currentRoomData.State));
         services->UpdateRoomGameData(text);
     } else {
         runtime().settings().SetString("gameData" + std::to_string(GameSetting::mode), text);
@@ -172,9 +173,18 @@ void GameController::StartAsNew() {
 
 void GameController::PlacePieces() {
     if (!GameSetting::currentGameData) return;
-    // A room that is already over is shown as its ranking by online play; offline there is
-    // never a room.
-    engine::Log("Could not show ranking because: True False");
+    const auto& room = GameSetting::currentRoomData;
+    const bool noRoom = room.IsEmpty();
+    const bool over = room.State == game::online::RoomData::OVER;
+    if (!noRoom && over) {
+        engine::Log("Showing ranking");
+        ShowRanking();
+        // The leader board and the removal of the room are written by online play.
+        services->CloseFinishedRoom();
+        return;
+    }
+    engine::Log(std::string("Could not show ranking because: ") + (noRoom ? "True" : "False") +
+                " " + (over ? "True" : "False"));
     const GameData data = *GameSetting::currentGameData;
     if (auto error = ValidateSnapshot(data)) {
         engine::LogError("Refusing saved match: " + *error +

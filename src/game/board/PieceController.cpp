@@ -22,7 +22,11 @@ const std::string& PieceController::Color() const {
 
 SquareController* PieceController::Cell() const {
     engine::Object* parent = object().parent();
-    return parent ? parent->GetComponent<SquareController>() : nullptr;
+    if (parent != cellParent_ || (parent && !cell_)) {
+        cellParent_ = parent;
+        cell_ = parent ? parent->GetComponent<SquareController>() : nullptr;
+    }
+    return cell_.get();
 }
 
 bool PieceController::IsCaught() const {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Component.hpp"
+#include "engine/Object.hpp"
 #include "engine/Ref.hpp"
 
 namespace quartet {
@@ -51,6 +52,11 @@ class PieceController : public engine::Behaviour<PieceController> {
     const std::string& Color() const;
     /// The cell the piece stands on; nullptr if its parent is not a cell.
     SquareController* Cell() const;
+
+  private:
+    // The cell is looked up again only when the piece has changed parent.
+    mutable const engine::Object* cellParent_ = nullptr;
+    mutable engine::Ref<SquareController> cell_;
 };
 
 }  // namespace quartet

@@ -26,8 +26,10 @@ void ProfileController::SetName(const std::string& name) {
 }
 
 void ProfileController::SetTurn(bool isMyTurn) {
-    engine::Object* frame = object().Find("Frame");
-    auto* image = frame ? frame->GetComponent<engine::Image>() : nullptr;
+    if (!frame_)
+        if (engine::Object* frame = object().Find("Frame"))
+            frame_ = frame->GetComponent<engine::Image>();
+    engine::Image* image = frame_.get();
     if (!image) return;
     image->color = isMyTurn ? engine::Color{0.05490196f, 1, 0.43137255f, 1} : engine::Color{};
 }

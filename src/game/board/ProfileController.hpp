@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/Component.hpp"
+#include "engine/Graphics.hpp"
+#include "engine/Ref.hpp"
 
 namespace quartet {
 
@@ -18,6 +20,9 @@ class ProfileController : public engine::Behaviour<ProfileController> {
     void SetName(const std::string& name);
     /// Frame green during the side's turn, white otherwise.
     void SetTurn(bool isMyTurn);
+
+  private:
+    engine::Ref<engine::Image> frame_;  // found once; set at every fixed step
 };
 
 }  // namespace quartet

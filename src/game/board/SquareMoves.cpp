@@ -257,7 +257,7 @@ void SquareController::SignalMovableChildren() {
 void SquareController::FixedUpdate() {
     if (childCount > 0) {
         if (!signaling)
-            Invoke("SignalMovableChildren", 1.0, [this] { SignalMovableChildren(); });
+            Invoke("SignalMovable", 1.0, [this] { SignalMovableChildren(); });
         else if (!hasMovable())
             SignalMovableChildren();
     } else if (signaling) {
