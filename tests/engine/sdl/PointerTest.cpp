@@ -132,5 +132,38 @@ TEST_F(PointerTest, EnterEndsEditing) {
     EXPECT_FALSE(runtime.input().GetKeyDown(Key::Enter));
 }
 
+TEST_F(PointerTest, AClickFromTheEventQueueIsOnScreenInTheSameStep) {
+    // The button moves a marker when tapped; one step later the marker is drawn there.
+    Object& marker = AddImage(nullptr, "marker", "", {0.9f, 0.1f, 0.1f, 1}, {-300, 0}, {100, 100});
+    Object& button = AddImage(nullptr, "go", "button", {1, 1, 1, 1}, {0, -600}, {300, 150});
+    button.AddComponent<Button>().onClick.AddListener([&marker] {
+        marker.SetLocalPosition({300, 0, 0});
+    });
+    frontEnd.Step();
+    EXPECT_EQ(Dominant(At({-300, 0})), 'r');
+    const Vec2 pixel = frontEnd.mapping().ToWindow({0, -600});
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(pixel.x);
+        e.button.y = int(pixel.y);
+        SDL_PushEvent(&e);
+    }
+    ASSERT_TRUE(frontEnd.Step());
+    EXPECT_EQ(Dominant(At({300, 0})), 'r');
+    EXPECT_TRUE(Near(At({-300, 0}), Canvas()));
+}
+
+TEST_F(PointerTest, ClosingTheWindowEndsTheLoop) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    int frames = 0;
+    frontEnd.Run([&] { return ++frames < 1000; });
+    EXPECT_EQ(frames, 1);
+    EXPECT_FALSE(frontEnd.Step());
+}
+
 }  // namespace
 }  // namespace engine::sdl::testing
