@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "HomeTestKit.hpp"
 #include "engine/Graphics.hpp"
@@ -153,4 +155,28 @@ TEST_F(CardsTest, ASnapshotWithoutATurnResumesWithYellowToThrow) {
     home.rt.Frame();
     EXPECT_EQ(quartet::DiceController::turn, "yellow");
     EXPECT_EQ(Side::modeMap["blue"], Side::AUTO) << "each side keeps its stored driver";
+}
+
+TEST_F(CardsTest, ADamagedSettingsFileStillOpensTheHomeScreenAndKeepsItsText) {
+    const auto dir = std::filesystem::temp_directory_path() / "quartet-damaged-settings-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "settings.json";
+    const std::string damaged = "{\"coins\": 70, \"gameData0\": \"{\\\"md\\\":0";
+    std::ofstream(file) << damaged;
+    {
+        hometest::ErrorLog errors;
+        home.rt.settings() = engine::SettingsStore(file);
+        home.OpenHome();
+        home.TapAndSettle("SettingsBtn");
+        home.rt.Advance(1);
+        EXPECT_TRUE(Cards().empty());
+        EXPECT_EQ(home.Get("CoinsText").GetComponent<engine::Text>()->text, "100");
+        ASSERT_FALSE(errors.lines.empty());
+        EXPECT_NE(errors.lines[0].find("corrupt"), std::string::npos);
+    }
+    std::ifstream aside(dir / "settings.json.corrupt");
+    const std::string kept((std::istreambuf_iterator<char>(aside)), {});
+    EXPECT_EQ(kept, damaged);
+    std::filesystem::remove_all(dir);
 }
