@@ -43,6 +43,12 @@ engine::Object& BuildSettingsWindow(engine::Object& canvas) {
     engine::Object& backdrop =
         ui::AddImage(canvas, "SettingsBackdrop", "", Palette::backdrop, {0, 0}, {1080, 1920});
     backdrop.GetComponent<engine::Image>()->raycastTarget = true;
+    engine::Object& window = BuildSettingsPanel(backdrop);
+    backdrop.SetActive(false);
+    return window;
+}
+
+engine::Object& BuildSettingsPanel(engine::Object& backdrop) {
     engine::Object& window =
         ui::AddImage(backdrop, "SettingsWindow", "window", Palette::surface, {0, 0}, {900, 1020});
     ui::AddLabel(window, "Title", "Settings", 72, Palette::ink, {0, 400}, {800, 100}, true);
@@ -65,7 +71,6 @@ engine::Object& BuildSettingsWindow(engine::Object& canvas) {
     close.GetComponent<engine::Button>()->Bind(settings, &Settings::OnClose);
 
     window.SetActive(false);
-    backdrop.SetActive(false);
     return window;
 }
 
