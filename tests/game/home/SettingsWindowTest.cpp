@@ -2,6 +2,7 @@
 
 #include "HomeTestKit.hpp"
 #include "engine/Widgets.hpp"
+#include "game/scenes/SettingsWindow.hpp"
 
 namespace {
 
@@ -107,4 +108,24 @@ TEST_F(SettingsWindowTest, ChoicesAreKeptInTheSettingsFileAcrossARestart) {
     EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
     EXPECT_EQ(reopened.GetInt("sound"), 1);
     std::filesystem::remove_all(dir);
+}
+
+TEST(SettingsPanelTest, InAScenesOwnPopupItStoresWhileShownAndCloseHidesThePopup) {
+    hometest::ResetMatchStatics();
+    engine::Runtime rt;
+    engine::Object& popup = rt.CreateObject("Popup");
+    popup.SetSize({1080, 1920});
+    engine::Object& window = quartet::BuildSettingsPanel(popup);
+    rt.Frame();
+    EXPECT_FALSE(rt.settings().HasKey("sound")) << "nothing is written while hidden";
+    window.SetActive(true);
+    rt.Frame();
+    EXPECT_EQ(rt.settings().GetInt("sound", -1), 0);
+    rt.Tap("PrisonRule");
+    rt.Frame();
+    EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
+    rt.Tap("SettingsCloseBtn");
+    EXPECT_FALSE(popup.activeSelf());
+    EXPECT_FALSE(window.activeSelf());
+    hometest::ResetMatchStatics();
 }
