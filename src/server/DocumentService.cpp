@@ -19,8 +19,9 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       rules_([&store](const Path& p) { return store.Get(p); }, config_.versionPath),
       hub_(store, rules_),
       push_(store) {
-    store_.SetRemoteChangeHandler(
-        [this](std::vector<Change> changes) { Fanout(std::move(changes)); });
+    store_.SetRemoteChangeHandler([this](std::vector<Change> changes) {
+        Fanout(std::move(changes), ListenerHub::Scope::All);
+    });
 }
 
 DocumentService::~DocumentService() {
@@ -179,14 +180,16 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                       auto& changes = std::get<std::vector<Change>>(result);
                       extra["version"] = changes.empty() ? 0 : changes.front().version;
                       reply(std::move(extra));
-                      Fanout(std::move(changes));
+                      // Document listeners are served at once: no storage read, no hand-off.
+                      hub_.Publish(changes, ListenerHub::Scope::Documents);
+                      Fanout(std::move(changes), ListenerHub::Scope::Collections);
                   });
 }
 
-void DocumentService::Fanout(std::vector<Change> changes) {
-    fanout_.Post([this, changes = std::move(changes)] {
+void DocumentService::Fanout(std::vector<Change> changes, ListenerHub::Scope scope) {
+    fanout_.Post([this, changes = std::move(changes), scope] {
         try {
-            hub_.Publish(changes);
+            hub_.Publish(changes, scope);
             push_.OnChanges(changes);
         } catch (const std::exception& e) {
             engine::LogError(std::string("listener delivery failed: ") + e.what());

@@ -49,7 +49,7 @@ class DocumentService {
                       const Reply& reply);
     void CommitChecked(const Caller& caller, std::vector<protocol::Mutation> batch,
                        protocol::Value extra, const Reply& reply);
-    void Fanout(std::vector<Change> changes);
+    void Fanout(std::vector<Change> changes, ListenerHub::Scope scope);
 
     Store& store_;
     const TokenSigner& signer_;

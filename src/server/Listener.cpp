@@ -4,8 +4,9 @@
 
 namespace server {
 
-Listener::Listener(net::io_context& ioc, tcp::endpoint endpoint, DocumentService& service)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), service_(service) {
+Listener::Listener(net::io_context& ioc, ContextPicker pick, tcp::endpoint endpoint,
+                   DocumentService& service)
+    : pick_(std::move(pick)), acceptor_(ioc), service_(service) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -24,7 +25,9 @@ void Listener::Stop() {
 }
 
 void Listener::DoAccept() {
-    acceptor_.async_accept(net::make_strand(ioc_),
+    // Each connection lives on one single-threaded context: its reads, handling and writes
+    // never hop between threads.
+    acceptor_.async_accept(pick_(),
                            beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Accepts TCP connections and hands each to an HttpSession.
+#include <functional>
 #include <memory>
 
 #include "server/DocumentService.hpp"
@@ -10,8 +11,11 @@ namespace server {
 /// The listening socket.
 class Listener : public std::enable_shared_from_this<Listener> {
   public:
-    /// Binds `endpoint`; throws boost::system::system_error when it cannot.
-    Listener(net::io_context& ioc, tcp::endpoint endpoint, DocumentService& service);
+    /// Picks the I/O context (one per thread) that will own the next connection.
+    using ContextPicker = std::function<net::io_context&()>;
+    /// Binds `endpoint` on `ioc`; throws boost::system::system_error when it cannot.
+    Listener(net::io_context& ioc, ContextPicker pick, tcp::endpoint endpoint,
+             DocumentService& service);
     /// Starts accepting.
     void Run();
     /// Stops accepting.
@@ -23,7 +27,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     void DoAccept();
     void OnAccept(beast::error_code ec, tcp::socket socket);
 
-    net::io_context& ioc_;
+    ContextPicker pick_;
     tcp::acceptor acceptor_;
     DocumentService& service_;
 };

@@ -84,7 +84,7 @@ std::size_t ListenerHub::CountFor(const Client& client) const {
     return owner == byClient_.end() ? 0 : owner->second.size();
 }
 
-void ListenerHub::Publish(const std::vector<Change>& changes) {
+void ListenerHub::Publish(const std::vector<Change>& changes, Scope scope) {
     std::lock_guard lock(mutex_);
     std::set<std::string> listedCollections;
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -95,7 +95,8 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
             std::any_of(changes.begin() + long(i) + 1, changes.end(), [&](const Change& c) {
                 return c.version == change.version && c.path == change.path;
             });
-        auto it = superseded ? byPath_.end() : byPath_.find(change.path.String());
+        bool documents = scope != Scope::Collections && !superseded;
+        auto it = documents ? byPath_.find(change.path.String()) : byPath_.end();
         if (it != byPath_.end()) {
             std::optional<protocol::DocumentEntry> doc;
             if (change.fields)
@@ -106,6 +107,7 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
                 SendSnapshot(*r, nullptr, doc);
             }
         }
+        if (scope == Scope::Documents) continue;
         auto collection = change.path.Parent();
         it = byPath_.find(collection.String());
         if (it == byPath_.end() || !listedCollections.insert(collection.String()).second) continue;

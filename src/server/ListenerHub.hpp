@@ -26,8 +26,11 @@ class ListenerHub {
     void RemoveAll(const Client& client);
     /// Number of listeners the client holds.
     std::size_t CountFor(const Client& client) const;
-    /// Delivers the snapshots that `changes` cause, in order.
-    void Publish(const std::vector<Change>& changes);
+    /// Which listeners a publish serves.
+    enum class Scope { Documents, Collections, All };
+    /// Delivers the snapshots that `changes` cause, in order. Document snapshots need no
+    /// storage access; collection snapshots list the collection.
+    void Publish(const std::vector<Change>& changes, Scope scope = Scope::All);
 
   private:
     struct Registration {

@@ -51,7 +51,8 @@ struct Server::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<TokenSigner> signer;
     std::unique_ptr<DocumentService> service;
-    net::io_context ioc;
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::size_t next = 0;
     std::shared_ptr<Listener> listener;
 };
 
@@ -69,17 +70,23 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     ServiceConfig config;
     SeedVersion(*d.store, d.options, config.versionPath);
     d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);
-    d.listener = std::make_shared<Listener>(d.ioc, ParseEndpoint(d.options.listen), *d.service);
+    int threads = d.options.threads > 0
+                      ? d.options.threads
+                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    for (int i = 0; i < threads; ++i) d.contexts.push_back(std::make_unique<net::io_context>(1));
+    auto pick = [&d]() -> net::io_context& { return *d.contexts[d.next++ % d.contexts.size()]; };
+    d.listener = std::make_shared<Listener>(*d.contexts[0], pick, ParseEndpoint(d.options.listen),
+                                            *d.service);
 }
 
 Server::~Server() = default;
 
 void Server::Run() {
     auto& d = *impl_;
-    net::signal_set signals(d.ioc, SIGINT, SIGTERM);
+    net::signal_set signals(*d.contexts[0], SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code, int) {
         d.listener->Stop();
-        d.ioc.stop();
+        for (auto& c : d.contexts) c->stop();
     });
     d.listener->Run();
     auto endpoint = d.listener->Endpoint();
@@ -88,12 +95,12 @@ void Server::Run() {
               << std::endl;
     engine::Log("quartet-server listening on " + endpoint.address().to_string() + ":" +
                 std::to_string(endpoint.port()));
-    int threads = d.options.threads > 0
-                      ? d.options.threads
-                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i) pool.emplace_back([&] { d.ioc.run(); });
-    d.ioc.run();
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepAlive;
+    for (auto& c : d.contexts) keepAlive.push_back(net::make_work_guard(*c));
+    for (std::size_t i = 1; i < d.contexts.size(); ++i)
+        pool.emplace_back([&, i] { d.contexts[i]->run(); });
+    d.contexts[0]->run();
     for (auto& t : pool) t.join();
     // Acknowledgements follow commits, so closing the store only settles writes in flight.
     d.store->Close();

@@ -1,5 +1,7 @@
 #include "server/SqliteStore.hpp"
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 #include "engine/Log.hpp"
@@ -22,6 +24,7 @@ constexpr const char* kDelete = "DELETE FROM docs WHERE parent = ?1 AND id = ?2"
 constexpr const char* kSetSeq = "UPDATE meta SET value = ?1 WHERE key = 'seq'";
 constexpr std::size_t kMaxGroup = 512;
 constexpr std::size_t kReaders = 4;
+constexpr int kCheckpointPages = 1000;
 
 std::optional<protocol::DocumentEntry> ReadOne(SqliteStatement& get, const protocol::Path& path) {
     get.Bind(1, path.Parent().String()).Bind(2, path.Id());
@@ -59,8 +62,21 @@ struct SqliteStore::WriterStatements {
 
 SqliteStore::SqliteStore(const std::string& path) : path_(path), writer_(OpenConfigured(path)) {
     writer_.Exec(kSchema);
-    SqliteStatement seq(writer_.Handle(), "SELECT value FROM meta WHERE key = 'seq'");
+    // Versions live in the rows; the meta row only remembers the version of a delete.
+    SqliteStatement seq(writer_.Handle(),
+                        "SELECT max((SELECT value FROM meta WHERE key = 'seq'),"
+                        " coalesce((SELECT max(version) FROM docs), 0))");
     if (seq.Step()) seq_ = seq.Int(0);
+    // Checkpoints run beside the commits, not inside them.
+    writer_.Exec("PRAGMA wal_autocheckpoint=0");
+    sqlite3_wal_hook(
+        writer_.Handle(),
+        [](void* self, sqlite3*, const char*, int pages) {
+            if (pages >= kCheckpointPages) static_cast<SqliteStore*>(self)->RequestCheckpoint();
+            return SQLITE_OK;
+        },
+        this);
+    checkpointer_ = std::thread([this] { CheckpointLoop(); });
     for (std::size_t i = 0; i < kReaders; ++i)
         idleReaders_.push_back(std::make_unique<Reader>(path));
     committer_ = std::thread([this] { CommitLoop(); });
@@ -144,9 +160,11 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
     SqliteStatement* put = &s.put;
     SqliteStatement* del = &s.del;
     SqliteStatement* setSeq = &s.setSeq;
+    bool deleted = false;
     TransactionView txn{
         [&](const protocol::Path& p) { return ReadOne(*get, p); },
         [&](const protocol::Path& p, const std::optional<protocol::Value>& fields, std::int64_t v) {
+            deleted = deleted || !fields;
             if (fields) {
                 put->Bind(1, p.Parent().String())
                     .Bind(2, p.Id())
@@ -166,9 +184,11 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
         writer_.Exec("BEGIN IMMEDIATE");
         std::int64_t now = protocol::NowMicros();
         for (auto& pending : group) results.push_back(ApplyBatch(txn, pending.batch, ++seq, now));
-        setSeq->Bind(1, seq);
-        setSeq->Step();
-        setSeq->Reset();
+        if (deleted) {
+            setSeq->Bind(1, seq);
+            setSeq->Step();
+            setSeq->Reset();
+        }
         writer_.Exec("COMMIT");
         seq_ = seq;
     } catch (const std::exception& e) {
@@ -183,6 +203,29 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
     for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(results[i]));
 }
 
+void SqliteStore::RequestCheckpoint() {
+    std::lock_guard lock(checkpointMutex_);
+    checkpointWanted_ = true;
+    checkpointReady_.notify_one();
+}
+
+void SqliteStore::CheckpointLoop() {
+    SqliteConnection connection = OpenConfigured(path_);
+    for (;;) {
+        {
+            std::unique_lock lock(checkpointMutex_);
+            checkpointReady_.wait(lock, [&] { return checkpointWanted_ || checkpointStop_; });
+            if (checkpointStop_) return;
+            checkpointWanted_ = false;
+        }
+        try {
+            connection.Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception& e) {
+            engine::LogError(std::string("checkpoint failed: ") + e.what());
+        }
+    }
+}
+
 void SqliteStore::Close() {
     {
         std::lock_guard lock(queueMutex_);
@@ -190,6 +233,12 @@ void SqliteStore::Close() {
         queueReady_.notify_all();
     }
     if (committer_.joinable()) committer_.join();
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointStop_ = true;
+        checkpointReady_.notify_one();
+    }
+    if (checkpointer_.joinable()) checkpointer_.join();
 }
 
 }  // namespace server

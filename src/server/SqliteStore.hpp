@@ -32,6 +32,8 @@ class SqliteStore : public Store {
     struct Reader;
     struct WriterStatements;
     void CommitLoop();
+    void CheckpointLoop();
+    void RequestCheckpoint();
     void CommitGroup(WriterStatements& statements, std::deque<Pending>& group);
 
     std::string path_;
@@ -44,6 +46,10 @@ class SqliteStore : public Store {
     std::deque<Pending> queue_;
     bool closing_ = false;
     std::thread committer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointReady_;
+    bool checkpointWanted_ = false, checkpointStop_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace server
