@@ -87,3 +87,47 @@ TEST(AutoplayTest, TheAutoplayerFinishesAMatchAndLeavesTheUsersSideToTheUser) {
     EXPECT_EQ(Side::modeMap["red"], Side::LOCAL);
     ResetMatchStatics();
 }
+
+TEST(AutoplayTest, AMatchLeftForTheHomeScreenResumesFromItsCardWithEveryPieceInPlace) {
+    ResetMatchStatics();
+    engine::Runtime rt;
+    rt.random().Seed(9);
+    std::string error;
+    const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
+    ASSERT_TRUE(board) << error;
+    bool autoplay = true;
+    rt.RegisterScene("Home", quartet::BuildHomeScene);
+    rt.RegisterScene("GameScene", [&](engine::Runtime& r) {
+        quartet::BuildGameScene(r, *board, {});
+        if (autoplay) quartet::app::AddAutoplayer(r);
+    });
+    rt.LoadSceneNow("Home");
+    ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 3, "green"));
+    rt.Advance(90);
+    ASSERT_TRUE(rt.settings().HasKey("gameData0"));
+
+    autoplay = false;
+    rt.LoadScene("Home");
+    rt.Frame();
+    engine::Object* card = rt.Find("ActiveGameCard");
+    ASSERT_NE(card, nullptr);
+    rt.TapObject(*card);
+    rt.Frame();
+    ASSERT_EQ(rt.sceneName(), "GameScene");
+    ASSERT_TRUE(GameSetting::currentGameData);
+    const quartet::GameData saved = *GameSetting::currentGameData;
+    quartet::GameController* gc = nullptr;
+    for (engine::Object* root : rt.Roots())
+        if (!gc) gc = root->GetComponentInChildren<quartet::GameController>();
+    ASSERT_TRUE(gc && gc->grid);
+    int pieces = 0;
+    for (const auto& [colour, side] : saved.dM)
+        for (const auto& [name, piece] : side.pM) {
+            engine::Object& cell = gc->grid->GetChild(std::size_t(piece.pI));
+            EXPECT_NE(cell.FindInChildren(name), nullptr) << name << " at " << piece.pI;
+            ++pieces;
+        }
+    EXPECT_EQ(pieces, 12);
+    EXPECT_EQ(Side::modeMap["green"], Side::LOCAL);
+    ResetMatchStatics();
+}
