@@ -17,6 +17,7 @@ class StoreController : public engine::Behaviour<StoreController> {
     /// The step of the visible count-up.
     static constexpr int COUNT_UP_STEP = 5;
 
+    /// Shows the balance.
     engine::Ref<engine::Text> coinsTxt;
     /// The balance in memory; every scene reads it here.
     static inline thread_local int coins = 0;

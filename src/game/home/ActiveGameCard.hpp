@@ -1,6 +1,5 @@
 #pragma once
 // One card of the home screen's carousel: a saved local match that resumes when tapped.
-#include <optional>
 #include <string>
 
 #include "engine/Component.hpp"
@@ -19,22 +18,21 @@ class NeumorphText;
 
 class ActiveGameCard : public engine::Behaviour<ActiveGameCard> {
   public:
-    /// Signal colour of a local card, the player's turn and a new challenge.
+    /// Signal colour of a local card.
     static constexpr engine::Color GO_GREEN{0.05490196f, 1, 0.43137255f, 1};
-    /// Signal colour of a finished room.
-    static constexpr engine::Color RESULTS_BLUE{0.05490196f, 0.43137255f, 1, 1};
 
+    /// The opponent's picture.
     engine::Ref<engine::Image> avatarImg;
+    /// The mode's name.
     engine::Ref<engine::Text> modeText;
+    /// The state of the match.
     engine::Ref<NeumorphText> turnText;
+    /// Its colour signals the state.
     engine::Ref<engine::Image> turnSignal;
+    /// The card's background.
     engine::Ref<engine::Image> card;
-    std::string greenRecordSprite = "card";
-    std::string blueRecordSprite = "card";
+    /// The snapshot the card resumes.
     GameData gameData;
-    std::string defaultName = "Opponent";
-    /// The room of an online card; none for a local card.
-    std::optional<std::string> roomId;
 
     /// Makes this a card for a saved local match.
     void SetData(const GameData& data);

@@ -14,10 +14,15 @@ namespace quartet {
 
 class CardsScroller : public engine::Behaviour<CardsScroller> {
   public:
+    /// The scroll view it drives, on the same object.
     engine::Ref<engine::ScrollView> myScrollRect;
+    /// True while a snap runs or is done and no new touch has come.
     bool normalized = false;
+    /// Tick count (ms) of the last frame with a touch.
     std::int64_t lastTouch = 0;
+    /// Cards in the carousel; a scene setting.
     int numOfCards = 4;
+    /// numOfCards - 1.
     float spaces = 3;
 
     /// Takes the scroll view on this object.

@@ -21,13 +21,17 @@ class HomeController : public engine::Behaviour<HomeController> {
     engine::Ref<engine::Object> colorToggles;
     /// Children are the player-count toggles, each named by its number of players.
     engine::Ref<engine::Object> playersToggles;
+    /// The options window of every mode but friends.
     engine::Ref<engine::Object> optionsWindow;
+    /// The options window of the friends mode.
     engine::Ref<engine::Object> friendsOptionsWindow;
     /// The container of the match cards.
     engine::Ref<engine::Object> activeGamesParent;
+    /// The settings window.
     engine::Ref<engine::Object> settingsWindow;
     /// The card template copied for each card.
     engine::Ref<engine::Object> activeGameCard;
+    /// Shown while an online room is being made or joined.
     engine::Ref<engine::Object> activityIndicator;
 
     /// Readies the match settings and adds a card for each readable saved local match.

@@ -12,7 +12,9 @@ namespace quartet {
 
 class Settings : public engine::Behaviour<Settings> {
   public:
+    /// On: sounds play.
     engine::Ref<engine::Toggle> soundToggle;
+    /// On: the room chat shows in online matches.
     engine::Ref<engine::Toggle> roomChatToggle;
     /// Holds exactly two toggles of one exclusive group: child 0 classic, child 1 prison rule.
     engine::Ref<engine::Object> toggleGroup;

@@ -17,7 +17,9 @@ class Toast : public engine::Behaviour<Toast> {
   public:
     /// Background opacity at which a toast starts.
     static constexpr int maxAlpha = 127;
+    /// Colour of the toast's own image.
     Color32 backgroundColor{0, 0, 0, 0};
+    /// Colour of the message text.
     Color32 textColor{255, 255, 255, 0};
 
     /// Shows `message` and schedules its fade two seconds from now.

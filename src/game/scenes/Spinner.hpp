@@ -6,6 +6,7 @@ namespace quartet::ui {
 
 class Spinner : public engine::Behaviour<Spinner> {
   public:
+    /// Clockwise when negative.
     float degreesPerSecond = -180;
     /// Turns by this frame's share.
     void Update() override;

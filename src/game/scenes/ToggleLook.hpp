@@ -14,6 +14,7 @@ namespace quartet::ui {
 
 class ToggleLook : public engine::Behaviour<ToggleLook> {
   public:
+    /// Sprite and colour of the image while on and while off.
     std::string onSprite = "button";
     std::string offSprite = "button";
     engine::Color onColor{1, 1, 1, 1};
