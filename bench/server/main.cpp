@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Floors.hpp"
 #include "Scenarios.hpp"
@@ -41,18 +43,27 @@ int main(int argc, char** argv) {
     const auto window = std::chrono::milliseconds(quick ? 1000 : 3000);
 
     testsupport::TempDir dir;
-    std::printf("== floor (same run, same disk: %s)\n", dir.Path().c_str());
-    auto echo = bench::EchoRoundTrips(samples);
-    echo.Print("raw loopback WebSocket echo round trip");
-    auto commit = bench::SqliteCommits(dir.Path(), quick ? 200 : 1000);
-    commit.Print("raw SQLite WAL/FULL single-row commit");
-    double floorP50 = echo.Percentile(50) + commit.Percentile(50);
-    double floorP99 = echo.Percentile(99) + commit.Percentile(99);
-    double commitTotal = 0;
-    for (double m : commit.micros) commitTotal += m;
-    double rawRate = 1e6 * double(commit.micros.size()) / commitTotal;
-    std::printf("floor p50=%.1f us p99=%.1f us; raw commit rate %.0f/s\n", floorP50, floorP99,
-                rawRate);
+    // The disk is shared with other work: the floor is taken before and after the service
+    // runs, and the service is judged against the mean of both.
+    auto floor = [&](const char* when) {
+        std::printf("== floor %s (same disk: %s)\n", when, dir.Path().c_str());
+        auto echo = bench::EchoRoundTrips(samples);
+        echo.Print("raw loopback WebSocket echo round trip");
+        auto commit = bench::SqliteCommits(dir.Path(), quick ? 200 : 1000);
+        commit.Print("raw SQLite WAL/FULL single-row commit");
+        double total = 0;
+        for (double m : commit.micros) total += m;
+        double rate = 1e6 * double(commit.micros.size()) / total;
+        std::printf("floor p50=%.1f us p99=%.1f us; raw commit rate %.0f/s\n",
+                    echo.Percentile(50) + commit.Percentile(50),
+                    echo.Percentile(99) + commit.Percentile(99), rate);
+        std::filesystem::remove(dir.Path() / "floor.db");
+        std::filesystem::remove(dir.Path() / "floor.db-wal");
+        std::filesystem::remove(dir.Path() / "floor.db-shm");
+        return std::array<double, 3>{echo.Percentile(50) + commit.Percentile(50),
+                                     echo.Percentile(99) + commit.Percentile(99), rate};
+    };
+    auto before = floor("before");
 
     testsupport::ServerProcess server("sqlite:" + (dir.Path() / "server.db").string(),
                                       dir.Path() / "secret");
@@ -60,17 +71,25 @@ int main(int argc, char** argv) {
     std::printf("== SQLite service\n");
     auto one = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
     one.Print("write -> 1 subscriber holds the snapshot");
-    Verdict("p50 / floor p50 (target <= 2)", one.Percentile(50) / floorP50, 2);
-    Verdict("p99 / floor p99 (target <= 4)", one.Percentile(99) / floorP99, 4);
     auto hundred = bench::FanOut(rig, server.Port(), server.Port(), 100, quick ? 50 : 300);
     hundred.Print("write -> each of 100 subscribers");
-    Verdict("p99 / 1-subscriber p99 (target <= 3)", hundred.Percentile(99) / one.Percentile(99), 3);
     double single = bench::WriteRate(rig, {server.Port()}, 1, window);
-    std::printf("durable writes/s, 1 writer: %.0f (raw commit rate %.0f/s)\n", single, rawRate);
-    Verdict("1 writer / raw rate (target >= 0.5)", single / rawRate, 0.5, false);
+    std::printf("durable writes/s, 1 writer: %.0f\n", single);
     double fifty = bench::WriteRate(rig, {server.Port()}, 50, window);
-    std::printf("durable writes/s, 50 writers: %.0f\n", fifty);
-    Verdict("50 writers / raw rate (target >= 3)", fifty / rawRate, 3, false);
+    std::printf("durable writes/s, 50 writers on different documents: %.0f\n", fifty);
+    auto after = floor("after");
+    double floorP50 = (before[0] + after[0]) / 2, floorP99 = (before[1] + after[1]) / 2;
+    double rawRate = (before[2] + after[2]) / 2;
+    std::printf(
+        "== verdicts (floor = mean of before and after: p50 %.1f us, p99 %.1f us, %.0f "
+        "commits/s)\n",
+        floorP50, floorP99, rawRate);
+    Verdict("1 subscriber p50 / floor p50 (target <= 2)", one.Percentile(50) / floorP50, 2);
+    Verdict("1 subscriber p99 / floor p99 (target <= 4)", one.Percentile(99) / floorP99, 4);
+    Verdict("100 subscribers p99 / 1-subscriber p99 (target <= 3)",
+            hundred.Percentile(99) / one.Percentile(99), 3);
+    Verdict("1 writer / raw commit rate (target >= 0.5)", single / rawRate, 0.5, false);
+    Verdict("50 writers / raw commit rate (target >= 3)", fifty / rawRate, 3, false);
 
     if (idle > 0) {
         std::printf("== %d idle connections, two listeners each\n", idle);
