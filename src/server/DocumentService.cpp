@@ -181,7 +181,11 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                       extra["version"] = changes.empty() ? 0 : changes.front().version;
                       reply(std::move(extra));
                       // Document listeners are served at once: no storage read, no hand-off.
-                      hub_.Publish(changes, ListenerHub::Scope::Documents);
+                      try {
+                          hub_.Publish(changes, ListenerHub::Scope::Documents);
+                      } catch (const std::exception& e) {
+                          engine::LogError(std::string("listener delivery failed: ") + e.what());
+                      }
                       Fanout(std::move(changes), ListenerHub::Scope::Collections);
                   });
 }

@@ -38,8 +38,8 @@ void InMemoryAuthService::SignInAnonymously(SignInCallback done) {
     if (backend_->Offline()) result.error = Unavailable();
     if (result.Ok()) result.value = AuthUser{"a" + backend_->NewId(26), "", std::nullopt};
     // The state change and the completion arrive together, as with the real service.
-    queue_.Post([this, done, result] {
-        if (result.Ok()) SetUser(result.value);
+    queue_.Post([this, alive = std::weak_ptr<bool>(alive_), done, result] {
+        if (result.Ok() && alive.lock()) SetUser(result.value);
         if (done) done(result);
     });
 }
@@ -58,8 +58,8 @@ void InMemoryAuthService::SignInWithSocialToken(const std::string& accessToken,
         std::string name(colon == std::string_view::npos ? "" : token.substr(colon + 1));
         result.value = AuthUser{"f" + id, name, id};
     }
-    queue_.Post([this, done, result] {
-        if (result.Ok()) SetUser(result.value);
+    queue_.Post([this, alive = std::weak_ptr<bool>(alive_), done, result] {
+        if (result.Ok() && alive.lock()) SetUser(result.value);
         if (done) done(result);
     });
 }

@@ -29,6 +29,8 @@ class InMemoryAuthService : public AuthService {
     std::optional<AuthUser> user_;
     std::map<int, std::function<void()>> handlers_;
     int nextId_ = 1;
+    /// Completions still queued check this before touching the service.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 /// Push tokens and messages without a server.

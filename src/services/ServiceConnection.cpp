@@ -5,7 +5,6 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <map>
@@ -15,13 +14,13 @@
 #include "protocol/Error.hpp"
 #include "protocol/Limits.hpp"
 #include "protocol/Message.hpp"
+#include "services/HttpFetch.hpp"
 
 namespace services {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
-namespace http = beast::http;
 using tcp = net::ip::tcp;
 using protocol::Value;
 using Clock = std::chrono::steady_clock;
@@ -331,39 +330,8 @@ void ServiceConnection::AddConnectedHandler(std::function<void()> handler) {
 }
 
 void ServiceConnection::HttpGet(std::string target, std::function<void(int, std::string)> done) {
-    struct Fetch {
-        beast::tcp_stream stream;
-        beast::flat_buffer buffer;
-        http::request<http::empty_body> request;
-        http::response<http::string_body> response;
-        tcp::resolver resolver;
-        explicit Fetch(net::io_context& ioc) : stream(ioc), resolver(ioc) {}
-    };
     net::post(impl_->ioc, [impl = impl_, target = std::move(target), done = std::move(done)] {
-        auto f = std::make_shared<Fetch>(impl->ioc);
-        f->request = {http::verb::get, target, 11};
-        f->request.set(http::field::host, impl->options.host);
-        f->stream.expires_after(std::chrono::seconds(10));
-        auto fail = [done](beast::error_code) { done(0, {}); };
-        f->resolver.async_resolve(
-            impl->options.host, std::to_string(impl->options.port),
-            [f, done, fail](beast::error_code ec, tcp::resolver::results_type r) {
-                if (ec) return fail(ec);
-                f->stream.async_connect(r, [f, done, fail](beast::error_code ec,
-                                                           const tcp::endpoint&) {
-                    if (ec) return fail(ec);
-                    http::async_write(
-                        f->stream, f->request, [f, done, fail](beast::error_code ec, std::size_t) {
-                            if (ec) return fail(ec);
-                            http::async_read(f->stream, f->buffer, f->response,
-                                             [f, done, fail](beast::error_code ec, std::size_t) {
-                                                 if (ec) return fail(ec);
-                                                 done(int(f->response.result_int()),
-                                                      std::move(f->response.body()));
-                                             });
-                        });
-                });
-            });
+        FetchHttp(impl->ioc, impl->options.host, impl->options.port, target, done);
     });
 }
 

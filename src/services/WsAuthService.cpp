@@ -97,16 +97,18 @@ void WsAuthService::CheckDependencies(std::function<void(bool)> done) {
     });
 }
 
-void WsAuthService::SignInAnonymously(SignInCallback done) {
+void WsAuthService::SignInWith(const char* op, Value body, SignInCallback done) {
     std::weak_ptr<State> weak = state_;
     auto& queue = connection_->MainQueue();
-    connection_->Request("auth.anonymous", Value::object(), [weak, &queue, done](const Value& r) {
+    connection_->Request(op, std::move(body), [weak, &queue, done](const Value& r) {
         queue.Post([weak, r, done] {
             Result<AuthUser> result{protocol::ResponseError(r), {}};
             auto s = weak.lock();
             if (result.Ok() && s) {
                 result.value = UserFromResponse(r);
-                s->Remember(r.value("token", std::string()));
+                s->Remember(r.contains("token") && r["token"].is_string()
+                                ? r["token"].get<std::string>()
+                                : "");
                 s->SetUser(result.value);
             }
             if (done) done(result);
@@ -114,22 +116,12 @@ void WsAuthService::SignInAnonymously(SignInCallback done) {
     });
 }
 
+void WsAuthService::SignInAnonymously(SignInCallback done) {
+    SignInWith("auth.anonymous", Value::object(), std::move(done));
+}
+
 void WsAuthService::SignInWithSocialToken(const std::string& accessToken, SignInCallback done) {
-    std::weak_ptr<State> weak = state_;
-    auto& queue = connection_->MainQueue();
-    connection_->Request("auth.social", {{"accessToken", accessToken}},
-                         [weak, &queue, done](const Value& r) {
-                             queue.Post([weak, r, done] {
-                                 Result<AuthUser> result{protocol::ResponseError(r), {}};
-                                 auto s = weak.lock();
-                                 if (result.Ok() && s) {
-                                     result.value = UserFromResponse(r);
-                                     s->Remember(r.value("token", std::string()));
-                                     s->SetUser(result.value);
-                                 }
-                                 if (done) done(result);
-                             });
-                         });
+    SignInWith("auth.social", {{"accessToken", accessToken}}, std::move(done));
 }
 
 void WsAuthService::SignOut() {

@@ -24,6 +24,7 @@ class WsAuthService : public AuthService {
 
   private:
     struct State;
+    void SignInWith(const char* op, Value body, SignInCallback done);
     std::shared_ptr<ServiceConnection> connection_;
     std::shared_ptr<State> state_;
 };
