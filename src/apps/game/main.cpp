@@ -10,6 +10,7 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/sdl/FrontEnd.hpp"
+#include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
@@ -18,6 +19,11 @@
 namespace {
 
 using quartet::app::LaunchOptions;
+
+// How long a headless run keeps going after its match has ended.
+constexpr double kRankingSeconds = 6;
+// Under --fast, the wall time between two drawn frames.
+constexpr auto kDrawInterval = std::chrono::milliseconds(15);
 
 engine::SettingsStore OpenSettings() {
     const auto dir = engine::DataDirectory();
@@ -75,12 +81,29 @@ int Run(const LaunchOptions& options) {
     }
 
     int status = 0;
+    // Without a window nobody can close the program: unless it waits for a screenshot, it
+    // ends a few seconds after the match it shows has ended (the ranking is up by then).
+    bool matchSeen = false;
+    double matchEndedAt = -1;
+    auto keepGoing = [&] {
+        const double now = runtime.time().time;
+        if (options.screenshot) return now < options.after;
+        if (!front.headless()) return true;
+        if (quartet::GameController::onGame) matchSeen = true;
+        if (matchSeen && !quartet::GameController::onGame && matchEndedAt < 0) matchEndedAt = now;
+        return matchEndedAt < 0 || now - matchEndedAt < kRankingSeconds;
+    };
     front.Run([&] {
-        if (!options.screenshot || runtime.time().time < options.after) return true;
+        // Fast: the game runs frames between drawn ones, drawing about 60 times a second.
+        const auto drawDue = std::chrono::steady_clock::now() + kDrawInterval;
+        while (options.fast && keepGoing() && std::chrono::steady_clock::now() < drawDue)
+            runtime.Frame();
+        return keepGoing();
+    });
+    if (options.screenshot && runtime.time().time >= options.after) {
         front.Draw();
         if (!front.SaveScreenshot(*options.screenshot)) status = 1;
-        return false;
-    });
+    }
     if (options.frameStats) std::printf("%s\n", front.FrameTimes().ToString().c_str());
     return status;
 }
