@@ -15,6 +15,7 @@
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/IntroScene.hpp"
+#include "game/scenes/MatchButtons.hpp"
 
 namespace {
 
@@ -54,6 +55,7 @@ bool RegisterScenes(engine::Runtime& runtime, bool autoplay) {
     if (!board) return false;
     runtime.RegisterScene("GameScene", [autoplay, board = *board, options](engine::Runtime& r) {
         quartet::BuildGameScene(r, board, options);
+        quartet::AddMatchButtons(r);
         if (autoplay) quartet::app::AddAutoplayer(r);
     });
     return true;

@@ -1,0 +1,36 @@
+#pragma once
+// The match screen's own buttons: back home, add or remove a side (pass-and-play only) and
+// the settings window; Escape closes the settings window, or else goes home.
+#include "engine/Component.hpp"
+#include "engine/Ref.hpp"
+
+namespace engine {
+class Object;
+}
+
+namespace quartet {
+
+class GameController;
+
+class MatchBar : public engine::Behaviour<MatchBar> {
+  public:
+    /// The match controller whose buttons these are.
+    engine::Ref<GameController> gameController;
+    /// The settings window (its parent is its backdrop).
+    engine::Ref<engine::Object> settingsWindow;
+    /// Shown in pass-and-play only.
+    engine::Ref<engine::Object> addSideButton;
+
+    /// Shows the add-or-remove button in pass-and-play only.
+    void Awake() override;
+    /// Escape or the back key.
+    void Update() override;
+    /// Back to the home screen.
+    void OnHome();
+    /// The add-or-remove-side window.
+    void OnAddSide();
+    /// Opens the settings window, or closes it when open.
+    void OnSetting();
+};
+
+}  // namespace quartet

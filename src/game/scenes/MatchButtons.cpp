@@ -1,0 +1,45 @@
+#include "game/scenes/MatchButtons.hpp"
+
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/GameController.hpp"
+#include "game/home/MatchBar.hpp"
+#include "game/scenes/SettingsWindow.hpp"
+#include "game/scenes/UiKit.hpp"
+
+namespace quartet {
+namespace {
+
+// A round button with an icon in the strip above the top panels.
+engine::Object& AddRoundButton(engine::Object& bar, const char* name, const char* icon, float x,
+                               MatchBar& target, void (MatchBar::*handler)()) {
+    engine::Object& button = ui::AddButton(bar, name, "", {x, 0}, {104, 104}, "button-round");
+    ui::AddImage(button, "Icon", icon, ui::Palette::ink, {0, 0}, {56, 56});
+    button.GetComponent<engine::Button>()->Bind(target, handler);
+    return button;
+}
+
+}  // namespace
+
+bool AddMatchButtons(engine::Runtime& runtime) {
+    GameController* gc = nullptr;
+    for (engine::Object* root : runtime.Roots())
+        if (!gc) gc = root->GetComponentInChildren<GameController>();
+    if (!gc) {
+        engine::LogError("match buttons: the match scene has no match controller");
+        return false;
+    }
+    // A root of its own, built last, so it is drawn and tapped over the board.
+    engine::Object& canvas = runtime.CreateObject("MatchCanvas");
+    engine::Object& bar = ui::AddNode(canvas, "MatchBar", {0, 888}, {1080, 120});
+    auto& matchBar = bar.AddComponent<MatchBar>();
+    matchBar.gameController = gc;
+    AddRoundButton(bar, "HomeBtn", "icon-home", -464, matchBar, &MatchBar::OnHome);
+    matchBar.addSideButton =
+        &AddRoundButton(bar, "AddSideBtn", "icon-add", 336, matchBar, &MatchBar::OnAddSide);
+    AddRoundButton(bar, "MatchSettingsBtn", "icon-settings", 464, matchBar, &MatchBar::OnSetting);
+    matchBar.settingsWindow = &BuildSettingsWindow(canvas);
+    return true;
+}
+
+}  // namespace quartet
