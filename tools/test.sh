@@ -19,9 +19,10 @@ cmake --build "$build" -j "$(nproc)"
 
 # A throwaway PostgreSQL cluster on loopback for the storage tests, stopped on exit.
 if [ -x tools/pg-cluster.sh ] && [ -z "${QUARTET_TEST_PG_URL:-}" ]; then
-  pgdir="$(mktemp -d /tmp/quartet-pg.XXXXXX)"
-  trap 'tools/pg-cluster.sh stop "$pgdir" >/dev/null 2>&1 || true; rm -rf "$pgdir"' EXIT
-  QUARTET_TEST_PG_URL="$(tools/pg-cluster.sh start "$pgdir")"
+  pgroot="$(mktemp -d /tmp/quartet-pg.XXXXXX)"
+  chmod 755 "$pgroot"
+  trap 'tools/pg-cluster.sh stop "$pgroot/cluster" >/dev/null 2>&1 || true; rm -rf "$pgroot"' EXIT
+  QUARTET_TEST_PG_URL="$(tools/pg-cluster.sh start "$pgroot/cluster")"
   export QUARTET_TEST_PG_URL
 fi
 
