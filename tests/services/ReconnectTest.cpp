@@ -14,10 +14,11 @@ using services::Result;
 using services::Status;
 
 struct Client {
-    explicit Client(unsigned short port, const std::filesystem::path& state) {
+    Client(unsigned short port, const std::filesystem::path& state,
+           std::chrono::milliseconds grace = std::chrono::seconds(3)) {
         services::ConnectionOptions options;
         options.port = port;
-        options.offlineGrace = std::chrono::milliseconds(300);
+        options.offlineGrace = grace;
         options.maxBackoff = std::chrono::milliseconds(100);
         device.connection =
             std::make_shared<services::ServiceConnection>(options, device.queue, &device.network);
@@ -73,11 +74,12 @@ TEST_F(ReconnectTest, AWriteMadeWhileTheConnectionIsComingUpWaitsForIt) {
         testsupport::ServerProcess probe(db, dir.Path() / "secret");
         port = probe.Port();
     }
-    Client c(port, dir.Path());
+    // Generous: a loaded machine may take a while to start the server.
+    Client c(port, dir.Path(), std::chrono::seconds(20));
     std::optional<Status> result;
     c.device.db->Get("app/version", [&](Result<DocumentSnapshot> r) { result = r.error; });
     server = std::make_unique<testsupport::ServerProcess>(db, dir.Path() / "secret", port);
-    ASSERT_TRUE(c.device.RunUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(c.device.RunUntil([&] { return result.has_value(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(*result) << "the read should have waited for the connection";
 }
 

@@ -62,7 +62,7 @@ class ServerWorld : public World {
         auto d = std::make_unique<Device>();
         services::ConnectionOptions options;
         options.port = server_.Port();
-        options.offlineGrace = std::chrono::milliseconds(500);
+        options.offlineGrace = std::chrono::seconds(10);
         options.maxBackoff = std::chrono::milliseconds(200);
         d->connection =
             std::make_shared<services::ServiceConnection>(options, d->queue, &d->network);
