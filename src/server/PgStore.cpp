@@ -4,10 +4,12 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "engine/Log.hpp"
 #include "server/BatchApplier.hpp"
+#include "server/PgConnection.hpp"
 
 namespace server {
 namespace {
@@ -16,51 +18,10 @@ constexpr const char* kChannel = "quartet_changes";
 constexpr std::size_t kMaxGroup = 512;
 constexpr std::size_t kMaxPayload = 7000;
 
-struct ResultDeleter {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-// Failures that a retry of the same transaction can get past.
-bool Retryable(const PGresult* r) {
-    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-    return state && (std::string(state) == "40P01" || std::string(state) == "40001" ||
-                     std::string(state) == "23505");
-}
-
 }  // namespace
 
-struct PgStore::Connection {
-    explicit Connection(const std::string& url) : conn(PQconnectdb(url.c_str())) {
-        if (PQstatus(conn) != CONNECTION_OK) {
-            std::string message = PQerrorMessage(conn);
-            PQfinish(conn);
-            throw std::runtime_error("cannot connect to PostgreSQL: " + message);
-        }
-        // "already exists, skipping" and the like are not worth a log line.
-        PQsetNoticeProcessor(
-            conn, [](void*, const char*) {}, nullptr);
-    }
-    ~Connection() { PQfinish(conn); }
-    Result Run(const char* sql, std::initializer_list<std::string> params = {}) {
-        std::vector<const char*> values;
-        for (const auto& p : params) values.push_back(p.c_str());
-        Result r(PQexecParams(conn, sql, int(values.size()), nullptr, values.data(), nullptr,
-                              nullptr, 0));
-        auto status = PQresultStatus(r.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            if (PQstatus(conn) == CONNECTION_BAD) PQreset(conn);
-            lastRetryable = Retryable(r.get());
-            throw std::runtime_error(std::string("PostgreSQL: ") + PQresultErrorMessage(r.get()));
-        }
-        return r;
-    }
-    pg_conn* conn;
-    bool lastRetryable = false;
-};
-
 PgStore::PgStore(std::string url) : url_(std::move(url)) {
-    writer_ = std::make_unique<Connection>(url_);
+    writer_ = std::make_unique<PgConnection>(url_);
     // Instances starting together must not race on the schema.
     writer_->Run("SELECT pg_advisory_lock(7101)");
     writer_->Run(
@@ -68,7 +29,7 @@ PgStore::PgStore(std::string url) : url_(std::move(url)) {
         " body TEXT NOT NULL, version BIGINT NOT NULL, PRIMARY KEY(parent, id))");
     writer_->Run("CREATE SEQUENCE IF NOT EXISTS quartet_seq");
     writer_->Run("SELECT pg_advisory_unlock(7101)");
-    writerPid_ = PQbackendPID(writer_->conn);
+    writerPid_ = PQbackendPID(writer_->Handle());
     committer_ = std::thread([this] { CommitLoop(); });
     listener_ = std::thread([this] { ListenLoop(); });
 }
@@ -77,7 +38,7 @@ PgStore::~PgStore() {
     Close();
 }
 
-std::unique_ptr<PgStore::Connection> PgStore::Borrow() {
+std::unique_ptr<PgConnection> PgStore::Borrow() {
     {
         std::lock_guard lock(poolMutex_);
         if (!pool_.empty()) {
@@ -86,12 +47,12 @@ std::unique_ptr<PgStore::Connection> PgStore::Borrow() {
             return c;
         }
     }
-    return std::make_unique<Connection>(url_);
+    return std::make_unique<PgConnection>(url_);
 }
 
-void PgStore::Return(std::unique_ptr<Connection> c) {
+void PgStore::Return(std::unique_ptr<PgConnection> c) {
     std::lock_guard lock(poolMutex_);
-    if (pool_.size() < 8 && PQstatus(c->conn) == CONNECTION_OK) pool_.push_back(std::move(c));
+    if (pool_.size() < 8 && c->Ok()) pool_.push_back(std::move(c));
 }
 
 std::optional<protocol::DocumentEntry> PgStore::Get(const protocol::Path& path) {
@@ -153,63 +114,103 @@ void PgStore::CommitLoop() {
 
 std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
     auto& c = *writer_;
-    TransactionView txn{
-        [&](const protocol::Path& p) -> std::optional<protocol::DocumentEntry> {
-            auto r = c.Run("SELECT body, version FROM quartet_docs WHERE parent = $1 AND id = $2",
-                           {p.Parent().String(), p.Id()});
-            if (PQntuples(r.get()) != 1) return std::nullopt;
-            return protocol::DocumentEntry{p.Id(),
-                                           protocol::Value::parse(PQgetvalue(r.get(), 0, 0)),
-                                           std::stoll(PQgetvalue(r.get(), 0, 1))};
-        },
-        [&](const protocol::Path& p, const std::optional<protocol::Value>& fields, std::int64_t v) {
-            if (fields) {
-                c.Run(
-                    "INSERT INTO quartet_docs(parent, id, body, version) VALUES($1, $2, $3, $4)"
-                    " ON CONFLICT(parent, id) DO UPDATE SET body = excluded.body, version = "
-                    "excluded.version",
-                    {p.Parent().String(), p.Id(), fields->dump(), std::to_string(v)});
-            } else {
-                c.Run("DELETE FROM quartet_docs WHERE parent = $1 AND id = $2",
-                      {p.Parent().String(), p.Id()});
-            }
-        }};
+    // Every path the group touches, sorted: locked in this order by every instance.
+    std::vector<std::string> paths, parents, ids;
+    for (const auto& pending : group) {
+        for (const auto& m : pending.batch) paths.push_back(m.path.String());
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    for (const auto& p : paths) {
+        auto path = *protocol::Path::Parse(p);
+        parents.push_back(path.Parent().String());
+        ids.push_back(path.Id());
+    }
     for (int attempt = 0;; ++attempt) {
         std::vector<CommitResult> results;
         try {
+            // A fixed number of round trips per group, however many writes it holds.
             c.Run("BEGIN");
+            c.Run(
+                "SELECT count(pg_advisory_xact_lock(hashtextextended(p, 0))) FROM "
+                "unnest($1::text[]) AS p",
+                {PgArray(paths)});
+            auto seqs = Rows(c.Run("SELECT nextval('quartet_seq') FROM generate_series(1, $1::int)",
+                                   {std::to_string(group.size())}));
+            std::vector<std::int64_t> versions;
+            for (const auto& row : seqs) versions.push_back(std::stoll(row[0]));
+            std::sort(versions.begin(), versions.end());
+            std::map<std::string, std::optional<protocol::DocumentEntry>> state;
+            for (const auto& row :
+                 Rows(c.Run("SELECT d.parent, d.id, d.body, d.version FROM quartet_docs d"
+                            " JOIN unnest($1::text[], $2::text[]) AS k(parent, id)"
+                            " ON d.parent = k.parent AND d.id = k.id",
+                            {PgArray(parents), PgArray(ids)}))) {
+                state[row[0] + "/" + row[1]] = protocol::DocumentEntry{
+                    row[1], protocol::Value::parse(row[2]), std::stoll(row[3])};
+            }
+            std::map<std::string, std::pair<std::optional<protocol::Value>, std::int64_t>> finals;
+            TransactionView txn{
+                [&](const protocol::Path& p) -> std::optional<protocol::DocumentEntry> {
+                    auto it = state.find(p.String());
+                    return it == state.end() ? std::nullopt : it->second;
+                },
+                [&](const protocol::Path& p, const std::optional<protocol::Value>& fields,
+                    std::int64_t v) {
+                    finals[p.String()] = {fields, v};
+                    if (fields) {
+                        state[p.String()] = protocol::DocumentEntry{p.Id(), *fields, v};
+                    } else {
+                        state[p.String()] = std::nullopt;
+                    }
+                }};
             std::int64_t now = protocol::NowMicros();
-            protocol::Value notes = protocol::Value::array();
-            auto flush = [&] {
-                if (!notes.empty()) c.Run("SELECT pg_notify($1, $2)", {kChannel, notes.dump()});
-                notes = protocol::Value::array();
-            };
-            for (auto& pending : group) {
-                // Rows (present or not) are locked by path, in order, so instances never interleave
-                // a read-modify-write of the same document.
-                std::vector<std::string> paths;
-                for (const auto& m : pending.batch) paths.push_back(m.path.String());
-                std::sort(paths.begin(), paths.end());
-                paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-                for (const auto& p : paths)
-                    c.Run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {p});
-                auto seq = c.Run("SELECT nextval('quartet_seq')");
-                auto result =
-                    ApplyBatch(txn, pending.batch, std::stoll(PQgetvalue(seq.get(), 0, 0)), now);
+            std::vector<protocol::Value> notes{protocol::Value::array()};
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                auto result = ApplyBatch(txn, group[i].batch, versions.at(i), now);
                 if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
                     for (const auto& ch : *changes) {
-                        notes.push_back(
+                        if (notes.back().dump().size() > kMaxPayload)
+                            notes.push_back(protocol::Value::array());
+                        notes.back().push_back(
                             {{"p", ch.path.String()}, {"v", ch.version}, {"c", ch.challenge}});
-                        if (notes.dump().size() > kMaxPayload) flush();
                     }
                 }
                 results.push_back(std::move(result));
             }
-            flush();
+            std::vector<std::string> upParents, upIds, upBodies, upVersions, delParents, delIds;
+            for (const auto& [key, final] : finals) {
+                auto path = *protocol::Path::Parse(key);
+                if (final.first) {
+                    upParents.push_back(path.Parent().String());
+                    upIds.push_back(path.Id());
+                    upBodies.push_back(final.first->dump());
+                    upVersions.push_back(std::to_string(final.second));
+                } else {
+                    delParents.push_back(path.Parent().String());
+                    delIds.push_back(path.Id());
+                }
+            }
+            if (!upIds.empty())
+                c.Run(
+                    "INSERT INTO quartet_docs(parent, id, body, version)"
+                    " SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bigint[])"
+                    " ON CONFLICT(parent, id) DO UPDATE SET body = excluded.body, version = "
+                    "excluded.version",
+                    {PgArray(upParents), PgArray(upIds), PgArray(upBodies), PgArray(upVersions)});
+            if (!delIds.empty())
+                c.Run(
+                    "DELETE FROM quartet_docs d USING unnest($1::text[], $2::text[]) AS k(parent, "
+                    "id)"
+                    " WHERE d.parent = k.parent AND d.id = k.id",
+                    {PgArray(delParents), PgArray(delIds)});
+            for (const auto& note : notes) {
+                if (!note.empty()) c.Run("SELECT pg_notify($1, $2)", {kChannel, note.dump()});
+            }
             c.Run("COMMIT");
             return results;
         } catch (const std::exception& e) {
-            bool retry = c.lastRetryable && attempt < 8;
+            bool retry = c.Retryable() && attempt < 8;
             try {
                 c.Run("ROLLBACK");
             } catch (const std::exception&) {
@@ -228,21 +229,21 @@ void PgStore::SetRemoteChangeHandler(std::function<void(std::vector<Change>)> ha
 }
 
 void PgStore::ListenLoop() {
-    std::unique_ptr<Connection> c;
+    std::unique_ptr<PgConnection> c;
     while (!stopListening_) {
         try {
             if (!c) {
-                c = std::make_unique<Connection>(url_);
+                c = std::make_unique<PgConnection>(url_);
                 c->Run((std::string("LISTEN ") + kChannel).c_str());
             }
-            pollfd fd{PQsocket(c->conn), POLLIN, 0};
+            pollfd fd{PQsocket(c->Handle()), POLLIN, 0};
             if (poll(&fd, 1, 100) <= 0) continue;
-            PQconsumeInput(c->conn);
-            if (PQstatus(c->conn) == CONNECTION_BAD) {
+            PQconsumeInput(c->Handle());
+            if (!c->Ok()) {
                 c.reset();
                 continue;
             }
-            while (PGnotify* n = PQnotifies(c->conn)) {
+            while (PGnotify* n = PQnotifies(c->Handle())) {
                 bool own = n->be_pid == writerPid_;
                 auto notes = protocol::Value::parse(n->extra, nullptr, false);
                 PQfreemem(n);

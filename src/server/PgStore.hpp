@@ -6,9 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "server/PgConnection.hpp"
 #include "server/Store.hpp"
-
-struct pg_conn;
 
 namespace server {
 
@@ -27,22 +26,21 @@ class PgStore : public Store {
     void Close() override;
 
   private:
-    struct Connection;
     struct Pending {
         std::vector<protocol::Mutation> batch;
         std::function<void(CommitResult)> done;
     };
-    std::unique_ptr<Connection> Borrow();
-    void Return(std::unique_ptr<Connection> c);
+    std::unique_ptr<PgConnection> Borrow();
+    void Return(std::unique_ptr<PgConnection> c);
     void CommitLoop();
     std::vector<CommitResult> CommitGroup(std::deque<Pending>& group);
     void ListenLoop();
 
     std::string url_;
-    std::unique_ptr<Connection> writer_;
+    std::unique_ptr<PgConnection> writer_;
     int writerPid_ = 0;
     std::mutex poolMutex_;
-    std::vector<std::unique_ptr<Connection>> pool_;
+    std::vector<std::unique_ptr<PgConnection>> pool_;
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::deque<Pending> queue_;

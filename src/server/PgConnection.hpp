@@ -1,0 +1,43 @@
+#pragma once
+// One libpq connection with parameterised statements that throw on failure.
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace server {
+
+/// A query result, cleared when it goes.
+using PgResult = std::unique_ptr<pg_result, void (*)(pg_result*)>;
+
+/// An open connection.
+class PgConnection {
+  public:
+    /// Connects; throws std::runtime_error on failure.
+    explicit PgConnection(const std::string& url);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+    /// Runs `sql` with text parameters; throws on failure (Retryable() then tells why).
+    PgResult Run(const char* sql, std::initializer_list<std::string> params = {});
+    /// True when the last failure was a deadlock, serialization failure or key race.
+    bool Retryable() const { return lastRetryable_; }
+    /// The raw handle.
+    pg_conn* Handle() const { return conn_; }
+    /// True while the connection is usable.
+    bool Ok() const;
+
+  private:
+    pg_conn* conn_;
+    bool lastRetryable_ = false;
+};
+
+/// Rows of a result as text: rows()[i][j].
+std::vector<std::vector<std::string>> Rows(const PgResult& result);
+/// A PostgreSQL text-array literal of `items` ({"a","b"}).
+std::string PgArray(const std::vector<std::string>& items);
+
+}  // namespace server
