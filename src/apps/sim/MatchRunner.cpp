@@ -35,6 +35,9 @@ void MatchRecorder::OnEvent(const std::string& kind, const Json& fields) {
         ++transfers;
     else if (kind == "turn")
         passPending_ = true;
+    // A pass is complete once the next throw comes: the captures of the walk that passed it
+    // have been settled and saved by then.
+    if (kind == "throw") FlushPass();
     if (!keepEvents) return;
     Json event;
     event["event"] = kind;
@@ -44,8 +47,13 @@ void MatchRecorder::OnEvent(const std::string& kind, const Json& fields) {
 
 void MatchRecorder::OnSnapshot(const std::optional<std::string>&, const std::string& text) {
     lastSnapshot = text;
-    if (passPending_ && onPassSnapshot) onPassSnapshot(text);
+    if (passPending_) passSaved_ = true;
     passPending_ = false;
+}
+
+void MatchRecorder::FlushPass() {
+    if (passSaved_ && onPassSnapshot) onPassSnapshot(lastSnapshot);
+    passSaved_ = false;
 }
 
 void PrepareFreshMatch(const MatchSetup& setup) {
@@ -125,6 +133,7 @@ MatchResult PlayMatch(const MatchSetup& setup, std::function<void(const std::str
     runtime.Frame();
     const bool ended =
         runtime.RunUntil([] { return !GameController::onGame; }, setup.maxGameSeconds);
+    recorder->FlushPass();
     result.gameSeconds = runtime.time().time;
     result.stuck = !ended;
     result.ranking = GameSetting::rankingList;

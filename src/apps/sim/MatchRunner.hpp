@@ -57,11 +57,14 @@ class MatchRecorder : public MatchEvents {
     bool keepEvents = false;
     std::vector<nlohmann::ordered_json> events;
     std::string lastSnapshot;
-    /// Called with the text of every snapshot written when the turn passes.
+    /// Called with the snapshot stored after each pass of the turn, once its walk settled.
     std::function<void(const std::string&)> onPassSnapshot;
+    /// Hands on the snapshot of a pass that is still held back.
+    void FlushPass();
 
   private:
     bool passPending_ = false;
+    bool passSaved_ = false;
 };
 
 /// Resets the static match state and sets up a fresh match of `setup`.

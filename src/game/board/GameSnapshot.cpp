@@ -35,36 +35,45 @@ SquareController* CellAt(engine::Object& grid, int index) {
     return slot.GetChild(0).GetComponent<SquareController>();
 }
 
-// Sibling position of a piece, not counting a signal circle: the circle is a passing mark,
-// so a position saved while one shows restores to the same place.
+// The signal circle and the trap overlay are passing marks of a cell: they come and go and
+// move with every evaluation, so stacking positions are counted without them and a saved
+// position restores to the same place whatever marks showed when it was written.
+bool IsPassingMark(const engine::Object& child, const std::string& signalName) {
+    return child.name() == signalName || child.name() == "trap";
+}
+
 int StackPosition(const engine::Object& piece, const std::string& signalName) {
     int position = 0;
     for (const auto& child : piece.parent()->children()) {
         if (child.get() == &piece) return position;
-        if (child->name() != signalName) ++position;
+        if (!IsPassingMark(*child, signalName)) ++position;
     }
     return position;
 }
 
-// Puts every piece of the cell at its saved sibling position; the other children fill the
-// remaining positions in their current order.
-void Arrange(SquareController& cell, const GameData& data) {
+// Puts every piece of the cell at its saved stacking position; the cell's other children
+// fill the remaining positions in their current order, passing marks first.
+void Arrange(SquareController& cell, const GameData& data, const std::string& signalName) {
     engine::Object& self = cell.object();
-    const std::size_t n = self.childCount();
-    std::vector<engine::Object*> slots(n, nullptr);
-    std::vector<engine::Object*> rest;
-    for (const auto& child : self.children()) {
+    std::vector<engine::Object*> marks, stack, rest;
+    for (const auto& child : self.children())
+        (IsPassingMark(*child, signalName) ? marks : stack).push_back(child.get());
+    std::vector<engine::Object*> slots(stack.size(), nullptr);
+    for (engine::Object* child : stack) {
         const DiceData* side = data.dM.Find(child->tag());
         const PieceData* saved = side ? side->pM.Find(child->name()) : nullptr;
-        if (saved && saved->p >= 0 && std::size_t(saved->p) < n && !slots[std::size_t(saved->p)])
-            slots[std::size_t(saved->p)] = child.get();
+        if (saved && saved->p >= 0 && std::size_t(saved->p) < slots.size() &&
+            !slots[std::size_t(saved->p)])
+            slots[std::size_t(saved->p)] = child;
         else
-            rest.push_back(child.get());
+            rest.push_back(child);
     }
     auto next = rest.begin();
     for (auto& slot : slots)
         if (!slot) slot = *next++;
-    for (std::size_t i = 0; i < n; ++i) slots[i]->SetSiblingIndex(int(i));
+    int index = 0;
+    for (engine::Object* mark : marks) mark->SetSiblingIndex(index++);
+    for (engine::Object* child : slots) child->SetSiblingIndex(index++);
 }
 
 }  // namespace
@@ -126,7 +135,6 @@ std::optional<std::string> GameController::ValidateSnapshot(const GameData& data
         if (!GameSetting::IsColor(color) || !ranked.insert(color).second)
             return "ranking entry \"" + color + "\" is not a colour or is repeated";
     if (!grid) return std::string("the board has no grid");
-    std::map<SquareController*, std::set<std::string>> colorsOnCell;
     for (const auto& [color, side] : data.dM) {
         DiceController* dice = GetDice(color);
         if (!dice) return "side \"" + color + "\" does not exist";
@@ -149,13 +157,8 @@ std::optional<std::string> GameController::ValidateSnapshot(const GameData& data
             if (cell->IsPrison() && !cell->object().CompareTag(color))
                 return "piece " + name + " sits in a prison for other colours at " +
                        std::to_string(piece.pI);
-            colorsOnCell[cell].insert(color);
         }
     }
-    for (const auto& [cell, colors] : colorsOnCell)
-        if (colors.size() > 1 && !cell->object().CompareTag("star"))
-            return "cell " + std::to_string(cell->myIndex) +
-                   " holds pieces of several colours without being a star cell";
     return std::nullopt;
 }
 
@@ -217,7 +220,7 @@ void GameController::PlacePieces() {
             PieceController* pc = dice->GetPiece(name);
             SquareController* cell = CellAt(*grid, piece.pI);
             cell->SpawnChild(pc->object());
-            Arrange(*cell, data);
+            Arrange(*cell, data, signalCircle ? signalCircle->name() : "");
             cell->PositionChildren();
             cell->CatchChildren();
             cell->TrapChildren();

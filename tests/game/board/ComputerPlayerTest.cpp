@@ -1,0 +1,129 @@
+// The computer player's choice: capture, then leaving the yard, then freeing a prisoner,
+// then finishing, then the scores; and when a person's side is moved for them.
+#include <gtest/gtest.h>
+
+#include "BoardTestKit.hpp"
+
+namespace {
+
+using namespace boardtest;
+using Side = GameSetting::SideSetting;
+
+std::string Choice(Match& match, const std::string& color, int value, int driver) {
+    Side::modeMap[color] = driver;
+    DiceController& dice = match.Dice(color);
+    dice.outcome = value;
+    PieceController* piece = dice.GetAutoPiece();
+    dice.outcome = 0;
+    return piece ? piece->object().name() : "";
+}
+
+TEST(ComputerPlayer, RulesAreAskedInTheirOrder) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int> at;
+        int value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a capture beats leaving the yard",
+         {{"red 1", PathCell("red", 10)}, {"yellow 1", PathCell("red", 16)}},
+         6,
+         "red 1"},
+        {"leaving the yard beats freeing a prisoner",
+         {{"red 1", PrisonOf("yellow", "red")}},
+         6,
+         "red 2"},
+        {"freeing a prisoner beats finishing",
+         {{"red 1", PrisonOf("yellow", "red")},
+          {"red 2", PathCell("red", -7)},
+          {"red 3", PathCell("red", -1)},
+          {"red 4", PathCell("red", -1)}},
+         6,
+         "red 1"},
+        {"finishing beats the scores",
+         {{"red 1", PathCell("red", 20)},
+          {"red 2", PathCell("red", -4)},
+          {"red 3", PathCell("red", -1)},
+          {"red 4", PathCell("red", -1)}},
+         3,
+         "red 2"},
+    };
+    for (const auto& c : cases) {
+        Match match;
+        Position position;
+        position.at = c.at;
+        match.Load(position);
+        EXPECT_EQ(Choice(match, "red", c.value, Side::AUTO), c.expected) << c.what;
+    }
+}
+
+TEST(ComputerPlayer, CapturesArePlannedOnlyOntoALonePieceOffTheStars) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> targets;
+        int at;
+        bool captures;
+    };
+    const Case cases[] = {
+        {"a lone piece on an ordinary cell", {"yellow 1"}, 17, true},
+        {"a lone piece on a star", {"yellow 1"}, 8, false},
+        {"two pieces on an ordinary cell", {"yellow 1", "yellow 2"}, 17, false},
+    };
+    for (const auto& c : cases) {
+        Match match;
+        Position position;
+        position.at = {{"red 1", PathCell("red", c.at - 3)}, {"red 2", PathCell("red", 30)}};
+        for (const auto& t : c.targets) position.at[t] = PathCell("red", c.at);
+        match.Load(position);
+        DiceController& dice = match.Dice("red");
+        dice.outcome = 3;
+        PieceController* found = dice.GetCatchingPiece(dice.Movables());
+        EXPECT_EQ(found == &match.Piece("red 1"), c.captures) << c.what;
+        dice.outcome = 0;
+    }
+}
+
+TEST(ComputerPlayer, APersonIsMovedForOnlyWhenTheChoiceCannotMatter) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int> at;
+        int value;
+        std::string expected;
+    };
+    const int cell = PathCell("red", 12);
+    const Case cases[] = {
+        {"one movable piece", {{"red 1", PathCell("red", 10)}}, 3, "red 1"},
+        {"every movable piece in the yard", {}, 6, "red 1"},
+        {"every movable piece on one cell",
+         {{"red 1", cell},
+          {"red 2", cell},
+          {"red 3", PathCell("red", -1)},
+          {"red 4", PathCell("red", -1)}},
+         2,
+         "red 1"},
+        {"a real choice", {{"red 1", PathCell("red", 10)}, {"red 2", PathCell("red", 20)}}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        Match match;
+        Position position;
+        position.at = c.at;
+        match.Load(position);
+        EXPECT_EQ(Choice(match, "red", c.value, Side::LOCAL), c.expected) << c.what;
+    }
+}
+
+TEST(ComputerPlayer, LooksBackForFollowersAlongThePath) {
+    Match match;
+    Position position;
+    position.at = {{"red 1", PathCell("red", 20)}, {"yellow 1", PathCell("red", 16)}};
+    match.Load(position);
+    PieceController& red = match.Piece("red 1");
+    DiceController& dice = match.Dice("red");
+    EXPECT_TRUE(dice.IsPieceFollowed(red, 6));
+    EXPECT_TRUE(dice.IsPieceFollowed(red, 4));
+    EXPECT_FALSE(dice.IsPieceFollowed(red, 3));
+    EXPECT_FALSE(dice.IsPieceFollowed(red, 0));
+}
+
+}  // namespace

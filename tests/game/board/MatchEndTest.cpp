@@ -1,0 +1,101 @@
+// Finishing: medals in finishing order, the end of the match, the ranking window, and the
+// stored snapshot removed when the match or this user's side is done.
+#include <gtest/gtest.h>
+
+#include "BoardTestKit.hpp"
+#include "engine/Graphics.hpp"
+
+namespace {
+
+using namespace boardtest;
+
+// Every listed side has three pieces home and its fourth one step before its final cell.
+Position OneStepFromTheEnd(std::vector<std::string> sides) {
+    Position position;
+    position.sides = sides;
+    position.turn = sides.front();
+    for (const auto& color : sides)
+        for (int n = 1; n <= 4; ++n)
+            position.at[color + " " + std::to_string(n)] = PathCell(color, n == 4 ? -2 : -1);
+    return position;
+}
+
+void Finish(Match& match, const std::string& color) {
+    ASSERT_EQ(DiceController::turn, color);
+    match.Throw(1);
+    match.Move(color + " 4");
+    match.Settle();
+    match.Advance(2.5);
+}
+
+TEST(MatchEnd, InATwoSideMatchTheFirstFinisherEndsIt) {
+    Match match;
+    match.Load(OneStepFromTheEnd({"red", "yellow"}));
+    match.runtime().settings().SetString("gameData1", "{}");
+    Finish(match, "red");
+    EXPECT_EQ(GameSetting::rankingList, (std::vector<std::string>{"red", "yellow"}));
+    EXPECT_FALSE(GameController::onGame);
+    EXPECT_EQ(DiceController::turn, "");
+    EXPECT_FALSE(match.runtime().settings().HasKey("gameData1"));
+    engine::Object* place = match.gc->GetDancingPlace("red");
+    ASSERT_TRUE(place->activeSelf());
+    EXPECT_EQ(place->GetChild(0).name(), "Gold medal");
+    match.Advance(4);
+    EXPECT_EQ(match.gc->rankingWindow->childCount(), 2u);
+    EXPECT_TRUE(match.gc->rankingWindow->parent()->activeSelf());
+}
+
+TEST(MatchEnd, FourSidesGetGoldSilverBronzeAndNoMedal) {
+    Match match;
+    match.Load(OneStepFromTheEnd({"red", "green", "yellow", "blue"}));
+    Finish(match, "red");
+    Finish(match, "green");
+    EXPECT_TRUE(GameController::onGame) << "two sides are still playing";
+    Finish(match, "yellow");
+    EXPECT_EQ(GameSetting::rankingList,
+              (std::vector<std::string>{"red", "green", "yellow", "blue"}));
+    EXPECT_EQ(match.gc->GetDancingPlace("green")->GetChild(0).name(), "Silver medal");
+    EXPECT_EQ(match.gc->GetDancingPlace("yellow")->GetChild(0).name(), "Bronze medal");
+    match.Advance(4);
+    auto& rows = *match.gc->rankingWindow;
+    ASSERT_EQ(rows.childCount(), 4u);
+    const char* medals[] = {"Gold medal", "Silver medal", "Bronze medal", "No medal"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        engine::Object& row = rows.GetChild(i);
+        EXPECT_EQ(row.GetChild(0).GetChild(0).GetComponent<engine::Text>()->text,
+                  std::to_string(i + 1));
+        EXPECT_EQ(row.GetChild(2).GetComponent<engine::Text>()->text, GameSetting::rankingList[i]);
+        EXPECT_EQ(row.GetChild(row.childCount() - 1).name(), medals[i]);
+    }
+}
+
+TEST(MatchEnd, ThisUsersFinishReplacesTheSnapshotWithoutItsSide) {
+    Match match;
+    Position position = OneStepFromTheEnd({"red", "green", "yellow"});
+    position.at["green 4"] = PathCell("green", 3);
+    match.Load(position);
+    match.runtime().settings().SetString("gameData1", "{}");
+    Finish(match, "red");
+    EXPECT_TRUE(GameController::onGame);
+    EXPECT_EQ(DiceController::turn, "green");
+    // The key was deleted when red finished; the pass of the turn right after wrote it anew.
+    const std::string saved = match.runtime().settings().GetString("gameData1");
+    EXPECT_EQ(saved.find("\"red\":{"), std::string::npos) << "a finished side is left out";
+    EXPECT_NE(saved.find("\"t\":\"green\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"rL\":[\"red\"]"), std::string::npos) << saved;
+}
+
+TEST(MatchEnd, AResumedMatchGivesTheNextFinisherTheNextMedal) {
+    Match match;
+    Position position = OneStepFromTheEnd({"red", "green", "yellow"});
+    position.ranking = {"red"};
+    position.at["red 4"] = PathCell("red", -1);
+    position.turn = "green";
+    match.Load(position);
+    EXPECT_EQ(match.gc->GetDancingPlace("red")->GetChild(0).name(), "Gold medal");
+    Finish(match, "green");
+    EXPECT_EQ(match.gc->GetDancingPlace("green")->GetChild(0).name(), "Silver medal");
+    EXPECT_FALSE(GameController::onGame) << "only yellow is left";
+}
+
+}  // namespace

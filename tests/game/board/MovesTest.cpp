@@ -1,0 +1,183 @@
+// One move: steps and their sounds, captures only where a walk ends, traps on stars, a six
+// that frees a trapped piece for one step, prisons, the stacked-pieces choice, the final cell.
+#include <gtest/gtest.h>
+
+#include "BoardTestKit.hpp"
+#include "engine/Widgets.hpp"
+#include "game/board/SoundController.hpp"
+#include "game/board/StackedPiecesSelector.hpp"
+
+namespace {
+
+using namespace boardtest;
+
+int Count(const std::vector<nlohmann::ordered_json>& events, const char* key, int value) {
+    int n = 0;
+    for (const auto& e : events) n += e[key] == value;
+    return n;
+}
+
+TEST(Moves, AWalkOfThreeTakesThreeStepsAndSettlesOnTheLastCellOnly) {
+    Match match;
+    Position position;
+    position.at = {{"red 1", PathCell("red", 14)}, {"yellow 1", PathCell("red", 16)}};
+    match.Load(position);
+    match.Throw(3);
+    match.Move("red 1");
+    match.Settle();
+    EXPECT_EQ(match.CellOf("red 1"), PathCell("red", 17));
+    EXPECT_EQ(match.Events("step").size(), 3u);
+    EXPECT_EQ(Count(match.Events("sound"), "id", SoundController::MOVE), 3);
+    EXPECT_EQ(match.CellOf("yellow 1"), PathCell("red", 16)) << "passing over captures nothing";
+    EXPECT_TRUE(match.Events("capture").empty());
+    EXPECT_EQ(DiceController::turn, "yellow");
+}
+
+TEST(Moves, CapturesSendEveryOpposingPieceToTheCapturersPrison) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> victims;
+        int value;
+        bool extraTurnAfter;
+    };
+    const Case cases[] = {
+        {"one piece with a three", {"yellow 1"}, 3, false},
+        {"two pieces with a three", {"yellow 1", "yellow 2"}, 3, true},
+        {"one piece with a six", {"yellow 1"}, 6, true},
+    };
+    for (const auto& c : cases) {
+        Match match;
+        Position position;
+        position.at = {{"red 1", PathCell("red", 14)}};
+        for (const auto& v : c.victims) position.at[v] = PathCell("red", 14 + c.value);
+        match.Load(position);
+        match.Throw(c.value);
+        match.Move("red 1");
+        match.Settle();
+        for (const auto& v : c.victims) {
+            EXPECT_EQ(match.CellOf(v), PrisonOf("red", "yellow")) << c.what << " " << v;
+            EXPECT_TRUE(match.Piece(v).IsCaught()) << c.what;
+        }
+        EXPECT_EQ(match.Events("capture").size(), c.victims.size()) << c.what;
+        EXPECT_EQ(match.Stamps("yellow"), std::vector<std::string>(c.victims.size(), "CAPTURED"))
+            << c.what;
+        EXPECT_EQ(DiceController::turn, "red") << c.what << ": the capturer throws again";
+        EXPECT_EQ(match.Dice("red").extraTurn, c.extraTurnAfter) << c.what;
+    }
+}
+
+TEST(Moves, AStarTrapsWhatLiesBelowTheNewcomerAndNeverCaptures) {
+    const int star = PathCell("red", 8);
+    ASSERT_EQ(Board().cells[std::size_t(star)].kind, CellKind::Star);
+    Match match;
+    Position position;
+    position.at = {{"red 1", PathCell("red", 5)}, {"red 2", star}, {"yellow 1", star}};
+    position.stack = {{"red 2", 1}, {"yellow 1", 2}};
+    match.Load(position);
+    match.Throw(3);
+    match.Move("red 1");
+    match.Settle();
+    EXPECT_TRUE(match.Events("capture").empty());
+    EXPECT_EQ(match.CellOf("yellow 1"), star);
+    EXPECT_TRUE(match.Piece("yellow 1").IsTrapped());
+    EXPECT_TRUE(match.Piece("red 2").IsTrapped()) << "own piece caught under another colour";
+    EXPECT_FALSE(match.Piece("red 1").IsTrapped());
+    EXPECT_TRUE(match.Piece("red 1").Cell()->trap->activeSelf());
+}
+
+TEST(Moves, ATrappedPieceMovesOnlyWithASixAndThenOneStep) {
+    const int star = PathCell("red", 8);
+    Match match;
+    Position position;
+    position.turn = "yellow";
+    position.at = {{"yellow 1", star}, {"red 1", star}};
+    position.stack = {{"yellow 1", 1}, {"red 1", 2}};
+    match.Load(position);
+    ASSERT_TRUE(match.Piece("yellow 1").IsTrapped());
+    for (int value = 1; value <= 5; ++value) {
+        match.Dice("yellow").outcome = value;
+        EXPECT_FALSE(match.Piece("yellow 1").MeetsPrntRequirement()) << value;
+    }
+    match.Dice("yellow").outcome = 0;
+    match.Throw(6);
+    match.Move("yellow 1");
+    match.Settle();
+    const auto yellowPath = BoardValidator::Path(Board(), "yellow");
+    const auto at = std::find(yellowPath.begin(), yellowPath.end(), star);
+    ASSERT_NE(at, yellowPath.end());
+    EXPECT_EQ(match.CellOf("yellow 1"), *(at + 1));
+    EXPECT_FALSE(match.Piece("yellow 1").IsTrapped());
+}
+
+TEST(Moves, APrisonerLeavesOnlyWithASixBackToItsYard) {
+    Match match;
+    Position position;
+    position.at = {{"red 1", PrisonOf("yellow", "red")}, {"red 2", PathCell("red", 20)}};
+    match.Load(position);
+    match.Dice("red").outcome = 5;
+    EXPECT_FALSE(match.Piece("red 1").MeetsPrntRequirement());
+    EXPECT_EQ(match.Piece("red 1").GetTempOutcome(), 0);
+    match.Dice("red").outcome = 0;
+    match.Throw(6);
+    match.Move("red 1");
+    match.Settle();
+    EXPECT_EQ(match.CellOf("red 1"), YardOf("red 1"));
+    EXPECT_EQ(match.Events("leap").size(), 1u);
+    EXPECT_EQ(Count(match.Events("sound"), "id", SoundController::RETURN), 1);
+    EXPECT_EQ(DiceController::turn, "red") << "the six keeps the turn";
+}
+
+TEST(Moves, ATapOnAStackWithATrappedPieceOffersTheChoice) {
+    const int star = PathCell("red", 8);
+    Match match;
+    Position position;
+    position.at = {{"red 2", star}, {"yellow 1", star}, {"red 1", star}};
+    position.stack = {{"red 2", 1}, {"yellow 1", 2}, {"red 1", 3}};
+    match.Load(position);
+    ASSERT_TRUE(match.Piece("red 2").IsTrapped());
+    match.Throw(6);
+    match.runtime().Frame();
+    SquareController& cell = *match.Piece("red 1").Cell();
+    match.runtime().TapObject(cell.object());
+    engine::Object* selector = StackedPiecesSelector::instance.get();
+    ASSERT_NE(selector, nullptr) << "the choice is shown instead of a move";
+    EXPECT_TRUE(selector->activeInHierarchy());
+    EXPECT_EQ(match.Piece("red 1").outcome, 0);
+    match.runtime().TapObject(selector->GetChild(1));
+    match.Settle();
+    EXPECT_EQ(match.CellOf("red 2"), PathCell("red", 9)) << "the trapped one took one step";
+    EXPECT_EQ(match.CellOf("red 1"), star);
+    EXPECT_FALSE(selector->activeSelf());
+}
+
+TEST(Moves, AWalkEndingOnTheFinalCellKeepsTheTurn) {
+    Match match;
+    Position position;
+    position.at = {{"red 1", PathCell("red", -2)}};
+    match.Load(position);
+    match.Dice("red").outcome = 2;
+    EXPECT_FALSE(match.Piece("red 1").MeetsPrntRequirement()) << "no overshooting the final";
+    match.Dice("red").outcome = 0;
+    match.Throw(1);
+    match.Move("red 1");
+    match.Settle();
+    EXPECT_EQ(match.CellOf("red 1"), PathCell("red", -1));
+    EXPECT_EQ(Count(match.Events("sound"), "id", SoundController::ENTRY), 1);
+    EXPECT_EQ(DiceController::turn, "red");
+}
+
+TEST(Moves, UnderThePrisonRuleTheYardOpensOnAFiveOnly) {
+    Match match;
+    match.Load(Position{}, GameSetting::PRISON_RULE);
+    GameSetting::gameRule = GameSetting::PRISON_RULE;
+    match.Dice("red").outcome = 6;
+    EXPECT_FALSE(match.Piece("red 1").MeetsPrntRequirement());
+    match.Dice("red").outcome = 0;
+    match.Throw(5);
+    match.Move("red 1");
+    match.Settle();
+    EXPECT_EQ(match.CellOf("red 1"), PathCell("red", 0));
+    GameSetting::gameRule = GameSetting::CLASSIC_RULE;
+}
+
+}  // namespace

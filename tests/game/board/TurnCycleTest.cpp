@@ -1,0 +1,149 @@
+// The turn cycle: lost throws and their stamps, extra turns, the help throw, the prison
+// transfer, and passing the turn over finished sides.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "BoardTestKit.hpp"
+
+namespace {
+
+using namespace boardtest;
+
+TEST(TurnCycle, AThrowNoPieceCanUseIsLostWithTheRightStamp) {
+    struct Case {
+        const char* what;
+        Position position;
+        int value;
+        std::string stamp;
+        std::string turnAfter;
+    };
+    Position allHome;
+    Position nearlyDone;
+    nearlyDone.at = {{"red 1", PathCell("red", -2)},
+                     {"red 2", PathCell("red", -1)},
+                     {"red 3", PathCell("red", -1)},
+                     {"red 4", PathCell("red", -1)}};
+    Position holdingExtra = allHome;
+    holdingExtra.extraTurn = {{"red", true}};
+    const Case cases[] = {
+        {"a three with everything at home", allHome, 3, "Try next time!", "yellow"},
+        {"a six nothing can use", nearlyDone, 6, "Try again!", "red"},
+        {"a three while an extra turn is held", holdingExtra, 3, "Try again!", "red"},
+    };
+    for (const auto& c : cases) {
+        Match match;
+        match.Load(c.position);
+        match.Throw(c.value);
+        match.Advance(1.5);
+        EXPECT_EQ(match.Stamps("red"), std::vector<std::string>{c.stamp}) << c.what;
+        EXPECT_EQ(DiceController::turn, c.turnAfter) << c.what;
+        EXPECT_EQ(match.Dice("red").outcome, 0) << c.what;
+        const std::string saved = match.runtime().settings().GetString("gameData1");
+        EXPECT_NE(saved.find("\"c\":\"red\",\"o\":0,"), std::string::npos)
+            << c.what << ": the lost throw is not saved";
+    }
+}
+
+TEST(TurnCycle, AfterThreeThrowsWithEveryPieceHomeOnlyFiveOrSixComes) {
+    Match match;
+    match.Load(Position{});
+    DiceController& red = match.Dice("red");
+    std::set<int> seen;
+    for (int i = 0; i < 60; ++i) {
+        red.clickCount = 3;
+        match.runtime().TapObject(red.object());
+        ASSERT_GT(red.outcome, 0);
+        seen.insert(red.outcome);
+        EXPECT_EQ(red.clickCount, red.outcome == 6 ? 1 : 2);
+        red.StopAllSequences();
+        red.outcome = 0;
+        red.extraTurn = false;
+    }
+    EXPECT_EQ(seen, (std::set<int>{5, 6}));
+    // Once a piece is out every throw is ordinary again.
+    Match out;
+    Position position;
+    position.at = {{"red 1", PathCell("red", 3)}};
+    out.Load(position);
+    DiceController& side = out.Dice("red");
+    seen.clear();
+    for (int i = 0; i < 60; ++i) {
+        side.clickCount = 3;
+        out.runtime().TapObject(side.object());
+        seen.insert(side.outcome);
+        side.StopAllSequences();
+        side.outcome = 0;
+    }
+    EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST(TurnCycle, AnUnusableThrowGoesToTheSideHoldingEveryCapturedPiece) {
+    Match match;
+    Position position;
+    position.sides = {"red", "green", "yellow"};
+    position.at = {{"red 1", PrisonOf("yellow", "red")}, {"yellow 1", PathCell("yellow", 4)}};
+    match.Load(position);
+    match.Throw(3);
+    match.Settle();
+    match.Advance(3);
+    match.Settle();
+    ASSERT_EQ(match.Events("transfer").size(), 1u);
+    EXPECT_EQ(match.Events("transfer")[0]["to"], "yellow");
+    EXPECT_EQ(match.Stamps("red"), std::vector<std::string>{"TRANSFERRED"});
+    EXPECT_EQ(match.CellOf("yellow 1"), PathCell("yellow", 7)) << "yellow played the three";
+    EXPECT_EQ(DiceController::turn, "green") << "play resumes after the thrower";
+}
+
+TEST(TurnCycle, ThrowsAreLostWhenThePrisonersHaveTwoHoldersOrTheHolderFinished) {
+    struct Case {
+        const char* what;
+        Position position;
+    };
+    Position twoHolders;
+    twoHolders.sides = {"red", "green", "yellow"};
+    twoHolders.at = {{"red 1", PrisonOf("yellow", "red")}, {"red 2", PrisonOf("green", "red")}};
+    Position finished;
+    finished.sides = {"red", "green", "yellow"};
+    finished.ranking = {"yellow"};
+    finished.at = {{"red 1", PrisonOf("yellow", "red")}};
+    for (const char* name : {"yellow 1", "yellow 2", "yellow 3", "yellow 4"})
+        finished.at[name] = PathCell("yellow", -1);
+    for (const Case& c : {Case{"two holders", twoHolders}, Case{"finished holder", finished}}) {
+        Match match;
+        match.Load(c.position);
+        match.Throw(3);
+        match.Advance(1.5);
+        EXPECT_TRUE(match.Events("transfer").empty()) << c.what;
+        EXPECT_EQ(match.Stamps("red"), std::vector<std::string>{"Try next time!"}) << c.what;
+        EXPECT_EQ(DiceController::turn, "green") << c.what;
+    }
+}
+
+TEST(TurnCycle, ATransferredThrowThatCannotBeUsedIsNotSentOn) {
+    Match match;
+    Position position;
+    position.sides = {"red", "green", "yellow"};
+    position.at = {{"red 1", PrisonOf("yellow", "red")}, {"yellow 1", PrisonOf("red", "yellow")}};
+    match.Load(position);
+    match.Throw(3);
+    match.Advance(4);
+    EXPECT_EQ(match.Events("transfer").size(), 1u);
+    EXPECT_EQ(match.Stamps("yellow"), std::vector<std::string>{"Try next time!"});
+    EXPECT_EQ(DiceController::turn, "green");
+}
+
+TEST(TurnCycle, TheNextTurnSkipsSidesThatDoNotPlayOrHaveFinished) {
+    GameSetting::playingMap = {};
+    for (const auto& c : GameSetting::colors) GameSetting::playingMap[c] = true;
+    GameSetting::playingMap["green"] = false;
+    GameSetting::rankingList = {"yellow"};
+    EXPECT_EQ(DiceController::GetNextTurn("red"), "blue");
+    EXPECT_EQ(DiceController::GetNextTurn("blue"), "red");
+    GameSetting::rankingList = {"yellow", "blue"};
+    EXPECT_EQ(DiceController::GetNextTurn("red"), "");
+    EXPECT_EQ(DiceController::GetNextTurn("purple"), "");
+    GameSetting::rankingList = {};
+}
+
+}  // namespace
