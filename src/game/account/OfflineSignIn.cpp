@@ -1,12 +1,17 @@
 #include "game/account/OfflineSignIn.hpp"
 
 #include "engine/Runtime.hpp"
+#include "game/account/ServiceStarter.hpp"
 #include "game/home/SceneController.hpp"
 
 namespace quartet {
 
 void OfflineSignIn::Start() {
-    if (runtime().network().Reachable()) return;
+    // Online, the sign-in component on "Canvas" leads on; without one nobody can sign in,
+    // and the player goes on as if offline.
+    const engine::Object* canvas = runtime().Find("Canvas");
+    const bool signInHere = canvas && canvas->GetComponent<ServiceStarter>();
+    if (runtime().network().Reachable() && signInHere) return;
     Invoke("GoHome", WAIT_SECONDS, [] { SceneController::MoveSceneScript(SceneController::HOME); });
 }
 

@@ -9,7 +9,8 @@ class OfflineSignIn : public engine::Behaviour<OfflineSignIn> {
     /// How long the sign-in scene waits before it opens the home screen.
     static constexpr double WAIT_SECONDS = 10.0;
 
-    /// Without network, schedules "Home" WAIT_SECONDS after the scene starts.
+    /// Without network (or without a sign-in component), schedules "Home" WAIT_SECONDS
+    /// after the scene starts.
     void Start() override;
 };
 
