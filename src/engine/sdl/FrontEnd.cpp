@@ -167,6 +167,13 @@ bool FrontEnd::PollEvents() {
                 if (e.button.button == SDL_BUTTON_LEFT)
                     PointerUp(EventPixel(e.button.x, e.button.y));
                 break;
+            case SDL_MOUSEWHEEL: {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                const float notches = e.wheel.preciseX != 0 ? e.wheel.preciseX : -e.wheel.preciseY;
+                pointer_.Wheel(mapping_.ToCanvas(EventPixel(x, y)), notches);
+                break;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 pointer_.KeyEvent(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);

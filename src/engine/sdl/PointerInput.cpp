@@ -85,6 +85,16 @@ void PointerInput::Up(Vec2 canvas) {
     if (tap) Tap(canvas);
 }
 
+void PointerInput::Wheel(Vec2 canvas, float notches) {
+    constexpr float kUnitsPerNotch = 120;
+    ScrollView* view = ScrollViewAt(*runtime_, canvas);
+    if (!view) return;
+    const float overflow = ScrollOverflow(*view);
+    if (overflow <= 0) return;
+    view->SetHorizontalNormalizedPosition(view->horizontalNormalizedPosition() +
+                                          notches * kUnitsPerNotch / overflow);
+}
+
 void PointerInput::Tap(Vec2 canvas) {
     const std::vector<InputField*> editing = FocusedFields(*runtime_);
     std::vector<Ref<InputField>> before(editing.begin(), editing.end());

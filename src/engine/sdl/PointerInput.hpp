@@ -23,6 +23,8 @@ class PointerInput {
     void Down(Vec2 canvas);
     void Move(Vec2 canvas);
     void Up(Vec2 canvas);
+    /// A mouse wheel turned by `notches` (positive: towards the end) over a canvas point.
+    void Wheel(Vec2 canvas, float notches);
     /// A key went down (`down`) or up; repeats do not count as new presses.
     void KeyEvent(SDL_Keycode key, bool down, bool repeat);
     /// Typed text (UTF-8) for the focused input field.

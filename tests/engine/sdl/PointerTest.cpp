@@ -73,6 +73,11 @@ TEST_F(PointerTest, ADragScrollsAScrollViewAndIsNoTap) {
     EXPECT_EQ(taps, 0);
     Click(end);
     EXPECT_EQ(taps, 1) << "a press without travel is a tap";
+    // A wheel notch moves 120 units of the 2000.
+    frontEnd.pointer().Wheel({0, 0}, 2);
+    EXPECT_NEAR(scroll.horizontalNormalizedPosition(), 0.25f + 0.12f, 0.01f);
+    frontEnd.pointer().Wheel({0, 800}, 2);
+    EXPECT_NEAR(scroll.horizontalNormalizedPosition(), 0.37f, 0.01f) << "not over the view";
 }
 
 TEST_F(PointerTest, GameKeysAreHeldAndPressedForOneFrame) {
