@@ -29,7 +29,7 @@ const T* Enabled(const Object& o) {
 }
 
 bool IsToggleSprite(const std::string& id) {
-    return id.empty() || id == "toggle-on" || id == "toggle-off";
+    return id == "toggle-on" || id == "toggle-off";
 }
 
 // Whether any of the quad's bounding box lies in the clip (and no corner is broken).

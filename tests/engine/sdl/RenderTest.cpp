@@ -171,6 +171,17 @@ TEST_F(RenderTest, AToggleShowsWhetherItIsOn) {
     Draw();
     EXPECT_LT(At({-300, 500}).r, raised.r - 0.02f);
 
+    // A plain colour chip keeps its colour and gets an accent frame while on.
+    Object& chip = AddImage(nullptr, "chip", "", kRed, {-300, -500}, {200, 200});
+    auto& chipToggle = chip.AddComponent<Toggle>();
+    Draw();
+    EXPECT_EQ(Dominant(At({-300, -500})), 'r');
+    EXPECT_FALSE(accent(At({-300, -391})));
+    chipToggle.SetIsOn(true);
+    Draw();
+    EXPECT_EQ(Dominant(At({-300, -500})), 'r');
+    EXPECT_TRUE(accent(At({-300, -391})));
+
     // A picture without a pressed look gets an accent ring around it.
     Object& pawn = AddImage(nullptr, "pawn", "pawn", {1, 1, 1, 1}, {200, 500}, {200, 200});
     auto& pick = pawn.AddComponent<Toggle>();
