@@ -78,7 +78,8 @@ void HomeController::LoadStoredSnapshot(int mode, const char* what) {
         return;
     }
     if (data->md != mode) {
-        engine::LogError("Saved match \"" + key + "\" names mode " + std::to_string(data->md));
+        engine::LogError("Saved match \"" + key + "\" is of mode " + std::to_string(data->md) +
+                         "; not shown");
         return;
     }
     AddActiveCard(*data);
@@ -90,17 +91,19 @@ void HomeController::AddActiveCard(const GameData& gameData) {
     copy.SetActive(true);
     if (auto* card = copy.GetComponent<ActiveGameCard>()) card->SetData(gameData);
     copy.SetLocalScale({1, 1, copy.localScale().z});
-    LayOutCards();
+    LayOutCards(copy);
 }
 
-void HomeController::LayOutCards() {
-    // Cards keep the order in which they were added, whatever their drawing order.
+void HomeController::LayOutCards(engine::Object& added) {
+    // Cards lie left to right in the order they were added, whatever their drawing order.
     engine::Object& content = *activeGamesParent;
     std::vector<engine::Object*> cards;
-    for (auto& child : content.children()) cards.push_back(child.get());
+    for (auto& child : content.children())
+        if (child.get() != &added) cards.push_back(child.get());
     std::stable_sort(cards.begin(), cards.end(),
                      [](auto* a, auto* b) { return a->localPosition().x < b->localPosition().x; });
-    const float span = kCardSpacing * float(cards.size() > 0 ? cards.size() - 1 : 0);
+    cards.push_back(&added);
+    const float span = kCardSpacing * float(cards.size() - 1);
     content.SetSize({span + kViewWidth, content.size().y});
     for (std::size_t i = 0; i < cards.size(); ++i)
         cards[i]->SetLocalPosition({-span / 2 + kCardSpacing * float(i), 0, 0});

@@ -60,7 +60,7 @@ class HomeController : public engine::Behaviour<HomeController> {
     void SetColorMode(const std::string& colour, const DiceData* side);
     void LoadStoredSnapshot(int mode, const char* what);
     int ChosenPlayers() const;
-    void LayOutCards();
+    void LayOutCards(engine::Object& added);
 };
 
 }  // namespace quartet
