@@ -151,10 +151,15 @@ void Renderer::DrawText(const Text& text, Vec2 size, const Affine2& m) {
     const float ppu = PixelsPerUnit(m);
     const int pixelSize = int(std::lround(text.fontSize * ppu));
     if (pixelSize < 3) return;
-    const int wrap = size.x > 0 ? int(size.x * ppu) : 0;
+    // The picture may be made at a nearby size; it is drawn at the asked one.
+    const int rendered = TextCache::RenderedSize(pixelSize);
+    const float k = float(pixelSize) / float(rendered);
+    // The rect's width in the picture's pixels, from the rendered size alone, so that a
+    // scaling text keeps one wrap width (and one picture) per rendered size.
+    const int wrap = size.x > 0 ? int(size.x * float(rendered) / text.fontSize) : 0;
     const TextImage* img = texts_->Get(text.text, pixelSize, text.bold, wrap, text.align);
     if (!img) return;
-    const float w = float(img->width) / ppu, h = float(img->height) / ppu;
+    const float w = float(img->width) * k / ppu, h = float(img->height) * k / ppu;
     float x0 = -w / 2;
     if (text.align == TextAlign::Left) x0 = -size.x / 2;
     if (text.align == TextAlign::Right) x0 = size.x / 2 - w;
@@ -179,8 +184,9 @@ void Renderer::DrawInputField(const Object& object, const InputField& field, con
         texts_->Get(empty ? field.placeholder : field.text(), pixelSize, bold, 0, align);
     float w = 0, x0 = align == TextAlign::Left ? -size.x / 2 + pad : 0;
     if (img) {
-        w = float(img->width) / ppu;
-        const float h = float(img->height) / ppu;
+        const float k = float(pixelSize) / float(TextCache::RenderedSize(pixelSize));
+        w = float(img->width) * k / ppu;
+        const float h = float(img->height) * k / ppu;
         if (align == TextAlign::Center) x0 = -w / 2;
         if (align == TextAlign::Right) x0 = size.x / 2 - pad - w;
         // A long text being edited shows its end, where the caret is.

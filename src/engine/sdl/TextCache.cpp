@@ -1,11 +1,21 @@
 #include "engine/sdl/TextCache.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "engine/Log.hpp"
 #include "engine/sdl/FontFinder.hpp"
 
 namespace engine::sdl {
+namespace {
+
+std::vector<char> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
 
 TextCache::TextCache(SDL_Renderer* renderer, std::size_t capacity)
     : renderer_(renderer), capacity_(std::max<std::size_t>(capacity, 1)) {
@@ -15,8 +25,17 @@ TextCache::TextCache(SDL_Renderer* renderer, std::size_t capacity)
         LogError("DejaVu Sans not found; texts are not drawn (install fonts-dejavu-core)");
         return;
     }
-    regularPath_ = regular->string();
-    boldPath_ = bold ? bold->string() : regularPath_;
+    regular_ = ReadFile(*regular);
+    bold_ = bold ? ReadFile(*bold) : regular_;
+    if (regular_.empty()) LogError("font file could not be read: " + regular->string());
+    if (bold_.empty()) bold_ = regular_;
+}
+
+int TextCache::RenderedSize(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 2, 512);
+    if (pixelSize <= 20) return pixelSize;
+    const int step = std::max(1, pixelSize / 20);
+    return (pixelSize + step / 2) / step * step;
 }
 
 TextCache::~TextCache() {
@@ -28,7 +47,9 @@ TextCache::~TextCache() {
 TTF_Font* TextCache::Font(int pixelSize, bool bold) {
     auto [it, added] = fonts_.try_emplace({pixelSize, bold}, nullptr);
     if (added) {
-        it->second = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
+        const std::vector<char>& file = bold ? bold_ : regular_;
+        it->second =
+            TTF_OpenFontRW(SDL_RWFromConstMem(file.data(), int(file.size())), 1, pixelSize);
         if (!it->second) LogError("font could not be opened: " + std::string(TTF_GetError()));
     }
     return it->second;
@@ -37,7 +58,7 @@ TTF_Font* TextCache::Font(int pixelSize, bool bold) {
 const TextImage* TextCache::Get(const std::string& text, int pixelSize, bool bold, int wrapPixels,
                                 TextAlign align) {
     if (text.empty() || !ready()) return nullptr;
-    pixelSize = std::clamp(pixelSize, 2, 512);
+    pixelSize = RenderedSize(pixelSize);
     Key key{text, pixelSize, bold, std::max(wrapPixels, 0), int(align)};
     if (auto it = entries_.find(key); it != entries_.end()) {
         recency_.splice(recency_.begin(), recency_, it->second.use);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <SDL_ttf.h>
 
@@ -28,9 +29,12 @@ class TextCache {
     TextCache& operator=(const TextCache&) = delete;
 
     /// Whether the font files were found and opened.
-    bool ready() const { return !regularPath_.empty(); }
-    /// The text at `pixelSize`, wrapped at `wrapPixels` (0: only at line breaks); nullptr for
-    /// an empty text or when no font is available.
+    bool ready() const { return !regular_.empty(); }
+    /// The size a text of `pixelSize` is rendered at: exact when small, in steps of about 5%
+    /// above, so a growing or shrinking text makes few pictures.
+    static int RenderedSize(int pixelSize);
+    /// The text at RenderedSize(`pixelSize`), wrapped at `wrapPixels` (0: only at line
+    /// breaks); nullptr for an empty text or when no font is available.
     const TextImage* Get(const std::string& text, int pixelSize, bool bold, int wrapPixels,
                          TextAlign align);
     std::size_t size() const { return entries_.size(); }
@@ -46,7 +50,7 @@ class TextCache {
 
     SDL_Renderer* renderer_;
     std::size_t capacity_;
-    std::string regularPath_, boldPath_;
+    std::vector<char> regular_, bold_;  // font files, read once
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<Key, Entry> entries_;
     std::list<Key> recency_;  // most recent first

@@ -1,5 +1,7 @@
 // What is drawn where: tints, tree order, transforms, texts, clipping and widget looks.
+#include <set>
 #include "RenderFixture.hpp"
+
 #include "engine/Media.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/sdl/ScrollLayout.hpp"
@@ -95,6 +97,21 @@ TEST_F(RenderTest, TextDrawsInsideItsRectOnItsAlignedSide) {
     text.color.a = 0;
     Draw();
     EXPECT_EQ(InkIn(*this, {-400, -40}, {400, 40}), 0) << "transparent text";
+}
+
+TEST_F(RenderTest, AGrowingTextMakesFewerPicturesThanItHasSizes) {
+    Object& label = runtime.CreateObject("label");
+    label.SetSize({1000, 300});
+    label.AddComponent<Text>("Gold", 120);
+    std::set<int> sizes;
+    for (int step = 0; step <= 100; ++step) {
+        const float scale = 0.5f + float(step) / 50;  // a medal growing to 2.5 times
+        label.SetLocalScale({scale, scale, 1});
+        Draw();
+        sizes.insert(int(std::lround(120 * scale * frontEnd.mapping().scale())));
+    }
+    EXPECT_LT(frontEnd.texts().size(), sizes.size() / 2);
+    EXPECT_GT(InkIn(*this, {-300, -50}, {300, 50}), 50) << "still drawn at the last size";
 }
 
 TEST_F(RenderTest, InactiveObjectsAndTheirChildrenAreNotDrawn) {
