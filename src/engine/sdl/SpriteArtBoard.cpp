@@ -48,9 +48,15 @@ void Final(PixelCanvas& c) {
     c.Fill(Star({50, 51}, 8, 3.6f, 5), Hex(0xF2B441));
 }
 
+// Shaded the same on every side: the board is turned half a turn for some players.
 void Board(PixelCanvas& c) {
-    Raised(c, RoundRect({50, 50}, {46, 46}, 6), 2.2f, Hex(0xF6F8FB), Hex(0xE2E7EF));
-    Inset(c, RoundRect({50, 50}, {43.5f, 43.5f}, 4.5f), 1.2f, Hex(0xEDF1F6));
+    const Sdf body = RoundRect({50, 50}, {46, 46}, 6);
+    c.Shadow(body, Hex(0x8E9BB4, 0.5f), 3);
+    c.Fill(body, Hex(0xF4F6FA));
+    const Sdf well = RoundRect({50, 50}, {43.5f, 43.5f}, 4.5f);
+    c.Fill(well, Hex(0xECF0F5));
+    c.InnerShadow(well, Hex(0x8E9BB4, 0.35f), 1.2f, {0, 0.01f});
+    c.Stroke(well, 0.5f, Hex(0xD3DAE5));
 }
 
 // Shading along the edges of a cell pressed below its neighbours above or to the left.
