@@ -19,9 +19,8 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       rules_([&store](const Path& p) { return store.Get(p); }, config_.versionPath),
       hub_(store, rules_),
       push_(store) {
-    store_.SetRemoteChangeHandler([this](std::vector<Change> changes) {
-        Fanout(std::move(changes), ListenerHub::Scope::All);
-    });
+    store_.SetRemoteChangeHandler(
+        [this](std::vector<Change> changes) { Fanout(std::move(changes), true); });
 }
 
 DocumentService::~DocumentService() {
@@ -30,6 +29,11 @@ DocumentService::~DocumentService() {
 
 void DocumentService::Stop() {
     store_.SetRemoteChangeHandler(nullptr);
+    {
+        // Commit completions still to come would otherwise reach a service that is gone.
+        std::unique_lock lock(inflightMutex_);
+        inflightDone_.wait(lock, [&] { return inflight_ == 0; });
+    }
     fanout_.Stop();
 }
 
@@ -174,26 +178,37 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
         }
     }
     batch.insert(batch.end(), owners.begin(), owners.end());
+    {
+        std::lock_guard lock(inflightMutex_);
+        ++inflight_;
+    }
     store_.Commit(std::move(batch),
                   [this, reply, extra = std::move(extra)](CommitResult result) mutable {
+                      Settled settled{*this};
                       if (auto* error = std::get_if<Error>(&result)) return reply(*error);
                       auto& changes = std::get<std::vector<Change>>(result);
                       extra["version"] = changes.empty() ? 0 : changes.front().version;
                       reply(std::move(extra));
-                      // Document listeners are served at once: no storage read, no hand-off.
+                      // Listeners are served at once, in commit order, with no hand-off;
+                      // push delivery reads the store, so it goes to the fan-out thread.
                       try {
-                          hub_.Publish(changes, ListenerHub::Scope::Documents);
+                          hub_.Publish(changes);
                       } catch (const std::exception& e) {
                           engine::LogError(std::string("listener delivery failed: ") + e.what());
                       }
-                      Fanout(std::move(changes), ListenerHub::Scope::Collections);
+                      Fanout(std::move(changes), false);
                   });
 }
 
-void DocumentService::Fanout(std::vector<Change> changes, ListenerHub::Scope scope) {
-    fanout_.Post([this, changes = std::move(changes), scope] {
+DocumentService::Settled::~Settled() {
+    std::lock_guard lock(service.inflightMutex_);
+    if (--service.inflight_ == 0) service.inflightDone_.notify_all();
+}
+
+void DocumentService::Fanout(std::vector<Change> changes, bool listeners) {
+    fanout_.Post([this, changes = std::move(changes), listeners] {
         try {
-            hub_.Publish(changes, scope);
+            if (listeners) hub_.Publish(changes);
             push_.OnChanges(changes);
         } catch (const std::exception& e) {
             engine::LogError(std::string("listener delivery failed: ") + e.what());

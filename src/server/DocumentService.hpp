@@ -1,8 +1,10 @@
 #pragma once
 // The document service without sockets: parses requests, checks access, reads, commits,
 // answers, and fans changes out to listeners and push tokens.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -49,7 +51,13 @@ class DocumentService {
                       const Reply& reply);
     void CommitChecked(const Caller& caller, std::vector<protocol::Mutation> batch,
                        protocol::Value extra, const Reply& reply);
-    void Fanout(std::vector<Change> changes, ListenerHub::Scope scope);
+    void Fanout(std::vector<Change> changes, bool listeners);
+
+    // Marks one commit completion as finished when it goes out of scope.
+    struct Settled {
+        DocumentService& service;
+        ~Settled();
+    };
 
     Store& store_;
     const TokenSigner& signer_;
@@ -57,6 +65,9 @@ class DocumentService {
     AccessRules rules_;
     ListenerHub hub_;
     PushRouter push_;
+    std::mutex inflightMutex_;
+    std::condition_variable inflightDone_;
+    int inflight_ = 0;
     SerialExecutor fanout_;
 };
 

@@ -1,28 +1,27 @@
 #include "server/ListenerHub.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "protocol/Message.hpp"
 
 namespace server {
 
+using protocol::DocumentEntry;
 using protocol::Value;
 
 ListenerHub::ListenerHub(Store& store, const AccessRules& rules) : store_(store), rules_(rules) {}
 
-void ListenerHub::SendSnapshot(Registration& r, const std::vector<protocol::DocumentEntry>* docs,
-                               const std::optional<protocol::DocumentEntry>& doc) {
+void ListenerHub::SendSnapshot(Registration& r, const Collection* docs,
+                               const std::optional<DocumentEntry>& doc) {
     auto client = r.client.lock();
     if (!client) return;
     Caller caller{client->Identity().uid};
     Value push{{"push", "snapshot"}, {"listener", r.id}, {"path", r.path.String()}};
     if (docs) {
         Value list = Value::array();
-        for (const auto& entry : *docs) {
-            r.lastVersion = std::max(r.lastVersion, entry.version);
+        for (const auto& [id, entry] : *docs) {
             auto visible = entry;
-            visible.fields = rules_.Project(caller, r.path.Child(entry.id), entry.fields);
+            visible.fields = rules_.Project(caller, r.path.Child(id), entry.fields);
             list.push_back(protocol::EntryToJson(visible));
         }
         push["docs"] = std::move(list);
@@ -41,16 +40,18 @@ void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id,
                       const protocol::Path& path) {
     auto r = std::make_shared<Registration>(Registration{client, client.get(), id, path, 0});
     // Held while reading, so a change committed meanwhile is either in this snapshot or
-    // published after it; the version check drops the duplicate.
+    // published after it; the version checks drop the duplicate.
     std::lock_guard lock(mutex_);
     byPath_[path.String()].push_back(r);
     byClient_[client.get()][id] = r;
-    if (path.IsCollection()) {
-        auto docs = store_.List(path);
-        SendSnapshot(*r, &docs, std::nullopt);
-    } else {
-        SendSnapshot(*r, nullptr, store_.Get(path));
+    if (path.IsDocument()) return SendSnapshot(*r, nullptr, store_.Get(path));
+    auto cached = collections_.find(path.String());
+    if (cached == collections_.end()) {
+        Collection docs;
+        for (auto& entry : store_.List(path)) docs.emplace(entry.id, std::move(entry));
+        cached = collections_.emplace(path.String(), std::move(docs)).first;
     }
+    SendSnapshot(*r, &cached->second, std::nullopt);
 }
 
 bool ListenerHub::Remove(const Client& client, std::int64_t id) {
@@ -59,9 +60,13 @@ bool ListenerHub::Remove(const Client& client, std::int64_t id) {
     if (owner == byClient_.end()) return false;
     auto it = owner->second.find(id);
     if (it == owner->second.end()) return false;
-    auto& list = byPath_[it->second->path.String()];
+    std::string key = it->second->path.String();
+    auto& list = byPath_[key];
     std::erase(list, it->second);
-    if (list.empty()) byPath_.erase(it->second->path.String());
+    if (list.empty()) {
+        byPath_.erase(key);
+        collections_.erase(key);
+    }
     owner->second.erase(it);
     if (owner->second.empty()) byClient_.erase(owner);
     return true;
@@ -84,46 +89,53 @@ std::size_t ListenerHub::CountFor(const Client& client) const {
     return owner == byClient_.end() ? 0 : owner->second.size();
 }
 
-void ListenerHub::Publish(const std::vector<Change>& changes, Scope scope) {
+bool ListenerHub::Apply(Collection& docs, const Change& change) {
+    auto it = docs.find(change.path.Id());
+    if (it != docs.end() && it->second.version >= change.version) return false;
+    if (change.fields) {
+        docs[change.path.Id()] = DocumentEntry{change.path.Id(), *change.fields, change.version};
+        return true;
+    }
+    if (it == docs.end()) return false;
+    docs.erase(it);
+    return true;
+}
+
+void ListenerHub::Publish(const std::vector<Change>& changes) {
     std::lock_guard lock(mutex_);
-    std::set<std::string> listedCollections;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
-        // Within one batch only the last write of a path is what the listener should see.
-        bool superseded =
-            i + 1 < changes.size() &&
-            std::any_of(changes.begin() + long(i) + 1, changes.end(), [&](const Change& c) {
-                return c.version == change.version && c.path == change.path;
+        // A batch is one change: listeners see its end state, once.
+        auto sameBatchLater = [&](auto matches) {
+            return std::any_of(changes.begin() + long(i) + 1, changes.end(), [&](const Change& c) {
+                return c.version == change.version && matches(c);
             });
-        bool documents = scope != Scope::Collections && !superseded;
-        auto it = documents ? byPath_.find(change.path.String()) : byPath_.end();
-        if (it != byPath_.end()) {
-            std::optional<protocol::DocumentEntry> doc;
+        };
+        bool lastForPath = !sameBatchLater([&](const Change& c) { return c.path == change.path; });
+        if (auto it = byPath_.find(change.path.String()); lastForPath && it != byPath_.end()) {
+            std::optional<DocumentEntry> doc;
             if (change.fields)
-                doc = protocol::DocumentEntry{change.path.Id(), *change.fields, change.version};
+                doc = DocumentEntry{change.path.Id(), *change.fields, change.version};
             for (auto& r : it->second) {
                 if (change.version <= r->lastVersion) continue;
-                r->lastVersion = change.version;
                 SendSnapshot(*r, nullptr, doc);
+                r->lastVersion = change.version;
             }
         }
-        if (scope == Scope::Documents) continue;
         auto collection = change.path.Parent();
-        it = byPath_.find(collection.String());
-        if (it == byPath_.end() || !listedCollections.insert(collection.String()).second) continue;
-        // One listing per collection and publish: a group commit of many writes to one
-        // collection gives its listeners one snapshot holding all of them.
-        std::int64_t newest = 0;
-        for (const auto& c : changes) {
-            if (c.path.Parent() == collection) newest = std::max(newest, c.version);
-        }
-        auto docs = store_.List(collection);
-        for (auto& r : it->second) {
-            if (newest <= r->lastVersion) continue;
-            r->lastVersion = newest;
-            SendSnapshot(*r, &docs, std::nullopt);
-        }
+        auto cached = collections_.find(collection.String());
+        if (cached == collections_.end()) continue;
+        bool changed = Apply(cached->second, change);
+        auto& pending = dirty_[collection.String()];
+        pending = pending || changed;
+        if (!pending ||
+            sameBatchLater([&](const Change& c) { return c.path.Parent() == collection; }))
+            continue;
+        pending = false;
+        for (auto& r : byPath_[collection.String()])
+            SendSnapshot(*r, &cached->second, std::nullopt);
     }
+    dirty_.clear();
 }
 
 }  // namespace server

@@ -26,11 +26,9 @@ class ListenerHub {
     void RemoveAll(const Client& client);
     /// Number of listeners the client holds.
     std::size_t CountFor(const Client& client) const;
-    /// Which listeners a publish serves.
-    enum class Scope { Documents, Collections, All };
-    /// Delivers the snapshots that `changes` cause, in order. Document snapshots need no
-    /// storage access; collection snapshots list the collection.
-    void Publish(const std::vector<Change>& changes, Scope scope = Scope::All);
+    /// Delivers the snapshots that `changes` cause, one per committed batch, in order. Reads
+    /// no storage: collections are kept up to date from the changes themselves.
+    void Publish(const std::vector<Change>& changes);
 
   private:
     struct Registration {
@@ -40,14 +38,19 @@ class ListenerHub {
         protocol::Path path;
         std::int64_t lastVersion = 0;
     };
-    void SendSnapshot(Registration& r, const std::vector<protocol::DocumentEntry>* docs,
+    using Collection = std::map<std::string, protocol::DocumentEntry>;
+    void SendSnapshot(Registration& r, const Collection* docs,
                       const std::optional<protocol::DocumentEntry>& doc);
+    static bool Apply(Collection& docs, const Change& change);
 
     Store& store_;
     const AccessRules& rules_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<Registration>>> byPath_;
     std::map<const Client*, std::map<std::int64_t, std::shared_ptr<Registration>>> byClient_;
+    // The listened collections as of the last published change.
+    std::unordered_map<std::string, Collection> collections_;
+    std::unordered_map<std::string, bool> dirty_;
 };
 
 }  // namespace server

@@ -188,6 +188,35 @@ TEST_F(DocumentServiceTest, ListenersGetTheFirstSnapshotAtOnceThenOnePerChangeIn
     EXPECT_FALSE(c->WaitPush(std::chrono::milliseconds(200)));
 }
 
+TEST_F(DocumentServiceTest, ACollectionListenerSeesEveryConcurrentWriteOnceAndInOrder) {
+    auto watcher = SignedIn();
+    auto listen = Call(watcher, {{"op", "listen"}, {"path", "allPlayRooms"}});
+    ASSERT_EQ(Code(listen), "ok");
+    EXPECT_EQ((*watcher->WaitPush())["docs"].size(), 0u);
+    constexpr int kWriters = 4, kRooms = 10;
+    std::vector<std::shared_ptr<FakeClient>> writers;
+    for (int w = 0; w < kWriters; ++w) writers.push_back(SignedIn());
+    // Requests go in without waiting, so the store groups them into shared commits.
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < kRooms; ++i) {
+        for (auto& w : writers) {
+            json request{
+                {"id", nextId}, {"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", i}}}};
+            ids.push_back(nextId++);
+            service.Handle(w, request.dump());
+        }
+    }
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        ASSERT_EQ(Code(writers[k % kWriters]->WaitResponse(ids[k])), "ok");
+    for (std::size_t expected = 1; expected <= ids.size(); ++expected) {
+        auto push = watcher->WaitPush();
+        ASSERT_TRUE(push) << "snapshot " << expected << " missing";
+        EXPECT_EQ((*push)["docs"].size(), expected);
+    }
+    EXPECT_FALSE(watcher->WaitPush(std::chrono::milliseconds(200)))
+        << "one snapshot per write, no more";
+}
+
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {
     std::string uid;
     auto c = SignedIn(&uid);
