@@ -65,8 +65,13 @@ int main(int argc, char** argv) {
     };
     auto before = floor("before");
 
+    auto startBegin = std::chrono::steady_clock::now();
     testsupport::ServerProcess server("sqlite:" + (dir.Path() / "server.db").string(),
                                       dir.Path() / "secret");
+    std::printf(
+        "server start to listening: %.1f ms\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startBegin)
+            .count());
     bench::Rig rig;
     std::printf("== SQLite service\n");
     auto one = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
