@@ -9,19 +9,22 @@ namespace {
 using namespace shapes;
 using namespace art;
 
-// Sliced surfaces: the body leaves room for the shadows inside the picture.
+// Sliced surfaces: the body leaves room for the shadows inside the picture, and its fill is
+// flat, since the middle is stretched (and drawn as one colour); the rims give the relief.
+const Rgba kFlatSurface = Hex(0xF3F6FA);
+
 void Panel(PixelCanvas& c) {
-    Raised(c, RoundRect({50, 50}, {36, 36}, 16), 5);
+    Raised(c, RoundRect({50, 50}, {36, 36}, 16), 5, kFlatSurface, kFlatSurface);
 }
 void Card(PixelCanvas& c) {
-    Raised(c, RoundRect({50, 50}, {36, 36}, 12), 6, Hex(0xFFFFFF), Hex(0xEEF1F6));
+    Raised(c, RoundRect({50, 50}, {36, 36}, 12), 6, Hex(0xF8F9FC), Hex(0xF8F9FC));
 }
 void Window(PixelCanvas& c) {
     c.Shadow(RoundRect({50, 50}, {36, 36}, 18), Hex(0x2E3648, 0.25f), 10, {0, 5});
-    Raised(c, RoundRect({50, 50}, {36, 36}, 18), 4, Hex(0xFBFCFE), Hex(0xE9EDF3));
+    Raised(c, RoundRect({50, 50}, {36, 36}, 18), 4, kFlatSurface, kFlatSurface);
 }
 void Button(PixelCanvas& c) {
-    Raised(c, RoundRect({50, 50}, {34, 34}, 24), 5);
+    Raised(c, RoundRect({50, 50}, {34, 34}, 24), 5, kFlatSurface, kFlatSurface);
 }
 void RoundButton(PixelCanvas& c) {
     Raised(c, Circle({50, 50}, 36), 6);
