@@ -7,10 +7,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json OptionalText(const std::optional<std::string>& s) {
-    return s ? Json(*s) : Json(nullptr);
-}
-
 // Reading follows the writer's defaults: absent members keep the record's defaults; a member
 // of the wrong type makes the whole text invalid (peers and edited files are outside input).
 struct Reader {
@@ -71,30 +67,127 @@ struct Reader {
 
 }  // namespace
 
-std::string GameData::ToJson() const {
-    Json j;
-    j["md"] = md;
-    j["t"] = OptionalText(t);
-    j["nT"] = OptionalText(nT);
-    j["tUC"] = OptionalText(tUC);
-    Json sides = Json::object();
-    for (const auto& [color, d] : dM) {
-        Json side;
-        side["iP"] = d.iP;
-        side["c"] = d.c;
-        side["o"] = d.o;
-        side["hET"] = d.hET;
-        Json pieces = Json::object();
-        for (const auto& [name, p] : d.pM)
-            pieces[name] = Json{{"n", p.n}, {"pI", p.pI}, {"p", p.p}, {"o", p.o}};
-        side["pM"] = pieces;
-        side["r"] = OptionalText(d.r);
-        side["md"] = d.md;
-        sides[color] = side;
+// The text is written directly, the way the JSON writer's compact form spells it: saving
+// happens at every pass of the turn and must stay cheap.
+namespace {
+
+void AppendText(std::string& out, const std::string& text) {
+    static const char* const hex = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += hex[(c >> 4) & 0xf];
+                    out += hex[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
     }
-    j["dM"] = sides;
-    j["rL"] = rL;
-    return j.dump();
+    out += '"';
+}
+
+void AppendText(std::string& out, const std::optional<std::string>& text) {
+    if (text)
+        AppendText(out, *text);
+    else
+        out += "null";
+}
+
+void AppendMember(std::string& out, const char* key, bool first = false) {
+    if (!first) out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+}  // namespace
+
+std::string GameData::ToJson() const {
+    std::string out;
+    out.reserve(256 + 560 * dM.size());
+    out += '{';
+    AppendMember(out, "md", true);
+    out += std::to_string(md);
+    AppendMember(out, "t");
+    AppendText(out, t);
+    AppendMember(out, "nT");
+    AppendText(out, nT);
+    AppendMember(out, "tUC");
+    AppendText(out, tUC);
+    AppendMember(out, "dM");
+    out += '{';
+    bool firstSide = true;
+    for (const auto& [color, d] : dM) {
+        if (!firstSide) out += ',';
+        firstSide = false;
+        AppendText(out, color);
+        out += ":{";
+        AppendMember(out, "iP", true);
+        out += d.iP ? "true" : "false";
+        AppendMember(out, "c");
+        AppendText(out, d.c);
+        AppendMember(out, "o");
+        out += std::to_string(d.o);
+        AppendMember(out, "hET");
+        out += d.hET ? "true" : "false";
+        AppendMember(out, "pM");
+        out += '{';
+        bool firstPiece = true;
+        for (const auto& [name, p] : d.pM) {
+            if (!firstPiece) out += ',';
+            firstPiece = false;
+            AppendText(out, name);
+            out += ":{";
+            AppendMember(out, "n", true);
+            AppendText(out, p.n);
+            AppendMember(out, "pI");
+            out += std::to_string(p.pI);
+            AppendMember(out, "p");
+            out += std::to_string(p.p);
+            AppendMember(out, "o");
+            out += std::to_string(p.o);
+            out += '}';
+        }
+        out += '}';
+        AppendMember(out, "r");
+        AppendText(out, d.r);
+        AppendMember(out, "md");
+        out += std::to_string(d.md);
+        out += '}';
+    }
+    out += '}';
+    AppendMember(out, "rL");
+    out += '[';
+    for (std::size_t i = 0; i < rL.size(); ++i) {
+        if (i) out += ',';
+        AppendText(out, rL[i]);
+    }
+    out += "]}";
+    return out;
 }
 
 std::optional<GameData> GameData::FromJson(const std::string& text, std::string& error) {

@@ -3,6 +3,7 @@
 // on a cell by being its children; the cell lays them out, knows where its path leads and
 // which throws let a piece leave it, and runs the steps of a walk.
 #include <array>
+#include <deque>
 #include <string>
 
 #include "engine/Component.hpp"
@@ -115,6 +116,11 @@ class SquareController : public engine::Behaviour<SquareController> {
 
   private:
     engine::Sequence Continue();
+    void RunDueSignals();
+    // Every fixed step that finds the cell holding pieces and not signalling schedules a
+    // signal check one second later; checks are this often, so they queue here rather than
+    // as the engine's delayed calls.
+    std::deque<double> signalDue_;
     static int ParseIndex(const std::string& name);
     SquareController* GridCell(int index) const;
 };

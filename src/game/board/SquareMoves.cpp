@@ -135,6 +135,18 @@ void SquareController::Move(engine::Object& child) {
                                               }));
 }
 
+void SquareController::RunDueSignals() {
+    // The signal checks scheduled a second ago; they only show or hide the circle, so those
+    // due together run once.
+    const double now = runtime().time().time + 1e-9;
+    bool due = false;
+    while (!signalDue_.empty() && signalDue_.front() <= now) {
+        signalDue_.pop_front();
+        due = true;
+    }
+    if (due) SignalMovableChildren();
+}
+
 engine::Sequence SquareController::Continue() {
     co_await engine::Seconds{0.0001};
     engine::Ref<engine::Object> mover = movingChild;
@@ -238,7 +250,7 @@ bool SquareController::hasMovable() const {
 }
 
 void SquareController::SignalMovableChildren() {
-    if (!object().Find("signal") && hasMovable()) {
+    if (hasMovable() && !object().Find("signal")) {
         if (signaling || !gc || !gc->signalCircle) return;
         engine::Object& made = engine::Instantiate(*gc->signalCircle, &object());
         made.SetLocalScale({1.2f, 1.2f, 0});
@@ -255,9 +267,10 @@ void SquareController::SignalMovableChildren() {
 }
 
 void SquareController::FixedUpdate() {
+    RunDueSignals();
     if (childCount > 0) {
         if (!signaling)
-            Invoke("SignalMovable", 1.0, [this] { SignalMovableChildren(); });
+            signalDue_.push_back(runtime().time().time + 1.0);
         else if (!hasMovable())
             SignalMovableChildren();
     } else if (signaling) {

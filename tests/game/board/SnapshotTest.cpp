@@ -159,3 +159,50 @@ TEST(Snapshot, SaveAndRestoreAreExactInversesAtEveryPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The JSON library's own compact writing of the same record, as the reference.
+std::string LibraryText(const boardtest::GameData& d) {
+    using J = nlohmann::ordered_json;
+    auto text = [](const std::optional<std::string>& s) { return s ? J(*s) : J(nullptr); };
+    J j;
+    j["md"] = d.md;
+    j["t"] = text(d.t);
+    j["nT"] = text(d.nT);
+    j["tUC"] = text(d.tUC);
+    J sides = J::object();
+    for (const auto& [color, side] : d.dM) {
+        J pieces = J::object();
+        for (const auto& [name, p] : side.pM)
+            pieces[name] = J{{"n", p.n}, {"pI", p.pI}, {"p", p.p}, {"o", p.o}};
+        sides[color] = J{{"iP", side.iP}, {"c", side.c},       {"o", side.o},  {"hET", side.hET},
+                         {"pM", pieces},  {"r", text(side.r)}, {"md", side.md}};
+    }
+    j["dM"] = sides;
+    j["rL"] = d.rL;
+    return j.dump();
+}
+
+TEST(Snapshot, TheTextMatchesTheJsonLibrarysCompactForm) {
+    boardtest::GameData data;
+    data.md = 3;
+    data.t = "quote \" and back\\slash";
+    data.tUC = "tab\tnew\nline\x01\x1f";
+    auto& side = data.dM["gr\xc3\xbcn"];
+    side.iP = true;
+    side.c = "\xe2\x9c\x93";
+    side.o = -1;
+    side.md = -1;
+    side.pM["a/b"] = {"a/b", 12, 3, -4};
+    side.pM["\b\f\r"] = {"\b\f\r", 0, 0, 0};
+    data.dM["empty"] = {};
+    data.rL = {"x", "y"};
+    EXPECT_EQ(data.ToJson(), LibraryText(data));
+    std::string error;
+    auto back = boardtest::GameData::FromJson(data.ToJson(), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, data);
+}
+
+}  // namespace
