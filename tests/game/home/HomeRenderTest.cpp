@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "HomeTestKit.hpp"
+#include "engine/Widgets.hpp"
 #include "engine/sdl/FrontEnd.hpp"
 #include "game/scenes/UiKit.hpp"
 
@@ -53,4 +54,35 @@ TEST_F(HomeRenderTest, TheChosenColourIsRingedInItsColourAndOnlyIt) {
     home.rt.Frame();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Shows(ringOf(i), quartet::ui::SideColor(colours[i])), i == 0) << colours[i];
+}
+
+TEST(HomeCarouselTest, EachStopCentresACardAndATapThereResumesThatMatch) {
+    struct Case {
+        float position;
+        int resumedMode;
+    };
+    for (const Case& c :
+         {Case{0.f, quartet::GameSetting::COMPUTER}, Case{1.f, quartet::GameSetting::LOCAL}}) {
+        hometest::HomeRuntime home;
+        engine::sdl::FrontEnd front{
+            home.rt,
+            {.width = 540, .height = 960, .headless = true, .audio = false, .software = true}};
+        for (int mode : {quartet::GameSetting::COMPUTER, quartet::GameSetting::LOCAL}) {
+            quartet::GameData data;
+            data.md = mode;
+            data.t = "red";
+            home.rt.settings().SetString("gameData" + std::to_string(mode), data.ToJson());
+        }
+        home.OpenHome();
+        home.Get("Carousel")
+            .GetComponent<engine::ScrollView>()
+            ->SetHorizontalNormalizedPosition(c.position);
+        front.Draw();  // lays the scrolled content out
+        home.rt.Advance(0.2);
+        front.Draw();
+        ASSERT_NE(home.rt.TapAt(home.Get("Carousel").position()), nullptr) << c.position;
+        home.rt.Frame();
+        EXPECT_EQ(home.rt.sceneName(), "GameScene") << c.position;
+        EXPECT_EQ(quartet::GameSetting::mode, c.resumedMode) << c.position;
+    }
 }
