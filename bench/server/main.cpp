@@ -110,9 +110,13 @@ int main(int argc, char** argv) {
         Verdict("bytes per connection (target <= 10240)", perConnection, 10240);
         auto loaded = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
         loaded.Print("write -> 1 subscriber among the idle");
-        Verdict("p99 / idle-free p99 (target <= 2)", loaded.Percentile(99) / one.Percentile(99), 2);
         for (auto& a : keep) a->Close();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Judged against the idle-free figure taken before and again after, like the floor.
+        auto again = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
+        again.Print("write -> 1 subscriber, idle connections closed again");
+        double idleFree = (one.Percentile(99) + again.Percentile(99)) / 2;
+        Verdict("p99 / idle-free p99 (target <= 2)", loaded.Percentile(99) / idleFree, 2);
     }
 
     if (pg.empty()) {
