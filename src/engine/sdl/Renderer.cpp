@@ -204,6 +204,7 @@ void Renderer::DrawInputField(const Object& object, const InputField& field, con
 
 void Renderer::DrawSprite(const Sprite& sprite, const Affine2& m, Vec2 size, Color color, Vec2 c) {
     if (!sprite.texture || size.x <= 0 || size.y <= 0 || color.a <= 0) return;
+    if (sprite.underlay) DrawSprite(*sprite.underlay, m, size, {1, 1, 1, color.a}, c);
     const float hx = size.x / 2, hy = size.y / 2;
     if (sprite.slicePixels <= 0) {
         DrawQuad(sprite.texture, m, {c.x - hx, c.y + hy}, {c.x + hx, c.y - hy}, color);

@@ -20,6 +20,9 @@ struct SpriteRecipe {
     /// keeps this size in canvas units when drawn, so corners stay round on any rect.
     float sliceBorder = 0;
     float sliceCanvasUnits = 0;
+    /// A sprite drawn first, untinted, under this one (shadows and rims that keep their
+    /// colour whatever the image colour is).
+    std::string underlay{};
 };
 
 /// Every sprite the front end paints, in no particular order.

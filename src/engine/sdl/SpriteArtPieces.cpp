@@ -10,17 +10,16 @@ namespace {
 using namespace shapes;
 using namespace art;
 
-// Drawn white and grey so that an image colour tints it to the piece's colour.
-void Pawn(PixelCanvas& c) {
+Sdf PawnShape() {
     const Sdf head = Circle({50, 21}, 16);
     const Sdf body = Polygon({{42, 32}, {58, 32}, {72, 78}, {28, 78}});
     const Sdf base = RoundRect({50, 83}, {31, 9}, 8);
-    const Sdf pawn = SmoothUnion(SmoothUnion(head, body, 5), base, 4);
-    c.Shadow(
-        [](Vec2 p) {
-            return Length({(p.x - 52) / 2.1f, (p.y - 92) / 0.5f}) - 16;
-        },
-        Hex(0x3A4356, 0.45f), 6);
+    return SmoothUnion(SmoothUnion(head, body, 5), base, 4);
+}
+
+// Drawn white and grey so that an image colour tints it to the piece's colour.
+void Pawn(PixelCanvas& c) {
+    const Sdf pawn = PawnShape();
     c.Fill(pawn, Diagonal(Hex(0xFFFFFF), Hex(0x8D95A8), {30, 15}, {72, 90}));
     c.InnerShadow(pawn, Hex(0x5C6478, 0.45f), 4, {-3, -3});
     c.InnerShadow(pawn, Hex(0xFFFFFF, 0.8f), 3, {2, 2});
@@ -30,6 +29,19 @@ void Pawn(PixelCanvas& c) {
             return Length({(p.x - 44) / 1.2f, p.y - 14}) - 4.5f;
         },
         Hex(0xFFFFFF, 0.85f));
+}
+
+// Drawn untinted below the pawn: a shadow and a pale rim, so a piece stands out even on a
+// cell of its own colour.
+void PawnBase(PixelCanvas& c) {
+    c.Shadow(
+        [](Vec2 p) {
+            return Length({(p.x - 52) / 2.1f, (p.y - 92) / 0.5f}) - 16;
+        },
+        Hex(0x3A4356, 0.5f), 6);
+    const Sdf pawn = PawnShape();
+    c.Fill(Grow(pawn, 4.2f), Hex(0x3A4356, 0.35f));
+    c.Fill(Grow(pawn, 3), Hex(0xFFFFFF, 0.95f));
 }
 
 Sdf DieBody() {
@@ -102,7 +114,8 @@ void Stamp(PixelCanvas& c) {
 
 std::vector<SpriteRecipe> PieceSpriteRecipes() {
     std::vector<SpriteRecipe> recipes = {
-        {"pawn", 128, 128, Pawn},
+        {"pawn", 128, 128, Pawn, 0, 0, "pawn-base"},
+        {"pawn-base", 128, 128, PawnBase},
         {"dice-blank", 128, 128, [](PixelCanvas& c) { Die(c, 0); }},
         {"coin", 128, 128, Coin},
         {"stamp", 128, 128, Stamp}};

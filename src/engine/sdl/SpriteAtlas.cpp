@@ -57,7 +57,7 @@ Sprite Upload(SDL_Renderer* renderer, const Painted& painted, TexturePtr& owner)
     const SpriteRecipe& r = painted.recipe;
     const float pixelsPerUnit = float(r.pixelWidth) / 100.f;
     Sprite sprite{owner.get(),        r.pixelWidth, r.pixelHeight, r.sliceBorder * pixelsPerUnit,
-                  r.sliceCanvasUnits, std::nullopt};
+                  r.sliceCanvasUnits, std::nullopt, nullptr};
     if (r.sliceBorder > 0) sprite.solidCentre = FlatCentre(*painted.surface, sprite.slicePixels);
     return sprite;
 }
@@ -67,6 +67,9 @@ Sprite Upload(SDL_Renderer* renderer, const Painted& painted, TexturePtr& owner)
 SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer) {
     // Painting is pure arithmetic on separate pictures, so a few worker threads share it.
     std::vector<SpriteRecipe> recipes = AllSpriteRecipes();
+    std::map<std::string, std::string> underlays;
+    for (const SpriteRecipe& r : recipes)
+        if (!r.underlay.empty()) underlays[r.id] = r.underlay;
     constexpr std::size_t kWorkers = 4;
     std::vector<std::future<std::vector<Painted>>> jobs;
     for (std::size_t w = 0; w < kWorkers; ++w)
@@ -86,6 +89,11 @@ SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer) {
             Sprite sprite = Upload(renderer, painted, textures_[id]);
             if (sprite.texture) sprites_[id] = sprite;
         }
+    // Map nodes stay put, so sprites can point at each other.
+    for (const auto& [id, under] : underlays)
+        if (auto it = sprites_.find(id), u = sprites_.find(under);
+            it != sprites_.end() && u != sprites_.end())
+            it->second.underlay = &u->second;
     if (const Painted plain = PaintRecipe(PlainRecipe()); plain.surface)
         plain_ = Upload(renderer, plain, plainTexture_);
 }

@@ -19,6 +19,8 @@ struct Sprite {
     /// The flat colour of a sliced sprite's middle, drawn without the texture (much less
     /// work for a software rasterizer on large panels).
     std::optional<Color> solidCentre;
+    /// Drawn first, untinted (see SpriteRecipe::underlay); nullptr for none.
+    const Sprite* underlay = nullptr;
 };
 
 class SpriteAtlas {

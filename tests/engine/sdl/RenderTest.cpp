@@ -33,6 +33,16 @@ TEST_F(RenderTest, APawnTakesItsImageColourAtItsPosition) {
     }
 }
 
+TEST_F(RenderTest, APawnOnACellOfItsColourKeepsAPaleRim) {
+    AddImage(nullptr, "cell", "", kRed, {0, 0}, {300, 300});
+    AddImage(nullptr, "pawn", "pawn", kRed, {0, 0}, {160, 160});
+    Draw();
+    // Just beside the head (radius 16 of 100, centred 29 above the middle) lies the rim.
+    const Color rim = At({27.5f, 46.4f});
+    EXPECT_GT(rim.g, 0.5f) << "the rim is not tinted";
+    EXPECT_EQ(Dominant(At({0, 46.4f})), 'r') << "the head is";
+}
+
 TEST_F(RenderTest, ALaterSiblingCoversAnEarlierOne) {
     Object& parent = runtime.CreateObject("parent");
     AddImage(&parent, "under", "", kRed, {0, 0}, {200, 200});
