@@ -95,8 +95,9 @@ void PrepareResumedMatch(const GameData& data, int rule, bool allLocal) {
     for (const auto& color : GameSetting::colors) {
         const DiceData* side = data.dM.Find(color);
         GameSetting::playingMap[color] = side && side->iP;
-        const bool knownKind = side && side->md >= Side::AUTO && side->md <= Side::ONLINE;
-        Side::modeMap[color] = allLocal || !knownKind ? Side::LOCAL : side->md;
+        // Sides of an online match (and unknown kinds) are played on this device.
+        const bool onDevice = side && (side->md == Side::AUTO || side->md == Side::LOCAL);
+        Side::modeMap[color] = allLocal || !onDevice ? Side::LOCAL : side->md;
     }
     GameSetting::rankingList = data.rL;
     DiceController::turn = data.t.value_or("yellow");

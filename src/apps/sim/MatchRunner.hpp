@@ -69,8 +69,8 @@ class MatchRecorder : public MatchEvents {
 
 /// Resets the static match state and sets up a fresh match of `setup`.
 void PrepareFreshMatch(const MatchSetup& setup);
-/// Sets up the static match state the way resuming `data` does (every side driven on this
-/// device when `allLocal`, else by the snapshot's driver kinds).
+/// Sets up the static match state the way resuming `data` does: every side a person's when
+/// `allLocal`, else the snapshot's driver kinds with remote sides played on this device.
 void PrepareResumedMatch(const GameData& data, int rule, bool allLocal);
 /// Plays one whole match; `onPass` receives each snapshot written at a pass of the turn.
 MatchResult PlayMatch(const MatchSetup& setup, std::function<void(const std::string&)> onPass = {});

@@ -52,7 +52,7 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
     if (!options.boardFile.empty()) scene.boardPath = options.boardFile;
     scene.events = recorder;
     RegisterGameScene(runtime, scene);
-    PrepareResumedMatch(*data, options.rule, true);
+    PrepareResumedMatch(*data, options.rule, false);
     runtime.LoadSceneNow("GameScene");
     GameController* gc = FindGameController(runtime);
     if (!gc) {
@@ -71,6 +71,12 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
         runtime.Frame();
         DiceController* side = gc->GetDice(DiceController::turn);
         const double now = runtime.time().time;
+        // The next listed throw is forced on the side on turn: a person's die is tapped, a
+        // computer side throws by its own schedule.
+        if (side && side->testOutcome != 0 && side->GetOutcome() > 0) {
+            side->testOutcome = 0;
+            dice.pop_front();
+        }
         if (side && side->GetOutcome() > 0 && side->ChildHasPlayed() && side->PiecesCanMove() &&
             !pieces.empty()) {
             PieceController* piece = side->GetPiece(pieces.front());
@@ -85,9 +91,10 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
         }
         if (side && side->CanPlay() && !GameController::animating && !dice.empty()) {
             side->testOutcome = dice.front();
-            dice.pop_front();
-            runtime.TapObject(side->object());
-            side->testOutcome = 0;
+            if (side->Driver() == GameSetting::SideSetting::LOCAL) {
+                runtime.TapObject(side->object());
+                if (side->GetOutcome() <= 0) side->testOutcome = 0;
+            }
             continue;
         }
         if (!dice.empty() || !Quiet(*gc)) {
