@@ -101,6 +101,11 @@ void DiceController::OnClick() {
             v = random.Range(5, 7);
             clickCount = v == 6 ? 0 : 1;
         }
+        // A new online match starts every side with a six on this device.
+        if (GameSetting::IsOnline() && GameSetting::newGame && clickCount == 0) {
+            v = 6;
+            clickCount = 1;
+        }
         receivedLabour = false;
         outcome = v;
     }

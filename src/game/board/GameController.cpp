@@ -10,6 +10,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/PlayerAddHandler.hpp"
 #include "game/board/SoundController.hpp"
+#include "game/home/SceneController.hpp"
 
 namespace quartet {
 
@@ -238,7 +239,7 @@ void GameController::ResetData() {
 }
 
 void GameController::Return() {
-    runtime().LoadScene("Home");
+    SceneController::MoveSceneScript(SceneController::HOME);
 }
 
 void GameController::AddPlayer() {

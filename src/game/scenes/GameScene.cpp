@@ -3,6 +3,7 @@
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -90,6 +91,8 @@ void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
     gc.yellowDice = sides[2].dice;
     gc.blueDice = sides[3].dice;
     WireSides(sides, boardObjects, board, gc, sound, windows);
+    if (engine::Object* home = rankingPopup.Find("RankingWindow/Home"))
+        home->GetComponent<engine::Button>()->Bind(gc, &GameController::Return);
 }
 
 }  // namespace quartet

@@ -42,7 +42,12 @@ TEST(MatchEnd, InATwoSideMatchTheFirstFinisherEndsIt) {
     EXPECT_EQ(place->GetChild(0).name(), "Gold medal");
     match.Advance(4);
     EXPECT_EQ(match.gc->rankingWindow->childCount(), 2u);
-    EXPECT_TRUE(match.gc->rankingWindow->parent()->activeSelf());
+    engine::Object* window = match.gc->rankingWindow->parent();
+    EXPECT_TRUE(window->activeInHierarchy());
+    match.runtime().RegisterScene("Home", [](engine::Runtime& r) { r.CreateObject("Home"); });
+    ASSERT_NE(match.runtime().TapObject(*window->Find("Home")), nullptr);
+    match.runtime().Frame();
+    EXPECT_EQ(match.runtime().sceneName(), "Home");
 }
 
 TEST(MatchEnd, FourSidesGetGoldSilverBronzeAndNoMedal) {
