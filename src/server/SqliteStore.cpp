@@ -79,6 +79,7 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path), writer_(OpenCon
     checkpointer_ = std::thread([this] { CheckpointLoop(); });
     for (std::size_t i = 0; i < kReaders; ++i)
         idleReaders_.push_back(std::make_unique<Reader>(path));
+    statements_ = std::make_unique<WriterStatements>(writer_.Handle());
     committer_ = std::thread([this] { CommitLoop(); });
 }
 
@@ -126,32 +127,53 @@ std::vector<protocol::DocumentEntry> SqliteStore::List(const protocol::Path& col
 
 void SqliteStore::Commit(std::vector<protocol::Mutation> batch,
                          std::function<void(CommitResult)> done) {
+    std::deque<Pending> group;
+    bool refused = false;
     {
         std::lock_guard lock(queueMutex_);
-        if (!closing_) {
+        if (closing_) {
+            refused = true;
+            group.push_back({std::move(batch), std::move(done)});
+        } else {
             queue_.push_back({std::move(batch), std::move(done)});
-            queueReady_.notify_one();
-            return;
+            if (committing_) return;  // the commit under way takes it with the next group
+            // Nobody is committing: this thread commits now instead of waking the committer.
+            committing_ = true;
+            TakeGroup(group);
         }
     }
-    done(protocol::Error{protocol::codes::kUnavailable, "server is stopping"});
+    if (refused) {
+        group.front().done(protocol::Error{protocol::codes::kUnavailable, "server is stopping"});
+        return;
+    }
+    CommitGroup(*statements_, group);
+    std::lock_guard lock(queueMutex_);
+    committing_ = false;
+    // The committer takes what queued meanwhile (or notices a close).
+    queueReady_.notify_all();
+}
+
+void SqliteStore::TakeGroup(std::deque<Pending>& group) {
+    // Everything queued while the last fsync ran shares the next one.
+    while (!queue_.empty() && group.size() < kMaxGroup) {
+        group.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
 }
 
 void SqliteStore::CommitLoop() {
-    WriterStatements statements(writer_.Handle());
     for (;;) {
         std::deque<Pending> group;
         {
             std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            queueReady_.wait(lock, [&] { return !committing_ && (closing_ || !queue_.empty()); });
             if (queue_.empty()) return;
-            // Everything queued while the last fsync ran shares the next one.
-            while (!queue_.empty() && group.size() < kMaxGroup) {
-                group.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
+            committing_ = true;
+            TakeGroup(group);
         }
-        CommitGroup(statements, group);
+        CommitGroup(*statements_, group);
+        std::lock_guard lock(queueMutex_);
+        committing_ = false;
     }
 }
 

@@ -32,6 +32,7 @@ class SqliteStore : public Store {
     struct Reader;
     struct WriterStatements;
     void CommitLoop();
+    void TakeGroup(std::deque<Pending>& group);
     void CheckpointLoop();
     void RequestCheckpoint();
     void CommitGroup(WriterStatements& statements, std::deque<Pending>& group);
@@ -45,6 +46,8 @@ class SqliteStore : public Store {
     std::condition_variable queueReady_;
     std::deque<Pending> queue_;
     bool closing_ = false;
+    bool committing_ = false;  ///< a group is being committed (by the committer or a caller)
+    std::unique_ptr<WriterStatements> statements_;
     std::thread committer_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointReady_;
