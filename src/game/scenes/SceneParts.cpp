@@ -90,10 +90,10 @@ SquareController& MakeCell(Object& o, const CellData& c, float cellSize) {
     if (!c.tag.empty()) o.SetTag(c.tag);
     const bool coloured = c.kind == CellKind::Home || c.kind == CellKind::Turn ||
                           c.kind == CellKind::Yard || c.kind == CellKind::Prison;
+    auto& cell = o.AddComponent<SquareController>();
     Picture(o, CellSprite(c.kind),
             coloured ? Tint(c.kind == CellKind::Prison ? c.owner : c.tag) : Color{});
     o.AddComponent<engine::Button>();
-    auto& cell = o.AddComponent<SquareController>();
     cell.mainDirection = c.main;
     cell.homeDirection = c.home;
     cell.requiredOutcome = c.req;
@@ -188,8 +188,8 @@ BoardObjects BuildBoard(Object& parent, const BoardData& board) {
         SquareController* yard = out.cells[p.yard];
         Object& o = Child(yard->object(), p.name, {7, 0}, {44, 60});
         o.SetTag(p.color);
-        Picture(o, "pawn", Tint(p.color), false);
         auto& piece = o.AddComponent<PieceController>();
+        Picture(o, "pawn", Tint(p.color), false);
         piece.home = yard;
         out.pieces[p.color + "/" + p.name] = &piece;
     }
@@ -208,10 +208,10 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     panel.AddComponent<CounterRotator>().rotator = &rotator;
     Object& die = Child(panel, "Dice", {-140, 0}, {140, 140});
     die.SetTag(color);
+    auto& dice = die.AddComponent<DiceController>();
     Picture(die, "dice-1");
     die.AddComponent<engine::Button>();
     die.AddComponent<engine::Animator>().controller = "dice";
-    auto& dice = die.AddComponent<DiceController>();
     die.GetComponent<engine::Button>()->Bind(dice, &DiceController::OnClick);
     Object& face = Child(panel, "Face", {-140, 0}, {140, 140});
     Picture(face, "dice-1", {}, false);
