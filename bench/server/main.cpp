@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,28 +42,6 @@ int main(int argc, char** argv) {
     const auto window = std::chrono::milliseconds(quick ? 1000 : 3000);
 
     testsupport::TempDir dir;
-    // The disk is shared with other work: the floor is taken before and after the service
-    // runs, and the service is judged against the mean of both.
-    auto floor = [&](const char* when) {
-        std::printf("== floor %s (same disk: %s)\n", when, dir.Path().c_str());
-        auto echo = bench::EchoRoundTrips(samples);
-        echo.Print("raw loopback WebSocket echo round trip");
-        auto commit = bench::SqliteCommits(dir.Path(), quick ? 200 : 1000);
-        commit.Print("raw SQLite WAL/FULL single-row commit");
-        double total = 0;
-        for (double m : commit.micros) total += m;
-        double rate = 1e6 * double(commit.micros.size()) / total;
-        std::printf("floor p50=%.1f us p99=%.1f us; raw commit rate %.0f/s\n",
-                    echo.Percentile(50) + commit.Percentile(50),
-                    echo.Percentile(99) + commit.Percentile(99), rate);
-        std::filesystem::remove(dir.Path() / "floor.db");
-        std::filesystem::remove(dir.Path() / "floor.db-wal");
-        std::filesystem::remove(dir.Path() / "floor.db-shm");
-        return std::array<double, 3>{echo.Percentile(50) + commit.Percentile(50),
-                                     echo.Percentile(99) + commit.Percentile(99), rate};
-    };
-    auto before = floor("before");
-
     auto startBegin = std::chrono::steady_clock::now();
     testsupport::ServerProcess server("sqlite:" + (dir.Path() / "server.db").string(),
                                       dir.Path() / "secret");
@@ -73,22 +50,43 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startBegin)
             .count());
     bench::Rig rig;
+
+    // The disk and cores are shared with other work, so the floor and the service are
+    // measured in alternating rounds and each sees the same weather.
+    constexpr int kRounds = 5;
+    bench::Samples echo, commit, one, hundred;
+    double commitMicros = 0, singleSum = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        auto e = bench::EchoRoundTrips(samples / kRounds);
+        auto c = bench::SqliteCommits(dir.Path(), (quick ? 200 : 1000) / kRounds);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(dir.Path() / (std::string("floor.db") + suffix));
+        auto o = bench::FanOut(rig, server.Port(), server.Port(), 1, samples / kRounds);
+        singleSum += bench::WriteRate(rig, {server.Port()}, 1, window / kRounds);
+        auto h =
+            bench::FanOut(rig, server.Port(), server.Port(), 100, (quick ? 50 : 300) / kRounds);
+        hundred.micros.insert(hundred.micros.end(), h.micros.begin(), h.micros.end());
+        echo.micros.insert(echo.micros.end(), e.micros.begin(), e.micros.end());
+        commit.micros.insert(commit.micros.end(), c.micros.begin(), c.micros.end());
+        one.micros.insert(one.micros.end(), o.micros.begin(), o.micros.end());
+        for (double m : c.micros) commitMicros += m;
+    }
+    std::printf("== floor (%d rounds alternating with the service; disk of %s)\n", kRounds,
+                dir.Path().c_str());
+    echo.Print("raw loopback WebSocket echo round trip");
+    commit.Print("raw SQLite WAL/FULL single-row commit");
+    double floorP50 = echo.Percentile(50) + commit.Percentile(50);
+    double floorP99 = echo.Percentile(99) + commit.Percentile(99);
+    double rawRate = 1e6 * double(commit.micros.size()) / commitMicros;
+    std::printf("floor p50=%.1f us p99=%.1f us; raw commit rate %.0f/s\n", floorP50, floorP99,
+                rawRate);
     std::printf("== SQLite service\n");
-    auto one = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
     one.Print("write -> 1 subscriber holds the snapshot");
-    auto hundred = bench::FanOut(rig, server.Port(), server.Port(), 100, quick ? 50 : 300);
-    hundred.Print("write -> each of 100 subscribers");
-    double single = bench::WriteRate(rig, {server.Port()}, 1, window);
+    double single = singleSum / kRounds;
     std::printf("durable writes/s, 1 writer: %.0f\n", single);
+    hundred.Print("write -> each of 100 subscribers");
     double fifty = bench::WriteRate(rig, {server.Port()}, 50, window);
     std::printf("durable writes/s, 50 writers on different documents: %.0f\n", fifty);
-    auto after = floor("after");
-    double floorP50 = (before[0] + after[0]) / 2, floorP99 = (before[1] + after[1]) / 2;
-    double rawRate = (before[2] + after[2]) / 2;
-    std::printf(
-        "== verdicts (floor = mean of before and after: p50 %.1f us, p99 %.1f us, %.0f "
-        "commits/s)\n",
-        floorP50, floorP99, rawRate);
     Verdict("1 subscriber p50 / floor p50 (target <= 2)", one.Percentile(50) / floorP50, 2);
     Verdict("1 subscriber p99 / floor p99 (target <= 4)", one.Percentile(99) / floorP99, 4);
     Verdict("100 subscribers p99 / 1-subscriber p99 (target <= 3)",

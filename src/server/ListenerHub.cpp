@@ -12,11 +12,19 @@ using protocol::Value;
 ListenerHub::ListenerHub(Store& store, const AccessRules& rules) : store_(store), rules_(rules) {}
 
 void ListenerHub::SendSnapshot(Registration& r, const Collection* docs,
-                               const std::optional<DocumentEntry>& doc) {
+                               const std::optional<DocumentEntry>& doc, std::string* shared) {
     auto client = r.client.lock();
     if (!client) return;
+    if (doc) r.lastVersion = std::max(r.lastVersion, doc->version);
+    // Only user documents look different to different callers; everything else is
+    // serialised once per change and shared by every listener of the path.
+    bool perCaller = r.path.Segments()[0] == "users";
+    if (shared && !perCaller && !shared->empty()) {
+        client->Send("{\"listener\":" + std::to_string(r.id) + "," + shared->substr(1));
+        return;
+    }
     Caller caller{client->Identity().uid};
-    Value push{{"push", "snapshot"}, {"listener", r.id}, {"path", r.path.String()}};
+    Value push{{"push", "snapshot"}, {"path", r.path.String()}};
     if (docs) {
         Value list = Value::array();
         for (const auto& [id, entry] : *docs) {
@@ -28,11 +36,12 @@ void ListenerHub::SendSnapshot(Registration& r, const Collection* docs,
     } else {
         push["exists"] = doc.has_value();
         if (doc) {
-            r.lastVersion = std::max(r.lastVersion, doc->version);
             push["data"] = rules_.Project(caller, r.path, doc->fields);
             push["version"] = doc->version;
         }
     }
+    if (shared && !perCaller) *shared = push.dump();
+    push["listener"] = r.id;
     client->Send(push.dump());
 }
 
@@ -116,9 +125,10 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
             std::optional<DocumentEntry> doc;
             if (change.fields)
                 doc = DocumentEntry{change.path.Id(), *change.fields, change.version};
+            std::string shared;
             for (auto& r : it->second) {
                 if (change.version <= r->lastVersion) continue;
-                SendSnapshot(*r, nullptr, doc);
+                SendSnapshot(*r, nullptr, doc, &shared);
                 r->lastVersion = change.version;
             }
         }
@@ -132,8 +142,9 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
             sameBatchLater([&](const Change& c) { return c.path.Parent() == collection; }))
             continue;
         pending = false;
+        std::string shared;
         for (auto& r : byPath_[collection.String()])
-            SendSnapshot(*r, &cached->second, std::nullopt);
+            SendSnapshot(*r, &cached->second, std::nullopt, &shared);
     }
     dirty_.clear();
 }

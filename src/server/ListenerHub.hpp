@@ -40,7 +40,8 @@ class ListenerHub {
     };
     using Collection = std::map<std::string, protocol::DocumentEntry>;
     void SendSnapshot(Registration& r, const Collection* docs,
-                      const std::optional<protocol::DocumentEntry>& doc);
+                      const std::optional<protocol::DocumentEntry>& doc,
+                      std::string* shared = nullptr);
     static bool Apply(Collection& docs, const Change& change);
 
     Store& store_;
