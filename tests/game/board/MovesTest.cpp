@@ -181,3 +181,48 @@ TEST(Moves, UnderThePrisonRuleTheYardOpensOnAFiveOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace boardtest;
+
+TEST(Traps, LeavingAStarReleasesWhatWasTrappedThere) {
+    const int star = PathCell("red", 8);
+    Match match;
+    Position position;
+    position.at = {{"yellow 1", star}, {"red 1", star}};
+    position.stack = {{"yellow 1", 1}, {"red 1", 2}};
+    match.Load(position);
+    ASSERT_TRUE(match.Piece("yellow 1").IsTrapped());
+    match.Throw(2);
+    match.Move("red 1");
+    match.Settle();
+    EXPECT_FALSE(match.Piece("yellow 1").IsTrapped());
+    EXPECT_FALSE(match.Piece("yellow 1").Cell()->trap->activeSelf());
+}
+
+TEST(Traps, TheTrappedStampShowsAtMostOncePerFiveUntrappedSeconds) {
+    const int star = PathCell("red", 8);
+    Match match;
+    Position position;
+    position.at = {{"yellow 1", star}, {"red 1", PathCell("red", 5)}};
+    match.Load(position);
+    match.Advance(5.2);
+    match.Throw(3);
+    match.Move("red 1");
+    match.Settle();
+    ASSERT_TRUE(match.Piece("yellow 1").IsTrapped());
+    EXPECT_EQ(match.Stamps("yellow"), std::vector<std::string>{"TRAPPED"});
+    SquareController& cell = *match.Piece("yellow 1").Cell();
+    cell.UnTrap();
+    match.Advance(2);
+    cell.TrapChildren();
+    EXPECT_TRUE(match.Piece("yellow 1").IsTrapped());
+    EXPECT_EQ(match.Stamps("yellow").size(), 1u) << "trapped again within five seconds";
+    cell.UnTrap();
+    match.Advance(5.2);
+    cell.TrapChildren();
+    EXPECT_EQ(match.Stamps("yellow").size(), 2u);
+}
+
+}  // namespace
