@@ -159,6 +159,13 @@ std::optional<std::string> GameController::ValidateSnapshot(const GameData& data
                        std::to_string(piece.pI);
         }
     }
+    // The turn must name a side still in the match, or the resumed match could never go on.
+    for (const auto* due : {&data.t, &data.nT}) {
+        if (!*due || (*due)->empty()) continue;
+        const DiceData* side = data.dM.Find(**due);
+        if (!side || !side->iP || ranked.count(**due))
+            return "the turn names " + **due + ", which is not a side still playing";
+    }
     return std::nullopt;
 }
 

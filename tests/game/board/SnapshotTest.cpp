@@ -87,6 +87,14 @@ TEST(Snapshot, ADamagedSnapshotIsRefusedWholeAndTheMatchStartsNew) {
         {"a piece in another piece's yard",
          [](GameData& d) { d.dM["red"].pM["red 1"].pI = YardOf("red 2"); }, "yard"},
         {"a turn that is not a colour", [](GameData& d) { d.t = "mauve"; }, "mauve"},
+        {"a turn for a side that does not play", [](GameData& d) { d.t = "green"; },
+         "not a side still playing"},
+        {"a turn for a finished side",
+         [](GameData& d) {
+             d.rL = {"yellow"};
+             d.nT = "yellow";
+         },
+         "yellow"},
     };
     for (const auto& c : cases) {
         Position position;
