@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster on a loopback port, for tests and benchmarks.
-#   tools/pg-cluster.sh start DIR   creates DIR (must not exist), starts the cluster and
+#   tools/pg-cluster.sh start DIR   creates DIR (or uses it if empty), starts the cluster and
 #                                   prints its URL (also written to DIR/url)
 #   tools/pg-cluster.sh stop DIR    stops the cluster started in DIR (by its pid file)
 #                                   and removes DIR
@@ -31,7 +31,7 @@ free_port() {
 
 case "$cmd" in
   start)
-    [ ! -e "$dir" ] || { echo "$dir already exists" >&2; exit 1; }
+    if [ -e "$dir" ] && [ -n "$(ls -A "$dir")" ]; then echo "$dir is not empty" >&2; exit 1; fi
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
