@@ -106,7 +106,9 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
                  if (auto error = protocol::ResponseError(r);
                      error && error->code == protocol::codes::kVersionMismatch) {
                      engine::LogError("service speaks another protocol version: " + error->message);
+                     // Talking on would only produce errors: hang up and stay away.
                      self->versionRefused = true;
+                     self->Dropped(self->generation, net::error::connection_refused);
                  }
              });
         if (sessionToken) Send("auth.resume", {{"token", *sessionToken}}, nullptr);
