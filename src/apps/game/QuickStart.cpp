@@ -1,6 +1,6 @@
 #include "QuickStart.hpp"
 
-#include "apps/sim/LocalPlayer.hpp"
+#include "game/board/LocalPlayer.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"

@@ -1,6 +1,6 @@
 #include "apps/sim/MatchRunner.hpp"
 
-#include "apps/sim/LocalPlayer.hpp"
+#include "game/board/LocalPlayer.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"

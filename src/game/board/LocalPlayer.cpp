@@ -1,4 +1,4 @@
-#include "apps/sim/LocalPlayer.hpp"
+#include "game/board/LocalPlayer.hpp"
 
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
