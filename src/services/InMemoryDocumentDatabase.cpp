@@ -41,7 +41,12 @@ void InMemoryDocumentDatabase::Get(const std::string& path, DocumentCallback don
     Result<DocumentSnapshot> result;
     std::optional<protocol::Path> where;
     result.error = backend_->Offline() ? Unavailable() : CheckPath(path, true, where);
-    if (result.Ok()) result.value = SnapshotFromMessage(where->Id(), backend_->Get(*where));
+    if (result.Ok()) {
+        result.value = SnapshotFromMessage(where->Id(), backend_->Get(*where));
+        cache_->Remember(path, result.value);
+    } else if (auto cached = cache_->Lookup(path); cached && backend_->Offline()) {
+        result = {std::nullopt, *cached};
+    }
     queue_.Post([done, result] { done(result); });
 }
 
@@ -115,9 +120,11 @@ ListenerRegistration InMemoryDocumentDatabase::ListenDocument(
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     auto& queue = queue_;
     std::string id = where->Id();
-    auto listener =
-        backend_->Listen(*where, [&queue, stopped, onSnapshot, id](const Value& snapshot) {
-            queue.Post([stopped, onSnapshot, s = SnapshotFromMessage(id, snapshot)] {
+    auto listener = backend_->Listen(
+        *where, [&queue, cache = cache_, path, stopped, onSnapshot, id](const Value& snapshot) {
+            auto s = SnapshotFromMessage(id, snapshot);
+            cache->Remember(path, s);
+            queue.Post([stopped, onSnapshot, s = std::move(s)] {
                 if (!*stopped) onSnapshot(s);
             });
         });
@@ -134,11 +141,14 @@ ListenerRegistration InMemoryDocumentDatabase::ListenCollection(
     if (CheckPath(path, false, where)) return ListenerRegistration([] {});
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     auto& queue = queue_;
-    auto listener = backend_->Listen(*where, [&queue, stopped, onSnapshot](const Value& snapshot) {
-        queue.Post([stopped, onSnapshot, s = QuerySnapshotFromMessage(snapshot)] {
-            if (!*stopped) onSnapshot(s);
+    auto listener = backend_->Listen(
+        *where, [&queue, cache = cache_, path, stopped, onSnapshot](const Value& snapshot) {
+            auto s = QuerySnapshotFromMessage(snapshot);
+            cache->RememberCollection(path, s);
+            queue.Post([stopped, onSnapshot, s = std::move(s)] {
+                if (!*stopped) onSnapshot(s);
+            });
         });
-    });
     std::weak_ptr<InMemoryBackend> weak = backend_;
     return ListenerRegistration([weak, listener, stopped] {
         *stopped = true;

@@ -4,6 +4,7 @@
 
 #include "services/DocumentDatabase.hpp"
 #include "services/InMemoryBackend.hpp"
+#include "services/SnapshotCache.hpp"
 
 namespace services {
 
@@ -31,6 +32,7 @@ class InMemoryDocumentDatabase : public DocumentDatabase {
                WriteCallback done);
     std::shared_ptr<InMemoryBackend> backend_;
     engine::MainThreadQueue& queue_;
+    std::shared_ptr<SnapshotCache> cache_ = std::make_shared<SnapshotCache>();
 };
 
 }  // namespace services

@@ -47,10 +47,17 @@ std::string LastSegment(const std::string& path) {
 void WsDocumentDatabase::Get(const std::string& path, DocumentCallback done) {
     auto& queue = connection_->MainQueue();
     connection_->Request("get", {{"path", path}},
-                         [&queue, path, done = std::move(done)](const Value& r) {
+                         [&queue, cache = cache_, path, done = std::move(done)](const Value& r) {
                              Result<DocumentSnapshot> result{protocol::ResponseError(r), {}};
-                             if (result.Ok())
+                             if (result.Ok()) {
                                  result.value = SnapshotFromMessage(LastSegment(path), r);
+                                 cache->Remember(path, result.value);
+                             } else if (result.error->code == protocol::codes::kUnavailable) {
+                                 // Offline, a read answers from the last state this client saw, if
+                                 // any.
+                                 if (auto cached = cache->Lookup(path))
+                                     result = {std::nullopt, *cached};
+                             }
                              queue.Post([done, result = std::move(result)] { done(result); });
                          });
 }
@@ -121,11 +128,14 @@ ListenerRegistration WsDocumentDatabase::ListenDocument(
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     auto& queue = connection_->MainQueue();
     std::string id = LastSegment(path);
-    auto local = connection_->Listen(path, [&queue, id, stopped, onSnapshot](const Value& push) {
-        queue.Post([stopped, onSnapshot, snapshot = SnapshotFromMessage(id, push)] {
-            if (!*stopped) onSnapshot(snapshot);
+    auto local = connection_->Listen(
+        path, [&queue, cache = cache_, path, id, stopped, onSnapshot](const Value& push) {
+            auto snapshot = SnapshotFromMessage(id, push);
+            cache->Remember(path, snapshot);
+            queue.Post([stopped, onSnapshot, snapshot = std::move(snapshot)] {
+                if (!*stopped) onSnapshot(snapshot);
+            });
         });
-    });
     std::weak_ptr<ServiceConnection> weak = connection_;
     return ListenerRegistration([weak, local, stopped] {
         *stopped = true;
@@ -137,11 +147,14 @@ ListenerRegistration WsDocumentDatabase::ListenCollection(
     const std::string& path, std::function<void(QuerySnapshot)> onSnapshot) {
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     auto& queue = connection_->MainQueue();
-    auto local = connection_->Listen(path, [&queue, stopped, onSnapshot](const Value& push) {
-        queue.Post([stopped, onSnapshot, snapshot = QuerySnapshotFromMessage(push)] {
-            if (!*stopped) onSnapshot(snapshot);
+    auto local = connection_->Listen(
+        path, [&queue, cache = cache_, path, stopped, onSnapshot](const Value& push) {
+            auto snapshot = QuerySnapshotFromMessage(push);
+            cache->RememberCollection(path, snapshot);
+            queue.Post([stopped, onSnapshot, snapshot = std::move(snapshot)] {
+                if (!*stopped) onSnapshot(snapshot);
+            });
         });
-    });
     std::weak_ptr<ServiceConnection> weak = connection_;
     return ListenerRegistration([weak, local, stopped] {
         *stopped = true;

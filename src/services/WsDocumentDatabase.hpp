@@ -4,6 +4,7 @@
 
 #include "services/DocumentDatabase.hpp"
 #include "services/ServiceConnection.hpp"
+#include "services/SnapshotCache.hpp"
 
 namespace services {
 
@@ -28,6 +29,7 @@ class WsDocumentDatabase : public DocumentDatabase {
   private:
     void Write(const char* op, const std::string& path, Value fields, WriteCallback done);
     std::shared_ptr<ServiceConnection> connection_;
+    std::shared_ptr<SnapshotCache> cache_ = std::make_shared<SnapshotCache>();
 };
 
 /// Reads a document snapshot out of a response or push message.

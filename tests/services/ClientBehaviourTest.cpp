@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Worlds.hpp"
+#include "services/InMemoryDocumentDatabase.hpp"
 
 namespace {
 
@@ -270,6 +271,31 @@ TEST_P(ClientBehaviour, ProfilePicturesDownloadAsPngBytes) {
         a->Await<Result<std::string>>([&](auto done) { a->social->DownloadPicture("1234", done); });
     ASSERT_TRUE(r.Ok());
     EXPECT_EQ(r.value.substr(0, 4), "\x89PNG");
+}
+
+TEST(OfflineReads, InMemoryAnswerFromWhatTheDeviceLastSawThenFail) {
+    auto backend = std::make_shared<services::InMemoryBackend>();
+    Device d;
+    d.db = std::make_shared<services::InMemoryDocumentDatabase>(backend, d.queue);
+    auto read = [&](const std::string& path) {
+        return d.Await<Result<DocumentSnapshot>>([&](auto done) { d.db->Get(path, done); });
+    };
+    d.Await<Status>([&](auto done) { d.db->Set("users/u1", {{"Name", "Ann"}}, done); });
+    std::vector<services::QuerySnapshot> listened;
+    auto registration =
+        d.db->ListenCollection("users/u1/myRooms", [&](QuerySnapshot s) { listened.push_back(s); });
+    d.Await<Status>([&](auto done) { d.db->Set("users/u1/myRooms/r1", {{"Timestamp", 1}}, done); });
+    EXPECT_TRUE(read("users/u1").Ok());
+    backend->SetOffline(true);
+    auto cached = read("users/u1/");
+    ASSERT_TRUE(cached.Ok());
+    EXPECT_EQ(cached.value.data, (Value{{"Name", "Ann"}}));
+    EXPECT_EQ(read("users/u1/myRooms/r1").value.data, (Value{{"Timestamp", 1}}))
+        << "seen through the listener";
+    auto never = read("users/u1/myRooms/none");
+    ASSERT_FALSE(never.Ok());
+    EXPECT_EQ(never.error->code, "unavailable");
+    registration.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, ClientBehaviour, ::testing::Values("memory", "sqlite", "postgres"),

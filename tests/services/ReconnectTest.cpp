@@ -55,6 +55,10 @@ TEST_F(ReconnectTest, ListenersComeBackWithAFreshSnapshotAndOfflineWritesFail) {
     auto offline = d.Await<Status>([&](auto done) { d.db->Set(path, {{"lost", true}}, done); });
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->code, "unavailable");
+    // A read answers from the last snapshot the listener delivered.
+    auto cached = d.Await<Result<DocumentSnapshot>>([&](auto done) { d.db->Get(path, done); });
+    ASSERT_TRUE(cached.Ok());
+    EXPECT_FALSE(cached.value.Exists());
 
     // A new server on the same port and database file.
     server = std::make_unique<testsupport::ServerProcess>(db, dir.Path() / "secret", port);
