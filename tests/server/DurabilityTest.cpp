@@ -29,11 +29,11 @@ std::string IntegrityCheck(const std::filesystem::path& file) {
     return result;
 }
 
-TEST(Durability, AcknowledgedWritesSurviveAHundredKills) {
-    testsupport::TempDir dir;
-    const std::string db = "sqlite:" + (dir.Path() / "db").string();
-    const auto secret = dir.Path() / "secret";
-    constexpr int kKills = 100, kWriters = 4;
+// Kills the server `kills` times under concurrent writers and checks after every restart
+// that each acknowledged write is there with its value.
+void KillAndCheck(const std::string& db, const std::filesystem::path& secret, int kills) {
+    constexpr int kWriters = 4;
+    const int kKills = kills;
     std::mt19937 random(std::random_device{}());
     std::map<std::string, int> acknowledged;  // path -> value
     std::string token, uid;
@@ -100,7 +100,20 @@ TEST(Durability, AcknowledgedWritesSurviveAHundredKills) {
               << " kills\n";
     EXPECT_GT(acknowledged.size(), std::size_t(kKills))
         << "too few writes were acknowledged to mean anything";
+}
+
+TEST(Durability, AcknowledgedWritesSurviveAHundredKills) {
+    testsupport::TempDir dir;
+    KillAndCheck("sqlite:" + (dir.Path() / "db").string(), dir.Path() / "secret", 100);
     EXPECT_EQ(IntegrityCheck(dir.Path() / "db"), "ok");
+}
+
+TEST(Durability, AcknowledgedWritesSurviveKillsOnPostgres) {
+    auto url = testsupport::FreshPostgresDatabase("quartet_durable_" + std::to_string(getpid()));
+    if (url.empty())
+        GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set; start a cluster with tools/pg-cluster.sh";
+    testsupport::TempDir dir;
+    KillAndCheck(url, dir.Path() / "secret", 30);
 }
 
 }  // namespace
