@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/Log.hpp"
+#include "support/ErrorLog.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SettingsStore.hpp"
 
@@ -17,22 +18,14 @@ struct SettingsTest : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("quartet-settings-" + std::to_string(::getpid()) + "-" +
                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path file = dir / "settings.json";
-    std::vector<std::string> errors;
+    testsupport::ErrorLog log;
+    std::vector<std::string>& errors = log.lines;
 
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        engine::Logger::SetHook(
-            [](engine::LogLevel level, std::string_view line, void* self) {
-                if (level == engine::LogLevel::Error)
-                    static_cast<SettingsTest*>(self)->errors.emplace_back(line);
-            },
-            this);
     }
-    void TearDown() override {
-        engine::Logger::SetHook(nullptr, nullptr);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include "apps/sim/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "support/ErrorLog.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -24,21 +25,7 @@ namespace boardtest {
 
 using namespace quartet;
 
-/// Records the error lines written while it lives.
-class ErrorLog {
-  public:
-    ErrorLog() { engine::Logger::SetHook(&ErrorLog::Take, this); }
-    ~ErrorLog() { engine::Logger::SetHook(nullptr, nullptr); }
-    ErrorLog(const ErrorLog&) = delete;
-    ErrorLog& operator=(const ErrorLog&) = delete;
-    std::vector<std::string> lines;
-
-  private:
-    static void Take(engine::LogLevel level, std::string_view text, void* self) {
-        if (level == engine::LogLevel::Error)
-            static_cast<ErrorLog*>(self)->lines.emplace_back(text);
-    }
-};
+using ErrorLog = testsupport::ErrorLog;
 
 /// The shipped board, read once.
 inline const BoardData& Board() {

@@ -6,6 +6,7 @@
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "support/ErrorLog.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/scenes/HomeScene.hpp"
@@ -13,21 +14,7 @@
 
 namespace hometest {
 
-/// Records the error lines written while it lives.
-class ErrorLog {
-  public:
-    ErrorLog() { engine::Logger::SetHook(&ErrorLog::Take, this); }
-    ~ErrorLog() { engine::Logger::SetHook(nullptr, nullptr); }
-    ErrorLog(const ErrorLog&) = delete;
-    ErrorLog& operator=(const ErrorLog&) = delete;
-    std::vector<std::string> lines;
-
-  private:
-    static void Take(engine::LogLevel level, std::string_view text, void* self) {
-        if (level == engine::LogLevel::Error)
-            static_cast<ErrorLog*>(self)->lines.emplace_back(text);
-    }
-};
+using ErrorLog = testsupport::ErrorLog;
 
 /// Puts every static of the match settings back to its start-up value.
 inline void ResetMatchStatics() {
