@@ -87,32 +87,32 @@ SqliteStore::~SqliteStore() {
     Close();
 }
 
-std::optional<protocol::DocumentEntry> SqliteStore::Get(const protocol::Path& path) {
-    std::unique_ptr<Reader> reader;
+std::unique_ptr<SqliteStore::Reader> SqliteStore::TakeReader() {
     {
         std::lock_guard lock(readMutex_);
         if (!idleReaders_.empty()) {
-            reader = std::move(idleReaders_.back());
+            auto reader = std::move(idleReaders_.back());
             idleReaders_.pop_back();
+            return reader;
         }
     }
-    if (!reader) reader = std::make_unique<Reader>(path_);
-    auto entry = ReadOne(reader->get, path);
+    return std::make_unique<Reader>(path_);
+}
+
+void SqliteStore::ReturnReader(std::unique_ptr<Reader> reader) {
     std::lock_guard lock(readMutex_);
     if (idleReaders_.size() < kReaders) idleReaders_.push_back(std::move(reader));
+}
+
+std::optional<protocol::DocumentEntry> SqliteStore::Get(const protocol::Path& path) {
+    auto reader = TakeReader();
+    auto entry = ReadOne(reader->get, path);
+    ReturnReader(std::move(reader));
     return entry;
 }
 
 std::vector<protocol::DocumentEntry> SqliteStore::List(const protocol::Path& collection) {
-    std::unique_ptr<Reader> reader;
-    {
-        std::lock_guard lock(readMutex_);
-        if (!idleReaders_.empty()) {
-            reader = std::move(idleReaders_.back());
-            idleReaders_.pop_back();
-        }
-    }
-    if (!reader) reader = std::make_unique<Reader>(path_);
+    auto reader = TakeReader();
     std::vector<protocol::DocumentEntry> docs;
     auto& list = reader->list;
     list.Bind(1, collection.String());
@@ -120,8 +120,7 @@ std::vector<protocol::DocumentEntry> SqliteStore::List(const protocol::Path& col
         docs.push_back({list.Text(0), protocol::Value::parse(list.Text(1)), list.Int(2)});
     }
     list.Reset();
-    std::lock_guard lock(readMutex_);
-    if (idleReaders_.size() < kReaders) idleReaders_.push_back(std::move(reader));
+    ReturnReader(std::move(reader));
     return docs;
 }
 

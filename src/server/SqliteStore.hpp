@@ -36,6 +36,10 @@ class SqliteStore : public Store {
     void CheckpointLoop();
     void RequestCheckpoint();
     void CommitGroup(WriterStatements& statements, std::deque<Pending>& group);
+    /// An idle reader connection, or a new one when all are busy.
+    std::unique_ptr<Reader> TakeReader();
+    /// Keeps `reader` for the next read unless enough are idle.
+    void ReturnReader(std::unique_ptr<Reader> reader);
 
     std::string path_;
     SqliteConnection writer_;
