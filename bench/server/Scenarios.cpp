@@ -84,6 +84,41 @@ Samples FanOut(Rig& rig, unsigned short writerPort, unsigned short subscriberPor
     return samples;
 }
 
+namespace {
+
+// Keeps one write per agent in flight for `duration` (agent w sends request(w, n) for
+// n = 1, 2, ...; beforeSend runs just before each); returns acknowledged writes per second.
+// Returns once every agent has stopped sending.
+double DriveWriters(std::vector<std::unique_ptr<Agent>>& agents, std::chrono::milliseconds duration,
+                    const std::function<json(int, int)>& request,
+                    const std::function<void(int, int)>& beforeSend) {
+    const int writers = int(agents.size());
+    std::atomic<long> acked{0};
+    std::atomic<bool> running{true};
+    std::atomic<int> idle{0};
+    std::function<void(int, int)> next = [&](int w, int n) {
+        if (!running) {
+            ++idle;
+            return;
+        }
+        if (beforeSend) beforeSend(w, n);
+        agents[std::size_t(w)]->RequestAsync(request(w, n), [&, w, n](const json& r) {
+            if (r.value("ok", false) && running) ++acked;
+            next(w, n + 1);
+        });
+    };
+    auto start = Clock::now();
+    for (int w = 0; w < writers; ++w) next(w, 1);
+    std::this_thread::sleep_for(duration);
+    long count = acked;
+    auto elapsed = Clock::now() - start;
+    running = false;
+    while (idle < writers) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return double(count) / std::chrono::duration<double>(elapsed).count();
+}
+
+}  // namespace
+
 double WriteRate(Rig& rig, const std::vector<unsigned short>& ports, int writers,
                  std::chrono::milliseconds duration) {
     std::vector<std::unique_ptr<Agent>> agents;
@@ -93,31 +128,15 @@ double WriteRate(Rig& rig, const std::vector<unsigned short>& ports, int writers
         agents.back()->Connect();
         paths.push_back("users/" + agents.back()->SignIn());
     }
-    std::atomic<long> acked{0};
-    std::atomic<bool> running{true};
-    std::atomic<int> idle{0};
-    std::function<void(int, int)> next = [&](int w, int n) {
-        if (!running) {
-            ++idle;
-            return;
-        }
-        agents[std::size_t(w)]->RequestAsync(
-            {{"op", "merge"}, {"path", paths[std::size_t(w)]}, {"data", {{"n", n}}}},
-            [&, w, n](const json& r) {
-                if (r.value("ok", false) && running) ++acked;
-                next(w, n + 1);
-            });
-    };
-    auto start = Clock::now();
-    for (int w = 0; w < writers; ++w) next(w, 0);
-    std::this_thread::sleep_for(duration);
-    long count = acked;
-    auto elapsed = Clock::now() - start;
-    running = false;
-    while (idle < writers) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double rate = DriveWriters(
+        agents, duration,
+        [&](int w, int n) {
+            return json{{"op", "merge"}, {"path", paths[std::size_t(w)]}, {"data", {{"n", n}}}};
+        },
+        {});
     for (auto& a : agents) a->Close();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return double(count) / std::chrono::duration<double>(elapsed).count();
+    return rate;
 }
 
 std::pair<double, Samples> RateWithDelivery(Rig& rig, const std::vector<unsigned short>& ports,
@@ -147,38 +166,21 @@ std::pair<double, Samples> RateWithDelivery(Rig& rig, const std::vector<unsigned
         for (const auto& room : rooms) w->Call({{"op", "listen"}, {"path", room}});
         watchers.push_back(std::move(w));
     }
-    std::atomic<long> acked{0};
-    std::atomic<bool> running{true};
-    std::atomic<int> idle{0};
-    std::function<void(int, int)> next = [&](int w, int n) {
-        if (!running) {
-            ++idle;
-            return;
-        }
-        {
+    const double rate = DriveWriters(
+        agents, duration,
+        [&](int w, int n) {
+            return json{{"op", "update"}, {"path", rooms[std::size_t(w)]}, {"data", {{"n", n}}}};
+        },
+        [&](int w, int n) {
             std::lock_guard lock(mutex);
             sentAt[{rooms[std::size_t(w)], n}] = Clock::now();
-        }
-        agents[std::size_t(w)]->RequestAsync(
-            {{"op", "update"}, {"path", rooms[std::size_t(w)]}, {"data", {{"n", n}}}},
-            [&, w, n](const json& r) {
-                if (r.value("ok", false) && running) ++acked;
-                next(w, n + 1);
-            });
-    };
-    auto start = Clock::now();
-    for (int w = 0; w < writers; ++w) next(w, 1);
-    std::this_thread::sleep_for(duration);
-    long count = acked;
-    auto elapsed = Clock::now() - start;
-    running = false;
-    while (idle < writers) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the last deliveries land
     for (auto& a : agents) a->Close();
     for (auto& w : watchers) w->Close();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(mutex);
-    return {double(count) / std::chrono::duration<double>(elapsed).count(), samples};
+    return {rate, samples};
 }
 
 void OpenIdle(Rig& rig, unsigned short port, int count, std::vector<std::unique_ptr<Agent>>& keep) {
