@@ -48,7 +48,7 @@ FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
     if (!renderer_) OpenMemory(options_.width, options_.height);
     sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
     texts_ = std::make_unique<TextCache>(renderer_.get());
-    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_);
+    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_, OutputKeepsPixels());
     audio_ = std::make_unique<AudioPlayer>(
         options_.audio && !headless() ? AudioPlayer::Output::Device : AudioPlayer::Output::Silent);
     runtime_.audioOutput = [this](const AudioSource& source) {
@@ -129,7 +129,7 @@ void FrontEnd::Resize(int width, int height) {
     renderer_.reset(SDL_CreateSoftwareRenderer(memory_.get()));
     sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
     texts_ = std::make_unique<TextCache>(renderer_.get());
-    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_);
+    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_, OutputKeepsPixels());
     mapping_ = CanvasMapping(width, height);
 }
 
@@ -155,6 +155,10 @@ bool FrontEnd::PollEvents() {
                     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
                     mapping_ = CanvasMapping(w, h);
                 }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                if (draw_) draw_->Invalidate();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)

@@ -75,11 +75,14 @@ class FrontEnd {
     AudioPlayer& audio() { return *audio_; }
     SpriteAtlas& sprites() { return *sprites_; }
     TextCache& texts() { return *texts_; }
-    const Renderer& renderer() const { return *draw_; }
+    Renderer& renderer() { return *draw_; }
 
   private:
     void OpenWindow(bool offscreen);
     void OpenMemory(int width, int height);
+    /// A memory picture keeps its pixels, and so does the offscreen driver's pixel buffer
+    /// (presenting one changes nothing); a window's back buffer does not.
+    bool OutputKeepsPixels() const { return memory_ || sdl_.headless(); }
     void Render();
     SurfacePtr ReadFrame();
     void UpdateTextInput();

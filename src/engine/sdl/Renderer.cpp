@@ -1,7 +1,9 @@
 #include "engine/sdl/Renderer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/Media.hpp"
 #include "engine/sdl/AnimationLook.hpp"
@@ -32,18 +34,6 @@ bool IsToggleSprite(const std::string& id) {
     return id == "toggle-on" || id == "toggle-off";
 }
 
-// Whether any of the quad's bounding box lies in the clip (and no corner is broken).
-bool Visible(const SDL_Vertex (&quad)[6], const SDL_Rect& clip) {
-    float x0 = quad[0].position.x, x1 = x0, y0 = quad[0].position.y, y1 = y0;
-    for (const SDL_Vertex& v : quad) {
-        if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) return false;
-        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
-        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
-    }
-    return x1 > float(clip.x) && x0 < float(clip.x + clip.w) && y1 > float(clip.y) &&
-           y0 < float(clip.y + clip.h);
-}
-
 bool IsRoundSprite(const std::string& id) {
     return id == "pawn" || id == "yard" || id == "coin" || id == "signal" || id == "stamp" ||
            id.starts_with("avatar-") || id.starts_with("medal-");
@@ -54,37 +44,40 @@ constexpr Color kAccentColor{0.357f, 0.486f, 0.98f, 1};
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts)
-    : renderer_(renderer), sprites_(&sprites), texts_(&texts) {}
+Renderer::Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts,
+                   bool outputKeepsPixels)
+    : renderer_(renderer),
+      sprites_(&sprites),
+      texts_(&texts),
+      compositor_(renderer, outputKeepsPixels) {}
 
 void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double seconds) {
     canvasToWindow_ = mapping.CanvasToWindow();
     pixelsPerUnit_ = mapping.scale();
     seconds_ = seconds;
-    quads_ = 0;
-    const SDL_Color box = ToSdl(kLetterboxColor), canvas = ToSdl(kCanvasColor);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    frame_.clear();
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const SDL_Rect output{0, 0, outW, outH};
     const PixelRect v = mapping.viewport();
     const SDL_Rect view{int(std::floor(v.x)), int(std::floor(v.y)), int(std::ceil(v.w)),
                         int(std::ceil(v.h))};
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    // Without letterbox bars one clear does it; every full-screen pass counts when the
-    // rasterizer is the CPU.
-    const bool bars = view.x > 0 || view.y > 0 || view.w < outW || view.h < outH;
-    const SDL_Color clear = bars ? box : canvas;
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(renderer_);
-    if (bars) {
-        SDL_SetRenderDrawColor(renderer_, canvas.r, canvas.g, canvas.b, 255);
-        SDL_RenderFillRect(renderer_, &view);
-    }
+    clips_ = {output};
+    // The letterbox only where the canvas leaves bars: every full-window pass counts when
+    // the rasterizer is the CPU.
+    if (view.x > 0 || view.y > 0 || view.w < outW || view.h < outH) Fill(output, kLetterboxColor);
+    Fill(view, kCanvasColor);
     clips_ = {view};
-    SDL_RenderSetClipRect(renderer_, &view);
     for (Object* root : runtime.Roots()) DrawObject(*root, Affine2{});
     clips_.clear();
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    compositor_.Show(std::move(frame_));
+    frame_ = {};
+}
+
+void Renderer::Fill(const SDL_Rect& r, Color color) {
+    const Affine2 pixels{};
+    DrawQuad(nullptr, 0, pixels, {float(r.x), float(r.y)}, {float(r.x + r.w), float(r.y + r.h)},
+             color);
 }
 
 void Renderer::DrawObject(Object& object, const Affine2& parentWorld) {
@@ -163,7 +156,7 @@ void Renderer::DrawText(const Text& text, Vec2 size, const Affine2& m) {
     float x0 = -w / 2;
     if (text.align == TextAlign::Left) x0 = -size.x / 2;
     if (text.align == TextAlign::Right) x0 = size.x / 2 - w;
-    DrawQuad(img->texture, m, {x0, h / 2}, {x0 + w, -h / 2}, text.color);
+    DrawQuad(img->texture, img->serial, m, {x0, h / 2}, {x0 + w, -h / 2}, text.color);
 }
 
 void Renderer::DrawInputField(const Object& object, const InputField& field, const Affine2& m) {
@@ -191,7 +184,7 @@ void Renderer::DrawInputField(const Object& object, const InputField& field, con
         if (align == TextAlign::Right) x0 = size.x / 2 - pad - w;
         // A long text being edited shows its end, where the caret is.
         if (field.focused() && w > size.x - 2 * pad) x0 = size.x / 2 - pad - w;
-        DrawQuad(img->texture, m, {x0, h / 2}, {x0 + w, -h / 2}, color);
+        DrawQuad(img->texture, img->serial, m, {x0, h / 2}, {x0 + w, -h / 2}, color);
     }
     if (field.focused() && std::fmod(seconds_, 1.0) < 0.5) {
         const float caretX = empty ? (align == TextAlign::Center ? 0 : x0) : x0 + w;
@@ -207,7 +200,7 @@ void Renderer::DrawSprite(const Sprite& sprite, const Affine2& m, Vec2 size, Col
     if (sprite.underlay) DrawSprite(*sprite.underlay, m, size, {1, 1, 1, color.a}, c);
     const float hx = size.x / 2, hy = size.y / 2;
     if (sprite.slicePixels <= 0) {
-        DrawQuad(sprite.texture, m, {c.x - hx, c.y + hy}, {c.x + hx, c.y - hy}, color);
+        DrawQuad(sprite.texture, 0, m, {c.x - hx, c.y + hy}, {c.x + hx, c.y - hy}, color);
         return;
     }
     const float b = std::min({sprite.sliceCanvasUnits, hx, hy});
@@ -222,31 +215,28 @@ void Renderer::DrawSprite(const Sprite& sprite, const Affine2& m, Vec2 size, Col
             if (xs[col + 1] <= xs[col] || ys[row + 1] >= ys[row]) continue;
             if (row == 1 && col == 1 && sprite.solidCentre) {
                 const Color k = *sprite.solidCentre;
-                DrawQuad(nullptr, m, {xs[1], ys[1]}, {xs[2], ys[2]},
+                DrawQuad(nullptr, 0, m, {xs[1], ys[1]}, {xs[2], ys[2]},
                          {k.r * color.r, k.g * color.g, k.b * color.b, k.a * color.a});
                 continue;
             }
-            DrawQuad(sprite.texture, m, {xs[col], ys[row]}, {xs[col + 1], ys[row + 1]}, color,
+            DrawQuad(sprite.texture, 0, m, {xs[col], ys[row]}, {xs[col + 1], ys[row + 1]}, color,
                      {us[col], vs[row]}, {us[col + 1], vs[row + 1]});
         }
 }
 
-void Renderer::DrawQuad(SDL_Texture* texture, const Affine2& m, Vec2 tl, Vec2 br, Color color,
-                        SDL_FPoint uv0, SDL_FPoint uv1) {
+void Renderer::DrawQuad(SDL_Texture* texture, std::uint64_t serial, const Affine2& m, Vec2 tl,
+                        Vec2 br, Color color, SDL_FPoint uv0, SDL_FPoint uv1) {
     const SDL_Color c = ToSdl(color);
+    if (c.a == 0) return;  // e.g. the clear middle of a ring
     auto vertex = [&](Vec2 local, SDL_FPoint uv) {
         const Vec2 p = m.Apply(local);
         return SDL_Vertex{{p.x, p.y}, c, uv};
     };
-    const SDL_Vertex a = vertex(tl, uv0), b = vertex({br.x, tl.y}, {uv1.x, uv0.y});
-    const SDL_Vertex d = vertex(br, uv1), e = vertex({tl.x, br.y}, {uv0.x, uv1.y});
-    const SDL_Vertex quad[6] = {a, b, d, a, d, e};
-    if (!Visible(quad, clips_.back())) return;
-    if (!texture)
-        SDL_SetRenderDrawBlendMode(renderer_,
-                                   c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, texture, quad, 6, nullptr, 0);
-    ++quads_;
+    const std::array<SDL_Vertex, 4> corners{vertex(tl, uv0), vertex({br.x, tl.y}, {uv1.x, uv0.y}),
+                                            vertex(br, uv1), vertex({tl.x, br.y}, {uv0.x, uv1.y})};
+    const SDL_BlendMode blend = texture || c.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    DrawCommand command = DrawCommand::Quad(texture, serial, blend, clips_.back(), corners);
+    if (command.visible()) frame_.push_back(command);
 }
 
 void Renderer::PushClip(const Affine2& m, Vec2 size) {
@@ -263,12 +253,10 @@ void Renderer::PushClip(const Affine2& m, Vec2 size) {
     if (!SDL_IntersectRect(&own, &clips_.back(), &clip))
         clip = {clips_.back().x, clips_.back().y, 0, 0};
     clips_.push_back(clip);
-    SDL_RenderSetClipRect(renderer_, &clip);
 }
 
 void Renderer::PopClip() {
     clips_.pop_back();
-    SDL_RenderSetClipRect(renderer_, &clips_.back());
 }
 
 }  // namespace engine::sdl

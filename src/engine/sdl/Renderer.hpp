@@ -7,6 +7,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/sdl/CanvasMapping.hpp"
+#include "engine/sdl/Compositor.hpp"
 #include "engine/sdl/SpriteAtlas.hpp"
 #include "engine/sdl/TextCache.hpp"
 
@@ -18,12 +19,16 @@ class Renderer {
     static constexpr Color kCanvasColor{0.906f, 0.925f, 0.953f, 1};
     static constexpr Color kLetterboxColor{0.78f, 0.81f, 0.86f, 1};
 
-    Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts);
+    /// `outputKeepsPixels`: see Compositor.
+    Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts,
+             bool outputKeepsPixels);
 
-    /// Clears the target and draws every root of `runtime`; `seconds` drives the caret blink.
+    /// Draws every root of `runtime` over the canvas colour; `seconds` drives the caret
+    /// blink. Only what changed since the last Draw is drawn again.
     void Draw(Runtime& runtime, const CanvasMapping& mapping, double seconds);
-    /// Quads drawn by the last Draw.
-    int quads() const { return quads_; }
+    /// The next Draw draws the whole window (its kept picture was lost).
+    void Invalidate() { compositor_.Invalidate(); }
+    const Compositor& compositor() const { return compositor_; }
 
   private:
     void DrawObject(Object& object, const Affine2& parentWorld);
@@ -35,9 +40,12 @@ class Renderer {
     /// The sprite stretched over the local rect `size` centred at `centre`.
     void DrawSprite(const Sprite& sprite, const Affine2& m, Vec2 size, Color color,
                     Vec2 centre = {});
-    /// A texture over the local rect with corners (x0, y0) top-left and (x1, y1) bottom-right.
-    void DrawQuad(SDL_Texture* texture, const Affine2& m, Vec2 topLeft, Vec2 bottomRight,
-                  Color color, SDL_FPoint uv0 = {0, 0}, SDL_FPoint uv1 = {1, 1});
+    /// A texture (nullptr: flat colour) over the local rect with corners (x0, y0) top-left
+    /// and (x1, y1) bottom-right.
+    void DrawQuad(SDL_Texture* texture, std::uint64_t serial, const Affine2& m, Vec2 topLeft,
+                  Vec2 bottomRight, Color color, SDL_FPoint uv0 = {0, 0}, SDL_FPoint uv1 = {1, 1});
+    /// A window-pixel rect in a flat colour.
+    void Fill(const SDL_Rect& rect, Color color);
     void PushClip(const Affine2& m, Vec2 size);
     void PopClip();
 
@@ -47,9 +55,9 @@ class Renderer {
     Affine2 canvasToWindow_;
     float pixelsPerUnit_ = 1;
     double seconds_ = 0;
-    int quads_ = 0;
     std::vector<SDL_Rect> clips_;
-    std::vector<SDL_Vertex> vertices_;
+    std::vector<DrawCommand> frame_;
+    Compositor compositor_;
 };
 
 }  // namespace engine::sdl

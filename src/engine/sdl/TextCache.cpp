@@ -82,7 +82,7 @@ const TextImage* TextCache::Get(const std::string& text, int pixelSize, bool bol
     }
     recency_.push_front(key);
     Entry& entry = entries_[key];
-    entry.image = {texture.get(), surface->w, surface->h};
+    entry.image = {texture.get(), surface->w, surface->h, ++made_};
     entry.texture = std::move(texture);
     entry.use = recency_.begin();
     return &entry.image;

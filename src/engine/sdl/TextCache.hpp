@@ -19,6 +19,7 @@ namespace engine::sdl {
 struct TextImage {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    std::uint64_t serial = 0;  // unique per picture made, even when an address is reused
 };
 
 class TextCache {
@@ -54,6 +55,7 @@ class TextCache {
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<Key, Entry> entries_;
     std::list<Key> recency_;  // most recent first
+    std::uint64_t made_ = 0;
 };
 
 }  // namespace engine::sdl
