@@ -13,7 +13,11 @@ Object::Object(Runtime& runtime, std::string name) : runtime_(&runtime), name_(s
 Object::~Object() {
     // Children first, from the end, then this object's components.
     while (!children_.empty()) children_.pop_back();
-    while (!components_.empty()) components_.pop_back();
+    while (!components_.empty()) {
+        lookups_.clear();
+        components_.pop_back();
+    }
+    lookups_.clear();
 }
 
 void Object::RefreshActive() {
@@ -150,6 +154,7 @@ bool Object::Contains(Vec2 world) const {
 
 void Object::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
+    lookups_.clear();
     components_.push_back(std::move(component));
     runtime_->Register(*components_.back());
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/Math.hpp"
@@ -85,11 +87,18 @@ class Object : public Trackable {
         Attach(std::move(component));
         return ref;
     }
+    /// The first component that is a T. Answers are remembered until a component is added:
+    /// the drawing and input passes ask every object for several kinds every frame.
     template <class T>
     T* GetComponent() const {
+        const std::type_info* kind = &typeid(T);
+        for (const auto& [asked, found] : lookups_)
+            if (asked == kind) return static_cast<T*>(found);
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookups_.emplace_back(kind, found);
+        return found;
     }
     template <class T>
     T* GetComponentInChildren() {
@@ -132,6 +141,7 @@ class Object : public Trackable {
     Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;  // GetComponent's
     Vec3 localPosition_{};
     Vec3 localScale_{1, 1, 1};
     float localRotation_ = 0;

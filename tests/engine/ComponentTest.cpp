@@ -82,6 +82,10 @@ TEST(Component, TypedLookupFindsTheFirstMatchingComponent) {
     auto& child = o.CreateChild("c");
     auto& link = child.AddComponent<enginetest::Linker>();
     EXPECT_EQ(o.GetComponentInChildren<enginetest::Linker>(), &link);
+    // Lookups are remembered; a component added after a miss is still found.
+    auto& late = o.AddComponent<enginetest::Linker>();
+    EXPECT_EQ(o.GetComponent<enginetest::Linker>(), &late);
+    EXPECT_EQ(o.GetComponent<engine::Component>(), &host) << "a base finds the first";
 }
 
 TEST(Component, AHookThatThrowsIsLoggedAndOthersStillRun) {
