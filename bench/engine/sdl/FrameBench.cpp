@@ -33,8 +33,10 @@ void BM_MatchFrame(benchmark::State& state) {
     const int objects = bench::BuildSyntheticMatch(runtime);
     frontEnd.Step();  // first frame makes the text pictures
     int frame = 0;
+    const bool whole = state.range(3) != 0;
     for (auto _ : state) {
         Animate(runtime, frame++);
+        if (whole) frontEnd.renderer().Invalidate();
         frontEnd.Step();
     }
     const auto s = frontEnd.FrameTimes();
@@ -44,11 +46,14 @@ void BM_MatchFrame(benchmark::State& state) {
     state.counters["max_ms"] = s.max;
     if (const char* shot = std::getenv("QUARTET_BENCH_SCREENSHOT")) frontEnd.SaveScreenshot(shot);
 }
-// Arguments: window width, height, and 1 for SDL's software renderer instead of OpenGL.
+// Arguments: window width, height, 1 for SDL's software renderer instead of OpenGL, and 1
+// to draw every frame whole (as after a scene change) instead of only what moved.
 BENCHMARK(BM_MatchFrame)
-    ->Args({540, 960, 0})
-    ->Args({1080, 1920, 0})
-    ->Args({540, 960, 1})
+    ->Args({540, 960, 0, 0})
+    ->Args({540, 960, 0, 1})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({540, 960, 1, 0})
+    ->Args({540, 960, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
