@@ -30,12 +30,12 @@ void Compositor::Show(std::vector<DrawCommand> frame) {
     const DirtyRegion changed = Changes(frame, whole);
     if (picture) SDL_SetRenderTarget(renderer_, picture);
     for (const SDL_Rect& area : changed.rects()) Redraw(frame, area);
-    SDL_RenderSetClipRect(renderer_, nullptr);
     if (picture) {
+        // Back on the window, SDL restores the window's own (unset) clip.
         SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, picture, nullptr, nullptr);
     }
+    SDL_RenderSetClipRect(renderer_, nullptr);
     shown_ = std::move(frame);
 }
 

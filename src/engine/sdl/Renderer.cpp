@@ -71,7 +71,6 @@ void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double secon
     for (Object* root : runtime.Roots()) DrawObject(*root, Affine2{});
     clips_.clear();
     compositor_.Show(std::move(frame_));
-    frame_ = {};
 }
 
 void Renderer::Fill(const SDL_Rect& r, Color color) {

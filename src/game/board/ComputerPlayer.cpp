@@ -10,12 +10,8 @@
 namespace quartet {
 namespace {
 
-PieceController* PieceOf(const engine::Object& o) {
-    return GameSetting::IsColor(o.tag()) ? o.GetComponent<PieceController>() : nullptr;
-}
-
 bool IsOpponent(const engine::Object& o, const PieceController& piece) {
-    return PieceOf(o) && o.tag() != piece.Color();
+    return PieceController::Of(o) && o.tag() != piece.Color();
 }
 
 bool TopIsOpponent(const SquareController& cell, const PieceController& piece) {
@@ -153,7 +149,7 @@ PieceController* DiceController::GetPreferedPiece(const std::vector<int>& movabl
         if (SquareController* target = TargetCell(*piece, steps)) {
             bool landsOnMine = false;
             for (const auto& child : target->object().children())
-                landsOnMine |= PieceOf(*child) && child->tag() == color;
+                landsOnMine |= PieceController::Of(*child) && child->tag() == color;
             if (IsStar(*target))
                 says(" will land on a star: ", ++score);
             else if (landsOnMine)
@@ -166,7 +162,7 @@ PieceController* DiceController::GetPreferedPiece(const std::vector<int>& movabl
         } else {
             bool onTrapped = false;
             for (int k = n - 2; k >= 0; --k) {
-                PieceController* below = PieceOf(*here[std::size_t(k)]);
+                PieceController* below = PieceController::Of(*here[std::size_t(k)]);
                 onTrapped |= below && below->Color() != color && below->trapped;
             }
             if (onTrapped)
@@ -182,7 +178,7 @@ PieceController* DiceController::GetPreferedPiece(const std::vector<int>& movabl
                 ahead = ahead->GetNextSquare(piece);
                 if (!ahead) break;
                 for (const auto& child : ahead->object().children())
-                    if (PieceController* other = PieceOf(*child);
+                    if (PieceController* other = PieceController::Of(*child);
                         other && other->Color() != color && !other->trapped)
                         beforeReach = true;
             }

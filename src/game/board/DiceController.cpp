@@ -179,10 +179,8 @@ engine::Sequence DiceController::PlayMyTurn(float delay) {
         }
     } else {
         DiceController* imprisoner = GetImprisoner();
-        const auto& ranking = GameSetting::rankingList;
-        const bool lost =
-            !imprisoner || outcome <= 0 || receivedLabour ||
-            std::find(ranking.begin(), ranking.end(), imprisoner->Color()) != ranking.end();
+        const bool lost = !imprisoner || outcome <= 0 || receivedLabour ||
+                          GameSetting::IsRanked(imprisoner->Color());
         if (lost) {
             const std::string text = outcome == 6 || extraTurn ? "Try again!" : "Try next time!";
             // The lost throw is cleared before the pass saves the snapshot, so a resumed
@@ -205,9 +203,7 @@ void DiceController::SetNextTurn() {
         // The side that was due may have finished meanwhile (with a transferred throw, say):
         // the turn never goes to a side that is out of the match.
         const std::string due = std::exchange(nextTurn, "");
-        const auto& ranking = GameSetting::rankingList;
-        const bool out = !GameSetting::IsPlaying(due) ||
-                         std::find(ranking.begin(), ranking.end(), due) != ranking.end();
+        const bool out = !GameSetting::IsPlaying(due) || GameSetting::IsRanked(due);
         turn = out ? GetNextTurn(due) : due;
     } else {
         turn = GetNextTurn(turn);
@@ -224,13 +220,10 @@ std::string DiceController::GetNextTurn(const std::string& _turn) {
     const auto& colors = GameSetting::colors;
     const auto at = std::find(colors.begin(), colors.end(), _turn);
     if (at == colors.end()) return "";
-    const auto& ranking = GameSetting::rankingList;
     const std::size_t from = std::size_t(at - colors.begin());
     for (std::size_t k = 1; k < colors.size(); ++k) {
         const std::string& c = colors[(from + k) % colors.size()];
-        if (!GameSetting::IsPlaying(c)) continue;
-        if (std::find(ranking.begin(), ranking.end(), c) != ranking.end()) continue;
-        return c;
+        if (GameSetting::IsPlaying(c) && !GameSetting::IsRanked(c)) return c;
     }
     return "";
 }

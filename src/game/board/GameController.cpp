@@ -26,21 +26,12 @@ const char* TrueFalse(bool b) {
     return b ? "True" : "False";
 }
 
-bool IsRanked(const std::string& color) {
-    const auto& ranking = GameSetting::rankingList;
-    return std::find(ranking.begin(), ranking.end(), color) != ranking.end();
-}
-
 // Sides still in the match: playing and not yet finished.
 int SidesLeft() {
     int left = 0;
     for (const auto& [color, playing] : GameSetting::playingMap)
-        if (playing && !IsRanked(color)) ++left;
+        if (playing && !GameSetting::IsRanked(color)) ++left;
     return left;
-}
-
-std::string SnapshotKey() {
-    return "gameData" + std::to_string(GameSetting::mode);
 }
 
 }  // namespace
@@ -76,7 +67,7 @@ void GameController::OnDiceClick(DiceController& diceController) {
 
 engine::Sequence GameController::SetWinner(std::string winner) {
     engine::Log("show interstial 2");
-    if (IsRanked(winner)) co_return;
+    if (GameSetting::IsRanked(winner)) co_return;
     animating = true;
     auto* sound = object().GetComponent<SoundController>();
     ++winCount;
@@ -93,16 +84,16 @@ engine::Sequence GameController::SetWinner(std::string winner) {
             GameSetting::currentRoomData.State = game::online::RoomData::OVER;
             SaveGameSnapshot(winner);
             services->FinishOnlineMatch(winner);
-        } else if (runtime().settings().HasKey(SnapshotKey())) {
+        } else if (runtime().settings().HasKey(GameSetting::SnapshotKey(GameSetting::mode))) {
             engine::Log("Game data to be deleted 0");
-            runtime().settings().DeleteKey(SnapshotKey());
+            runtime().settings().DeleteKey(GameSetting::SnapshotKey(GameSetting::mode));
         } else {
             engine::Log("Game data could not be deleted because key is not found");
         }
     }
     if (GameSetting::thisUserColor == winner) {
         engine::Log("Game data to be deleted 1");
-        runtime().settings().DeleteKey(SnapshotKey());
+        runtime().settings().DeleteKey(GameSetting::SnapshotKey(GameSetting::mode));
     } else {
         engine::Log("Game data could not be deleted because winner: " + winner + " " +
                     GameSetting::thisUserColor.value_or(""));
@@ -186,7 +177,7 @@ void GameController::SetRanking(const std::optional<std::string>& winner) {
         return;
     }
     for (const auto& [color, playing] : GameSetting::playingMap)
-        if (playing && !IsRanked(color)) ranking.push_back(color);
+        if (playing && !GameSetting::IsRanked(color)) ranking.push_back(color);
 }
 
 void GameController::ShowRanking() {

@@ -62,4 +62,8 @@ bool GameSetting::IsPlaying(const std::string& color) {
     return playing && *playing;
 }
 
+bool GameSetting::IsRanked(const std::string& color) {
+    return std::find(rankingList.begin(), rankingList.end(), color) != rankingList.end();
+}
+
 }  // namespace quartet

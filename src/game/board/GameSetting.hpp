@@ -68,6 +68,10 @@ class GameSetting {
     static bool IsColor(const std::string& text);
     /// Whether the colour takes part (false when it has no entry).
     static bool IsPlaying(const std::string& color);
+    /// Whether the colour has finished: it stands in `rankingList`.
+    static bool IsRanked(const std::string& color);
+    /// The settings key of the stored snapshot of an offline mode.
+    static std::string SnapshotKey(int mode) { return "gameData" + std::to_string(mode); }
 };
 
 }  // namespace quartet

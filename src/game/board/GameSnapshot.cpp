@@ -17,11 +17,6 @@ namespace {
 
 using Side = GameSetting::SideSetting;
 
-bool IsRanked(const std::string& color) {
-    const auto& ranking = GameSetting::rankingList;
-    return std::find(ranking.begin(), ranking.end(), color) != ranking.end();
-}
-
 bool IsTurnText(const std::optional<std::string>& t) {
     return !t || t->empty() || GameSetting::IsColor(*t);
 }
@@ -93,7 +88,7 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
     const std::string signalName = signalCircle ? signalCircle->name() : "";
     for (const auto& color : GameSetting::colors) {
         if (!GameSetting::IsPlaying(color)) continue;
-        if (!online && IsRanked(color)) continue;
+        if (!online && GameSetting::IsRanked(color)) continue;
         DiceController* side = GetDice(color);
         if (!side) return;
         DiceData d;
@@ -119,7 +114,7 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
         engine::Log("Current game State: " + std::to_string(GameSetting::currentRoomData.State));
         services->UpdateRoomGameData(text);
     } else {
-        runtime().settings().SetString("gameData" + std::to_string(GameSetting::mode), text);
+        runtime().settings().SetString(GameSetting::SnapshotKey(GameSetting::mode), text);
     }
     if (events) events->OnSnapshot(savingSide, text);
 }

@@ -16,6 +16,10 @@ void PieceController::Update() {
     if (!trapped) trapTimer += float(runtime().time().deltaTime);
 }
 
+PieceController* PieceController::Of(const engine::Object& o) {
+    return GameSetting::IsColor(o.tag()) ? o.GetComponent<PieceController>() : nullptr;
+}
+
 const std::string& PieceController::Color() const {
     return object().tag();
 }

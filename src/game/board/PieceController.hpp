@@ -50,6 +50,8 @@ class PieceController : public engine::Behaviour<PieceController> {
     void AddExtraTurn();
     /// The piece's colour (its tag).
     const std::string& Color() const;
+    /// The piece on `o`: its PieceController when it carries a colour tag, else none.
+    static PieceController* Of(const engine::Object& o);
     /// The cell the piece stands on; nullptr if its parent is not a cell.
     SquareController* Cell() const;
 

@@ -13,20 +13,19 @@ void Rotator::Awake() {
     object().Rotate(float(rotationValue));
 }
 
+std::optional<int> Rotator::AngleOf(const std::string& color) {
+    if (color == "red") return 180;
+    if (color == "yellow") return 0;
+    if (color == "green") return 90;
+    if (color == "blue") return -90;
+    return std::nullopt;
+}
+
 int Rotator::Rotate(engine::Object& transform, const std::string& color) {
-    int angle = 0;
-    if (color == "red")
-        angle = 180;
-    else if (color == "yellow")
-        angle = 0;
-    else if (color == "green")
-        angle = 90;
-    else if (color == "blue")
-        angle = -90;
-    else
-        return 0;
-    transform.Rotate(float(angle));
-    return angle;
+    const std::optional<int> angle = AngleOf(color);
+    if (!angle) return 0;
+    transform.Rotate(float(*angle));
+    return *angle;
 }
 
 }  // namespace quartet

@@ -1,5 +1,6 @@
 #pragma once
 // Turns the board container so the user's own colour sits at the bottom of the screen.
+#include <optional>
 #include <string>
 
 #include "engine/Component.hpp"
@@ -19,6 +20,8 @@ class Rotator : public engine::Behaviour<Rotator> {
     void Awake() override;
     /// Turns `transform` by the angle of `color` and returns the angle (0 for other text).
     static int Rotate(engine::Object& transform, const std::string& color);
+    /// The angle that brings `color`'s corner to the bottom; none for other text.
+    static std::optional<int> AngleOf(const std::string& color);
 };
 
 }  // namespace quartet

@@ -18,10 +18,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-PieceController* AsPiece(engine::Object& o) {
-    return GameSetting::IsColor(o.tag()) ? o.GetComponent<PieceController>() : nullptr;
-}
-
 std::vector<engine::Object*> ChildList(const engine::Object& o) {
     std::vector<engine::Object*> list;
     list.reserve(o.childCount());
@@ -62,12 +58,12 @@ void SquareController::OnClick() {
     if (!driver || *driver != GameSetting::SideSetting::LOCAL) return;
     engine::Object& self = object();
     if (self.childCount() == 0) return;
-    PieceController* top = AsPiece(self.GetChild(self.childCount() - 1));
+    PieceController* top = PieceController::Of(self.GetChild(self.childCount() - 1));
     if (!top) return;
     PieceController* below = nullptr;
     if (self.CompareTag("star") && self.childCount() >= 2) {
         for (std::size_t i = self.childCount() - 1; i-- > 0;) {
-            PieceController* x = AsPiece(self.GetChild(i));
+            PieceController* x = PieceController::Of(self.GetChild(i));
             if (!x || x->Color() != turn || !x->MeetsPrntRequirement()) continue;
             below = x;
             if (top->Color() == x->Color() && x->IsTrapped() && trap) {
@@ -159,11 +155,11 @@ void SquareController::CatchChildren() {
     engine::Object& self = object();
     if (self.CompareTag("star") || IsPrison() || GetTransformChildCount() == 0) return;
     const auto children = ChildList(self);
-    PieceController* mover = AsPiece(*children.back());
+    PieceController* mover = PieceController::Of(*children.back());
     if (!mover || mover->outcome >= 1) return;
     const double frameTime = runtime().time().deltaTime;
     for (std::size_t i = children.size() - 1; i-- > 1;) {
-        PieceController* victim = AsPiece(*children[i]);
+        PieceController* victim = PieceController::Of(*children[i]);
         if (!victim || victim->Color() == mover->Color()) continue;
         // After any walk the other pieces on an ordinary cell share one colour: the victim's.
         SquareController* prison = mover->GetPrison(victim->Color());
@@ -197,14 +193,14 @@ void SquareController::TrapChildren() {
     engine::Object& self = object();
     if (self.childCount() == 0) return;
     // A piece that is only passing over the star traps nothing.
-    if (PieceController* last = AsPiece(self.GetChild(self.childCount() - 1));
+    if (PieceController* last = PieceController::Of(self.GetChild(self.childCount() - 1));
         last && last->outcome > 0)
         return;
     const auto children = ChildList(self);
     PieceController* top = nullptr;
     bool trappedAny = false;
     for (std::size_t i = children.size(); i-- > 0;) {
-        PieceController* x = AsPiece(*children[i]);
+        PieceController* x = PieceController::Of(*children[i]);
         if (!x) continue;
         if (!top) {
             top = x;
@@ -225,7 +221,7 @@ void SquareController::UnTrap() {
     for (engine::Object* child : ChildList(object())) {
         if (child->name() == "trap")
             child->SetAsFirstSibling();
-        else if (PieceController* piece = AsPiece(*child))
+        else if (PieceController* piece = PieceController::Of(*child))
             piece->trapped = false;
         else
             SignalMovableChildren();
@@ -244,7 +240,8 @@ void SquareController::AnimateTrap(bool animate) {
 
 bool SquareController::hasMovable() const {
     for (const auto& child : object().children())
-        if (PieceController* piece = AsPiece(*child); piece && piece->MeetsPrntRequirement())
+        if (PieceController* piece = PieceController::Of(*child);
+            piece && piece->MeetsPrntRequirement())
             return true;
     return false;
 }
@@ -277,10 +274,9 @@ void SquareController::FixedUpdate() {
         SignalMovableChildren();
     }
     if (mainDirection != -1 || childCount != 4 || object().childCount() == 0) return;
-    PieceController* first = AsPiece(object().GetChild(0));
+    PieceController* first = PieceController::Of(object().GetChild(0));
     if (!first) return;
-    const auto& ranking = GameSetting::rankingList;
-    if (std::find(ranking.begin(), ranking.end(), first->Color()) != ranking.end()) return;
+    if (GameSetting::IsRanked(first->Color())) return;
     if (first->myDice) first->myDice->SetWinner();
 }
 

@@ -1,20 +1,15 @@
 #include "game/board/StackedPiecesSelector.hpp"
 
+#include "game/board/Rotator.hpp"
+
 namespace quartet {
 
 thread_local engine::Ref<engine::Object> StackedPiecesSelector::instance;
 
 void StackedPiecesSelector::Activate(const std::string& color) {
     instance = &object();
-    float angle = currentRotation;
-    if (color == "red")
-        angle = 180;
-    else if (color == "green")
-        angle = 90;
-    else if (color == "blue")
-        angle = -90;
-    else if (color == "yellow")
-        angle = 0;
+    const std::optional<int> known = Rotator::AngleOf(color);
+    const float angle = known ? float(*known) : currentRotation;
     object().Rotate(angle - currentRotation);
     currentRotation = angle;
     object().SetActive(true);

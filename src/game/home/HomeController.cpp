@@ -20,7 +20,6 @@ namespace {
 using Side = GameSetting::SideSetting;
 
 constexpr const char* kNoInternet = "Please check your Internet connection!";
-constexpr const char* kSnapshotKey = "gameData";
 // Cards stand this far apart in the carousel; the view is the canvas width.
 constexpr float kCardSpacing = 600;
 constexpr float kViewWidth = 1080;
@@ -66,7 +65,7 @@ void HomeController::Awake() {
 }
 
 void HomeController::LoadStoredSnapshot(int mode, const char* what) {
-    const std::string key = kSnapshotKey + std::to_string(mode);
+    const std::string key = GameSetting::SnapshotKey(mode);
     auto& store = runtime().settings();
     if (!store.HasKey(key)) return;
     engine::Log(what);
