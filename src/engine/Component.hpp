@@ -69,21 +69,20 @@ class Component : public Trackable {
   private:
     friend class Object;
     friend class Runtime;
-    friend Object& Instantiate(const Object&, Object*);
     Object* object_ = nullptr;
     bool enabled_ = true;
     bool awakened_ = false;
     bool started_ = false;
-    std::size_t slot_ = 0;                        // position in the runtime's registry
     std::size_t updateSlot_ = 0, fixedSlot_ = 0;  // positions in the per-hook lists
 };
 
-/// Base for concrete components: supplies Clone() from the copy constructor.
-template <class Derived>
-class Behaviour : public Component {
+/// Base for concrete components: supplies Clone() from the copy constructor. `Base` is
+/// Component or an abstract component kind (such as Selectable) to derive through.
+template <class Derived, class Base = Component>
+class Behaviour : public Base {
   protected:
-    Behaviour() { hooks_ = HooksOf<Derived>(); }
-    Behaviour(const Behaviour& other) : Component(other) {}
+    Behaviour() { this->hooks_ = Component::HooksOf<Derived>(); }
+    Behaviour(const Behaviour& other) : Base(other) {}
 
   public:
     std::unique_ptr<Component> Clone() const override {

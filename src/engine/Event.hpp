@@ -11,6 +11,13 @@ template <class... Args>
 class Event {
   public:
     using Handler = std::function<void(Args...)>;
+    Event() = default;
+    // Listeners are added at run time and capture their context, so a copied widget must
+    // not call back into whoever listened to the original: copying leaves them behind.
+    Event(const Event&) {}
+    Event& operator=(const Event&) { return *this; }
+    Event(Event&&) = default;
+    Event& operator=(Event&&) = default;
     /// Adds a listener; the id removes it again.
     int AddListener(Handler handler) {
         listeners_.emplace_back(++lastId_, std::move(handler));

@@ -116,12 +116,6 @@ Object* Object::FindInChildren(std::string_view name) {
     return nullptr;
 }
 
-bool Object::IsChildOf(const Object& ancestor) const {
-    for (const Object* p = parent_; p; p = p->parent_)
-        if (p == &ancestor) return true;
-    return false;
-}
-
 Object& Object::CreateChild(std::string name) {
     auto child = std::make_unique<Object>(*runtime_, std::move(name));
     child->parent_ = this;
@@ -229,10 +223,11 @@ Object& Instantiate(const Object& original, Object* parent) {
     copy->parent_ = parent;
     runtime.RootsOf(result).push_back(std::move(copy));
     result.RefreshActive();
-    for (auto& [owner, component] : components) {
-        component->awakened_ = component->started_ = false;
-        owner->Attach(std::move(component));
-    }
+    // As when a scene is built: Awake runs once every copied component is attached, so
+    // each can find the others.
+    const bool wasBuilding = std::exchange(runtime.building_, true);
+    for (auto& [owner, component] : components) owner->Attach(std::move(component));
+    runtime.building_ = wasBuilding;
     if (result.activeInHierarchy()) result.WakeBelow();
     return result;
 }

@@ -27,7 +27,6 @@ class Object : public Trackable {
 
     // Identity
     const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -56,7 +55,6 @@ class Object : public Trackable {
     Object* Find(std::string_view path) const;
     /// This object or any descendant with `name`, depth first; nullptr if absent.
     Object* FindInChildren(std::string_view name);
-    bool IsChildOf(const Object& ancestor) const;
     /// Creates a new empty child, as the last child.
     Object& CreateChild(std::string name);
 
@@ -118,7 +116,6 @@ class Object : public Trackable {
     bool destroyPending() const { return destroyPending_; }
     /// Keeps this root object when another scene is loaded.
     void DontDestroyOnLoad();
-    bool survivesLoad() const { return survivesLoad_; }
 
   private:
     friend class Runtime;

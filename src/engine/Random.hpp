@@ -17,8 +17,6 @@ class Random {
         const auto span = std::uint64_t(std::int64_t(maxExclusive) - min);
         return int(std::int64_t(min) + std::int64_t(Below(span)));
     }
-    /// Uniform float in [0, 1).
-    float Value() { return float(Next() >> 40) / float(1 << 24); }
 
   private:
     // splitmix64: small, fast and the same on every platform.

@@ -73,8 +73,6 @@ Runtime& Runtime::Current() {
 }
 
 void Runtime::Register(Component& component) {
-    component.slot_ = components_.size();
-    components_.push_back(&component);
     if (component.hooks_ & Component::kUpdateHook) {
         component.updateSlot_ = updaters_.size();
         updaters_.push_back(&component);
@@ -84,19 +82,20 @@ void Runtime::Register(Component& component) {
         fixedUpdaters_.push_back(&component);
     }
     unstarted_.push_back(&component);
-    if (!building_ && component.object().activeInHierarchy()) Wake(component);
+    if (component.object().activeInHierarchy()) Wake(component);
 }
 
 void Runtime::Unregister(Component& component) {
-    if (component.slot_ < components_.size() && components_[component.slot_] == &component) {
-        components_[component.slot_] = nullptr;
-        registryHasHoles_ = true;
-    }
-    if (component.updateSlot_ < updaters_.size() && updaters_[component.updateSlot_] == &component)
+    if (component.updateSlot_ < updaters_.size() &&
+        updaters_[component.updateSlot_] == &component) {
         updaters_[component.updateSlot_] = nullptr;
+        frameListsHaveHoles_ = true;
+    }
     if (component.fixedSlot_ < fixedUpdaters_.size() &&
-        fixedUpdaters_[component.fixedSlot_] == &component)
+        fixedUpdaters_[component.fixedSlot_] == &component) {
         fixedUpdaters_[component.fixedSlot_] = nullptr;
+        frameListsHaveHoles_ = true;
+    }
     std::erase(unstarted_, &component);
 }
 
@@ -169,14 +168,12 @@ bool Runtime::RunUntil(const std::function<bool()>& done, double maxSeconds) {
 void Runtime::EndOfFrame() {
     DestroyPending();
     if (!pendingScene_.empty()) LoadSceneNow(std::exchange(pendingScene_, {}));
-    if (registryHasHoles_) {
-        std::erase(components_, nullptr);
-        for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+    if (frameListsHaveHoles_) {
         std::erase(updaters_, nullptr);
         for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->updateSlot_ = i;
         std::erase(fixedUpdaters_, nullptr);
         for (std::size_t i = 0; i < fixedUpdaters_.size(); ++i) fixedUpdaters_[i]->fixedSlot_ = i;
-        registryHasHoles_ = false;
+        frameListsHaveHoles_ = false;
     }
     settings_.Flush();
 }

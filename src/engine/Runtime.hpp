@@ -49,7 +49,6 @@ class Runtime {
     /// Builds the named scene now (start-up and tests).
     void LoadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
-    bool HasScene(const std::string& name) const { return builders_.count(name) > 0; }
 
     // Objects
     /// A new root object of the current scene.
@@ -75,7 +74,6 @@ class Runtime {
     // Services of the runtime
     Time& time() { return time_; }
     const Time& time() const { return time_; }
-    Clock& clock() { return *clock_; }
     Scheduler& scheduler() { return scheduler_; }
     SettingsStore& settings() { return settings_; }
     Input& input() { return input_; }
@@ -118,11 +116,10 @@ class Runtime {
     bool building_ = false;
     std::vector<std::unique_ptr<Object>> sceneRoots_;
     std::vector<std::unique_ptr<Object>> survivorRoots_;
-    std::vector<Component*> components_;     // registry; empty slots are compacted per frame
     std::vector<Component*> updaters_;       // the registered components that have Update
     std::vector<Component*> fixedUpdaters_;  // ... and those that have FixedUpdate
     std::vector<Component*> unstarted_;      // registered components whose Start has not run
-    bool registryHasHoles_ = false;
+    bool frameListsHaveHoles_ = false;       // emptied slots are compacted at the frame's end
     std::vector<Ref<Object>> destroyQueue_;
     Runtime* previous_;
 };

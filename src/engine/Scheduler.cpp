@@ -75,7 +75,6 @@ void Scheduler::Invoke(Component& owner, std::string name, double due, std::func
     call.owner = &owner;
     call.name = std::move(name);
     call.fn = std::move(fn);
-    ++pending_;
     heap_.push_back(Key{due, call.serial, slot});
     std::push_heap(heap_.begin(), heap_.end(), Later{});
 }
@@ -86,7 +85,6 @@ void Scheduler::Free(std::uint32_t slot) {
     call.owner = nullptr;
     call.fn = nullptr;
     freeSlots_.push_back(slot);
-    --pending_;
 }
 
 void Scheduler::Cancel(const Component& owner, std::string_view name) {

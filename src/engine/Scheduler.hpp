@@ -2,7 +2,6 @@
 // Runs the timed sequences and delayed calls of components against game time.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ class Scheduler {
     bool IsInvoking(const Component& owner, std::string_view name) const;
     /// Calls the delayed calls due by `now`, earliest first.
     void CallDue(double now);
-    std::size_t pendingCalls() const { return pending_; }
+    std::size_t pendingCalls() const { return calls_.size() - freeSlots_.size(); }
 
   private:
     struct Running {
@@ -67,7 +66,6 @@ class Scheduler {
     std::vector<Call> calls_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<Key> heap_;
-    std::size_t pending_ = 0;
     std::uint64_t callSerial_ = 0;
 };
 

@@ -5,13 +5,34 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/Log.hpp"
 
 namespace engine {
+
+namespace {
+
+std::optional<std::string> ReadAll(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
     Load();
@@ -19,20 +40,23 @@ SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)
 
 void SettingsStore::Load() {
     std::error_code ec;
-    if (!std::filesystem::exists(*file_, ec)) return;
-    std::ifstream in(*file_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
+    const auto status = std::filesystem::status(*file_, ec);
+    if (!std::filesystem::exists(status)) return;
+    // Only text actually read can be called corrupt: setting aside what could not be read
+    // would replace an earlier copy with an empty one.
+    const std::optional<std::string> text =
+        std::filesystem::is_regular_file(status) ? ReadAll(*file_) : std::nullopt;
+    if (!text) {
         LogError("settings: cannot read " + file_->string() + "; starting empty");
         return;
     }
-    const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         // Keep the damaged text beside the store: the next write replaces the file.
         const auto aside = file_->string() + ".corrupt";
-        WriteFileAtomically(aside, text.str());
-        LogError("settings: " + file_->string() + " is corrupt; starting empty (kept as " + aside + ")");
+        WriteFileAtomically(aside, *text);
+        LogError("settings: " + file_->string() + " is corrupt; starting empty (kept as " + aside +
+                 ")");
         return;
     }
     for (const auto& [key, value] : json.items()) {

@@ -30,7 +30,6 @@ class SettingsStore {
     /// Writes the file if something changed; false (and logged) when writing failed,
     /// in which case the store stays dirty and the next Flush tries again.
     bool Flush();
-    const std::optional<std::filesystem::path>& file() const { return file_; }
 
   private:
     using Value = std::variant<int, std::string>;

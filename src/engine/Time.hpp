@@ -28,7 +28,6 @@ class VirtualClock : public Clock {
   public:
     explicit VirtualClock(double frameSeconds = 1.0 / 60) : frame_(frameSeconds) {}
     double NextFrame() override { return frame_; }
-    void SetFrameSeconds(double seconds) { frame_ = seconds; }
 
   private:
     double frame_;

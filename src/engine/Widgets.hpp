@@ -22,28 +22,16 @@ class Selectable : public Component {
     Selectable(const Selectable&) = default;
 };
 
+/// Base for concrete widgets, as Behaviour is for other components.
 template <class Derived>
-class SelectableOf : public Selectable {
-  protected:
-    SelectableOf() { hooks_ = HooksOf<Derived>(); }
-    SelectableOf(const SelectableOf&) = default;
-
-  public:
-    std::unique_ptr<Component> Clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
-    }
-};
+using SelectableOf = Behaviour<Derived, Selectable>;
 
 class Button : public SelectableOf<Button> {
   public:
-    Button() = default;
-    /// Copies keep the bindings made in scene data (re-pointed into the copy) but not the
-    /// listeners added at run time.
-    Button(const Button& other) : SelectableOf(other), bindings_(other.bindings_) {}
-
-    /// Listeners added at run time.
+    /// Listeners added at run time; a copy starts without them.
     Event<> onClick;
-    /// A handler bound in scene data: called on `target` while it exists.
+    /// A handler bound in scene data: called on `target` while it exists. Copies keep it,
+    /// re-pointed into the copy.
     template <class T>
     void Bind(T& target, void (T::*method)()) {
         bindings_.push_back(
@@ -52,7 +40,6 @@ class Button : public SelectableOf<Button> {
     /// Calls the bindings, then the listeners.
     void Click();
     void OnTap() override { Click(); }
-    std::size_t bindingCount() const { return bindings_.size(); }
 
   private:
     struct Binding {
@@ -66,9 +53,6 @@ class ToggleGroup;
 
 class Toggle : public SelectableOf<Toggle> {
   public:
-    Toggle() = default;
-    Toggle(const Toggle& other) : SelectableOf(other), group(other.group), isOn_(other.isOn_) {}
-
     Ref<ToggleGroup> group;
     Event<bool> onValueChanged;
     bool isOn() const { return isOn_; }
@@ -92,8 +76,9 @@ class ToggleGroup : public Behaviour<ToggleGroup> {
 class InputField : public SelectableOf<InputField> {
   public:
     InputField() = default;
+    // A copy is not focused.
     InputField(const InputField& other)
-        : SelectableOf(other),
+        : Behaviour(other),
           placeholder(other.placeholder),
           characterLimit(other.characterLimit),
           text_(other.text_) {}

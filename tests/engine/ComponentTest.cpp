@@ -121,3 +121,35 @@ TEST(Component, ComponentAddedDuringAFrameStartsOnTheNextFrame) {
     EXPECT_EQ(journal[1], "late:Start");
     EXPECT_EQ(journal.back(), "late:Update");
 }
+
+TEST(Component, AwakeSeesSiblingsAddedAfterItWhenBuiltOrCopied) {
+    // Looks in Awake for a component added to its object after it.
+    struct Seeker : engine::Behaviour<Seeker> {
+        bool foundSibling = false;
+        void Awake() override {
+            foundSibling = object().GetComponent<enginetest::Host>() != nullptr;
+        }
+    };
+    const auto build = [](engine::Object& o) {
+        o.AddComponent<Seeker>();
+        o.AddComponent<enginetest::Host>();
+    };
+    engine::Runtime rt;
+    rt.RegisterScene("s", [&](engine::Runtime& r) { build(r.CreateObject("built")); });
+    rt.LoadSceneNow("s");
+    engine::Object& built = *rt.Find("built");
+    engine::Object& added = rt.CreateObject("added");  // each component wakes as it is added
+    build(added);
+    const struct {
+        const char* how;
+        engine::Object& object;
+        bool found;
+    } cases[] = {
+        {"built with the scene", built, true},
+        {"copied from a built object", engine::Instantiate(built, nullptr), true},
+        {"added one by one at run time", added, false},
+        {"copied from an object added at run time", engine::Instantiate(added, nullptr), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.object.GetComponent<Seeker>()->foundSibling, c.found) << c.how;
+}

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "engine/Log.hpp"
-#include "support/ErrorLog.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SettingsStore.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;
@@ -15,8 +15,9 @@ using engine::SettingsStore;
 namespace {
 
 struct SettingsTest : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("quartet-settings-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir = fs::temp_directory_path() /
+                   ("quartet-settings-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path file = dir / "settings.json";
     testsupport::ErrorLog log;
     std::vector<std::string>& errors = log.lines;
@@ -107,9 +108,18 @@ TEST_F(SettingsTest, ValuesOfUnsupportedTypesAreSkippedNotFatal) {
 
 TEST_F(SettingsTest, AnUnreadableFileReadsAsEmpty) {
     fs::create_directories(file);  // a directory where the file should be
-    SettingsStore store(file);
-    EXPECT_FALSE(store.HasKey("rule"));
-    EXPECT_FALSE(errors.empty());
+    const fs::path aside = file.string() + ".corrupt";
+    {
+        SettingsStore store(file);
+        EXPECT_FALSE(store.HasKey("rule"));
+        EXPECT_FALSE(errors.empty());
+        EXPECT_FALSE(fs::exists(aside)) << "nothing was read, so nothing is set aside";
+    }
+    // A copy set aside earlier is not replaced either.
+    std::ofstream(aside, std::ios::binary) << "{\"rule\": ";
+    SettingsStore again(file);
+    EXPECT_FALSE(again.HasKey("rule"));
+    EXPECT_EQ(Read(aside), "{\"rule\": ");
 }
 
 TEST_F(SettingsTest, ATornTemporaryFileNeverReplacesTheGoodOne) {

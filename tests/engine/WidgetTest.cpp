@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Event.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Media.hpp"
 #include "engine/Runtime.hpp"
@@ -153,6 +158,63 @@ TEST_F(WidgetTest, CopiedButtonsKeepSceneBindingsPointedIntoTheCopyButNotRuntime
     EXPECT_EQ(copy.GetComponent<Counter>()->clicks, 1);
     EXPECT_EQ(counter.clicks, 0);
     EXPECT_EQ(runtimeClicks, 0);
+}
+
+TEST_F(WidgetTest, CopiedWidgetsDoNotCallTheOriginalsRuntimeListeners) {
+    using Heard = std::function<void()>;
+    const struct {
+        const char* widget;
+        std::function<void(Object&, Heard)> listen;  // adds the widget and a listener
+        std::function<void(Object&)> change;         // makes the widget tell its listeners
+    } cases[] = {
+        {"Button",
+         [](Object& o, Heard heard) { o.AddComponent<Button>().onClick.AddListener(heard); },
+         [](Object& o) { o.GetComponent<Button>()->Click(); }},
+        {"Toggle",
+         [](Object& o, Heard heard) {
+             o.AddComponent<Toggle>().onValueChanged.AddListener([heard](bool) { heard(); });
+         },
+         [](Object& o) { o.GetComponent<Toggle>()->SetIsOn(true); }},
+        {"InputField",
+         [](Object& o, Heard heard) {
+             o.AddComponent<engine::InputField>().onValueChanged.AddListener(
+                 [heard](const std::string&) { heard(); });
+         },
+         [](Object& o) { o.GetComponent<engine::InputField>()->SetText("Ann"); }},
+        {"ScrollView",
+         [](Object& o, Heard heard) {
+             o.AddComponent<engine::ScrollView>().onValueChanged.AddListener(
+                 [heard](float) { heard(); });
+         },
+         [](Object& o) {
+             o.GetComponent<engine::ScrollView>()->SetHorizontalNormalizedPosition(0.5f);
+         }},
+    };
+    for (const auto& c : cases) {
+        Object& original = canvas.CreateChild(c.widget);
+        int heard = 0;
+        c.listen(original, [&heard] { ++heard; });
+        Object& copy = Instantiate(original, &canvas);
+        c.change(copy);
+        EXPECT_EQ(heard, 0) << c.widget;
+        c.change(original);
+        EXPECT_EQ(heard, 1) << c.widget << ": the original keeps its listeners";
+    }
+}
+
+TEST(Event, CopiesAndAssignmentsLeaveListenersWhereTheyWere) {
+    std::vector<std::string> heard;
+    engine::Event<> original;
+    original.AddListener([&] { heard.push_back("original"); });
+    engine::Event<> copy = original;
+    engine::Event<> assigned;
+    assigned.AddListener([&] { heard.push_back("assigned"); });
+    assigned = original;
+    copy.Invoke();
+    assigned.Invoke();
+    original.Invoke();
+    EXPECT_EQ(copy.Count(), 0u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"assigned", "original"}));
 }
 
 TEST_F(WidgetTest, AudioSourcePlaysThroughTheRuntimeOutput) {
