@@ -10,8 +10,7 @@ constexpr double kWholeShare = 0.6;
 
 }  // namespace
 
-void Compositor::Show(std::vector<DrawCommand> frame) {
-    drawnCommands_ = 0;
+std::vector<DrawCommand> Compositor::Show(std::vector<DrawCommand> frame) {
     redrawnPixels_ = 0;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -25,7 +24,8 @@ void Compositor::Show(std::vector<DrawCommand> frame) {
     if (!outputKeepsPixels_ && !picture) {
         Redraw(frame, whole);
         SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
+        frame.clear();  // nothing is kept, so this frame's storage is the spent one
+        return frame;
     }
     const DirtyRegion changed = Changes(frame, whole);
     if (picture) SDL_SetRenderTarget(renderer_, picture);
@@ -36,7 +36,10 @@ void Compositor::Show(std::vector<DrawCommand> frame) {
         SDL_RenderCopy(renderer_, picture, nullptr, nullptr);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    shown_ = std::move(frame);
+    // Swapping keeps both buffers' storage: no allocation per frame.
+    shown_.swap(frame);
+    frame.clear();
+    return frame;
 }
 
 void Compositor::Invalidate() {
@@ -85,7 +88,6 @@ void Compositor::Submit(const DrawCommand& c, const SDL_Rect& area) {
     const SDL_Vertex quad[6] = {c.corners[0], c.corners[1], c.corners[2],
                                 c.corners[0], c.corners[2], c.corners[3]};
     SDL_RenderGeometry(renderer_, c.texture, quad, 6, nullptr, 0);
-    ++drawnCommands_;
 }
 
 }  // namespace engine::sdl

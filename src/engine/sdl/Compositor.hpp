@@ -20,12 +20,12 @@ class Compositor {
 
     /// Draws `frame` to the renderer's output, redrawing only where it differs from the last
     /// frame shown. The whole frame is drawn when nothing is kept yet (the first frame, a new
-    /// output size, a renderer without target textures).
-    void Show(std::vector<DrawCommand> frame);
+    /// output size, a renderer without target textures). Returns an empty vector that keeps
+    /// a spent frame's storage, for the next frame's commands.
+    std::vector<DrawCommand> Show(std::vector<DrawCommand> frame);
     /// Forgets the kept picture; the next frame is drawn whole (the renderer lost its targets).
     void Invalidate();
-    /// Commands and pixels redrawn by the last Show.
-    int drawnCommands() const { return drawnCommands_; }
+    /// Pixels redrawn by the last Show.
     long long redrawnPixels() const { return redrawnPixels_; }
 
   private:
@@ -40,7 +40,6 @@ class Compositor {
     bool pictureFailed_ = false;
     int width_ = 0, height_ = 0;
     std::vector<DrawCommand> shown_;  // empty: nothing kept
-    int drawnCommands_ = 0;
     long long redrawnPixels_ = 0;
 };
 

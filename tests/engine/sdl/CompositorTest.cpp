@@ -116,5 +116,29 @@ TEST(Compositor, RefillsAnUndefinedBackBufferFromTheKeptPicture) {
     EXPECT_EQ(red(50, 50), 100);
 }
 
+// Each frame's commands go into storage a past frame already grew, not a new allocation.
+TEST(Compositor, HandsBackTheStorageOfTheFrameItNoLongerKeeps) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32));
+    RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    ASSERT_TRUE(renderer);
+    auto quad = [](float x, Uint8 red) {
+        auto v = [&](float px, float py) { return SDL_Vertex{{px, py}, {red, 0, 0, 255}, {}}; };
+        return DrawCommand::Quad(nullptr, 0, SDL_BLENDMODE_NONE, {0, 0, 64, 64},
+                                 {v(x, 0), v(x + 64, 0), v(x + 64, 64), v(x, 64)});
+    };
+    Compositor compositor(renderer.get(), /*outputKeepsPixels=*/true);
+    std::vector<DrawCommand> frame{quad(0, 200), quad(32, 100)};
+    const DrawCommand* firstStorage = frame.data();
+    std::vector<DrawCommand> spent = compositor.Show(std::move(frame));
+    EXPECT_TRUE(spent.empty());
+    spent.push_back(quad(0, 50));
+    spent = compositor.Show(std::move(spent));
+    EXPECT_TRUE(spent.empty());
+    EXPECT_EQ(spent.data(), firstStorage) << "the first frame's storage comes back";
+    SDL_RenderFlush(renderer.get());
+    const auto* px = static_cast<const Uint8*>(surface->pixels);
+    EXPECT_EQ(px[50 * surface->pitch + 50 * 4], 50) << "the second frame was drawn";
+}
+
 }  // namespace
 }  // namespace engine::sdl::testing
