@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sdl/Shapes.hpp"
+
 namespace engine::sdl {
 namespace {
 
@@ -13,10 +15,6 @@ float Coverage(float pixelDistance) {
 float Smooth(float e0, float e1, float x) {
     const float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
     return t * t * (3 - 2 * t);
-}
-
-std::uint8_t Byte(float v) {
-    return std::uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
 }
 
 }  // namespace
@@ -83,7 +81,7 @@ void PixelCanvas::InnerShadow(const Sdf& shape, Rgba colour, float blur, Vec2 of
 }
 
 void PixelCanvas::Stroke(const Sdf& shape, float width, Rgba colour) {
-    Fill([&](Vec2 p) { return std::fabs(shape(p)) - width / 2; }, colour);
+    Fill(shapes::Outline(shape, width), colour);
 }
 
 Rgba PixelCanvas::At(int x, int y) const {
@@ -122,10 +120,10 @@ SurfacePtr PixelCanvas::ToSurface() const {
         std::uint8_t* row = bytes + y * surface->pitch;
         for (int x = 0; x < width_; ++x) {
             const Rgba p = bled[std::size_t(y * width_ + x)];
-            row[x * 4 + 0] = Byte(p.r);
-            row[x * 4 + 1] = Byte(p.g);
-            row[x * 4 + 2] = Byte(p.b);
-            row[x * 4 + 3] = Byte(p.a);
+            row[x * 4 + 0] = ChannelByte(p.r);
+            row[x * 4 + 1] = ChannelByte(p.g);
+            row[x * 4 + 2] = ChannelByte(p.b);
+            row[x * 4 + 3] = ChannelByte(p.a);
         }
     }
     return surface;

@@ -1,6 +1,9 @@
 #pragma once
 // A float RGBA picture that sprites are painted into at start-up. Shapes are signed distance
 // functions in design units (negative inside), so every edge is anti-aliased exactly.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -17,6 +20,10 @@ struct Rgba {
 Rgba Mix(Rgba a, Rgba b, float t);
 /// Colour from 0..255 channels.
 Rgba Hex(int rgb, float alpha = 1);
+/// A 0..1 channel as a byte (clamped, rounded to nearest).
+inline std::uint8_t ChannelByte(float v) {
+    return std::uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
 
 using Sdf = std::function<float(Vec2)>;
 using Paint = std::function<Rgba(Vec2)>;

@@ -7,21 +7,37 @@
 
 #include "engine/Media.hpp"
 #include "engine/sdl/AnimationLook.hpp"
+#include "engine/sdl/PixelCanvas.hpp"
+#include "engine/sdl/SpriteArt.hpp"
 
 namespace engine::sdl {
 namespace {
 
-Uint8 Channel(float v) {
-    return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
-}
-
 SDL_Color ToSdl(Color c) {
-    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+    return {ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b), ChannelByte(c.a)};
 }
 
 // Window pixels per local unit (exact for uniform scale).
 float PixelsPerUnit(const Affine2& m) {
     return std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+}
+
+// A font size as drawn under a transform.
+struct TextScale {
+    float ppu;      // window pixels per local unit
+    int pixelSize;  // the font size in window pixels
+};
+
+TextScale ScaleOf(const Affine2& m, float fontSize) {
+    const float ppu = PixelsPerUnit(m);
+    return {ppu, int(std::lround(fontSize * ppu))};
+}
+
+// A text picture's size in local units. It may be made at a size near the asked one; it is
+// drawn at the asked one.
+Vec2 ExtentOf(const TextImage& img, TextScale s) {
+    const float k = float(s.pixelSize) / float(TextCache::RenderedSize(s.pixelSize));
+    return {float(img.width) * k / s.ppu, float(img.height) * k / s.ppu};
 }
 
 template <class T>
@@ -39,8 +55,9 @@ bool IsRoundSprite(const std::string& id) {
            id.starts_with("avatar-") || id.starts_with("medal-");
 }
 
+// Not art::kInk: its green is one byte lower, and text and carets keep their colour.
 constexpr Color kInkColor{0.29f, 0.34f, 0.44f, 1};
-constexpr Color kAccentColor{0.357f, 0.486f, 0.98f, 1};
+const Color kAccentColor{art::kAccent.r, art::kAccent.g, art::kAccent.b, art::kAccent.a};
 
 }  // namespace
 
@@ -53,7 +70,6 @@ Renderer::Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& text
 
 void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double seconds) {
     canvasToWindow_ = mapping.CanvasToWindow();
-    pixelsPerUnit_ = mapping.scale();
     seconds_ = seconds;
     frame_.clear();
     int outW = 0, outH = 0;
@@ -70,7 +86,7 @@ void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double secon
     clips_ = {view};
     for (Object* root : runtime.Roots()) DrawObject(*root, Affine2{});
     clips_.clear();
-    compositor_.Show(std::move(frame_));
+    frame_ = compositor_.Show(std::move(frame_));
 }
 
 void Renderer::Fill(const SDL_Rect& r, Color color) {
@@ -126,9 +142,8 @@ void Renderer::DrawToggle(const Object& object, const Toggle& toggle, const Imag
         DrawImage(object, image, m);
         return;
     }
-    const std::string pressed = image->sprite + "-pressed";
-    if (sprites_->Has(pressed)) {
-        DrawSprite(sprites_->Find(pressed), m, object.size(), image->color);
+    if (const Sprite* pressed = sprites_->TryFind(image->sprite + "-pressed")) {
+        DrawSprite(*pressed, m, object.size(), image->color);
         return;
     }
     DrawImage(object, image, m);
@@ -140,18 +155,15 @@ void Renderer::DrawToggle(const Object& object, const Toggle& toggle, const Imag
 
 void Renderer::DrawText(const Text& text, Vec2 size, const Affine2& m) {
     if (text.color.a <= 0 || text.text.empty()) return;
-    const float ppu = PixelsPerUnit(m);
-    const int pixelSize = int(std::lround(text.fontSize * ppu));
-    if (pixelSize < 3) return;
-    // The picture may be made at a nearby size; it is drawn at the asked one.
-    const int rendered = TextCache::RenderedSize(pixelSize);
-    const float k = float(pixelSize) / float(rendered);
+    const TextScale scale = ScaleOf(m, text.fontSize);
+    if (scale.pixelSize < 3) return;
     // The rect's width in the picture's pixels, from the rendered size alone, so that a
     // scaling text keeps one wrap width (and one picture) per rendered size.
+    const int rendered = TextCache::RenderedSize(scale.pixelSize);
     const int wrap = size.x > 0 ? int(size.x * float(rendered) / text.fontSize) : 0;
-    const TextImage* img = texts_->Get(text.text, pixelSize, text.bold, wrap, text.align);
+    const TextImage* img = texts_->Get(text.text, scale.pixelSize, text.bold, wrap, text.align);
     if (!img) return;
-    const float w = float(img->width) * k / ppu, h = float(img->height) * k / ppu;
+    const auto [w, h] = ExtentOf(*img, scale);
     float x0 = -w / 2;
     if (text.align == TextAlign::Left) x0 = -size.x / 2;
     if (text.align == TextAlign::Right) x0 = size.x / 2 - w;
@@ -167,18 +179,17 @@ void Renderer::DrawInputField(const Object& object, const InputField& field, con
     const bool bold = style && style->bold;
     const bool empty = field.text().empty();
     if (empty) color.a *= 0.45f;
-    const float ppu = PixelsPerUnit(m);
-    const int pixelSize = int(std::lround(fontSize * ppu));
-    if (pixelSize < 3 || size.x <= 0 || size.y <= 0) return;
+    const TextScale scale = ScaleOf(m, fontSize);
+    if (scale.pixelSize < 3 || size.x <= 0 || size.y <= 0) return;
     const float pad = std::min(24.f, size.x * 0.05f);
     PushClip(m, size);
     const TextImage* img =
-        texts_->Get(empty ? field.placeholder : field.text(), pixelSize, bold, 0, align);
+        texts_->Get(empty ? field.placeholder : field.text(), scale.pixelSize, bold, 0, align);
     float w = 0, x0 = align == TextAlign::Left ? -size.x / 2 + pad : 0;
     if (img) {
-        const float k = float(pixelSize) / float(TextCache::RenderedSize(pixelSize));
-        w = float(img->width) * k / ppu;
-        const float h = float(img->height) * k / ppu;
+        const Vec2 extent = ExtentOf(*img, scale);
+        w = extent.x;
+        const float h = extent.y;
         if (align == TextAlign::Center) x0 = -w / 2;
         if (align == TextAlign::Right) x0 = size.x / 2 - pad - w;
         // A long text being edited shows its end, where the caret is.

@@ -53,7 +53,6 @@ class Renderer {
     SpriteAtlas* sprites_;
     TextCache* texts_;
     Affine2 canvasToWindow_;
-    float pixelsPerUnit_ = 1;
     double seconds_ = 0;
     std::vector<SDL_Rect> clips_;
     std::vector<DrawCommand> frame_;

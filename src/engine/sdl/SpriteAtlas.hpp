@@ -31,8 +31,13 @@ class SpriteAtlas {
     /// The sprite with `id`; the plain rounded rect for an empty id, and for an unknown id
     /// (logged once per id).
     const Sprite& Find(const std::string& id);
+    /// The painted sprite with `id`, or nullptr (nothing logged).
+    const Sprite* TryFind(const std::string& id) const {
+        const auto it = sprites_.find(id);
+        return it == sprites_.end() ? nullptr : &it->second;
+    }
     /// Whether `id` names a painted sprite.
-    bool Has(const std::string& id) const { return sprites_.count(id) > 0; }
+    bool Has(const std::string& id) const { return TryFind(id) != nullptr; }
     std::size_t size() const { return sprites_.size(); }
 
   private:

@@ -21,6 +21,15 @@ const char* const kSceneSprites[] = {"cell",          "star",          "yard",
 
 using SpriteTest = RenderFixture;
 
+TEST_F(SpriteTest, TryFindGivesPaintedSpritesOnly) {
+    const Sprite* pawn = frontEnd.sprites().TryFind("pawn");
+    ASSERT_NE(pawn, nullptr);
+    EXPECT_EQ(pawn, &frontEnd.sprites().Find("pawn"));
+    EXPECT_NE(pawn->texture, nullptr);
+    EXPECT_EQ(frontEnd.sprites().TryFind("no-such-sprite"), nullptr);
+    EXPECT_EQ(frontEnd.sprites().TryFind(""), nullptr) << "the plain shape is no painted sprite";
+}
+
 TEST_F(SpriteTest, EverySceneSpriteIsPaintedAndVisible) {
     // A sheet of every sprite, 6 to a row; each must change pixels inside its own cell.
     constexpr float kCell = 170;
