@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for a four-player match screen (board, 16 pawns, dice, side panels, texts),
-// built from engine objects only, and a component that keeps it moving like a match.
+// built from engine objects only; the frame bench moves its pawns between frames.
 #include "engine/Runtime.hpp"
 
 namespace bench {

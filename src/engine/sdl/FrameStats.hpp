@@ -18,8 +18,6 @@ class FrameStats {
   public:
     /// Records one frame's duration in milliseconds.
     void Record(double milliseconds) { samples_.push_back(milliseconds); }
-    void Clear() { samples_.clear(); }
-    std::size_t count() const { return samples_.size(); }
     /// Nearest-rank percentiles of what was recorded; all zero when nothing was.
     FrameSummary Summary() const;
 

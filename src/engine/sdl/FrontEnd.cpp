@@ -34,6 +34,11 @@ void SetIcon(SDL_Window* window) {
     }
 }
 
+SurfacePtr MemoryPicture(int width, int height) {
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
+                                                     SDL_PIXELFORMAT_RGBA32));
+}
+
 }  // namespace
 
 FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
@@ -46,9 +51,7 @@ FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
     // faster than SDL's software renderer; the memory picture is the last resort.
     if (!options_.software || !sdl_.headless()) OpenWindow(sdl_.headless());
     if (!renderer_) OpenMemory(options_.width, options_.height);
-    sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
-    texts_ = std::make_unique<TextCache>(renderer_.get());
-    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_, OutputKeepsPixels());
+    MakeDrawing();
     audio_ = std::make_unique<AudioPlayer>(
         options_.audio && !headless() ? AudioPlayer::Output::Device : AudioPlayer::Output::Silent);
     runtime_.audioOutput = [this](const AudioSource& source) {
@@ -95,41 +98,45 @@ void FrontEnd::OpenWindow(bool offscreen) {
     SDL_GetRendererInfo(renderer_.get(), &info);
     if (std::string(info.name).starts_with("opengl"))
         finish_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-    mapping_ = CanvasMapping(w, h);
+    MapToOutput();
 }
 
 void FrontEnd::OpenMemory(int width, int height) {
     renderer_.reset();
-    memory_.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
-                                                 SDL_PIXELFORMAT_RGBA32));
+    memory_ = MemoryPicture(width, height);
     if (memory_) renderer_.reset(SDL_CreateSoftwareRenderer(memory_.get()));
     if (!renderer_) LogError("no software renderer: " + SdlError());
     mapping_ = CanvasMapping(width, height);
 }
 
+void FrontEnd::MakeDrawing() {
+    sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
+    texts_ = std::make_unique<TextCache>(renderer_.get());
+    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_, OutputKeepsPixels());
+}
+
+void FrontEnd::MapToOutput() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    mapping_ = CanvasMapping(w, h);
+}
+
 void FrontEnd::Resize(int width, int height) {
     if (window_) {
         SDL_SetWindowSize(window_.get(), width, height);
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-        mapping_ = CanvasMapping(w, h);
+        MapToOutput();
         return;
     }
     // Textures belong to their renderer, so the memory picture keeps its renderer and only
     // a new, larger surface would need new textures: draw into a fresh one of the new size.
-    SurfacePtr fresh(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
-                                                    SDL_PIXELFORMAT_RGBA32));
+    SurfacePtr fresh = MemoryPicture(width, height);
     if (!fresh) return;
     texts_.reset();
     draw_.reset();
     sprites_.reset();
     memory_ = std::move(fresh);
     renderer_.reset(SDL_CreateSoftwareRenderer(memory_.get()));
-    sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
-    texts_ = std::make_unique<TextCache>(renderer_.get());
-    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_, OutputKeepsPixels());
+    MakeDrawing();
     mapping_ = CanvasMapping(width, height);
 }
 
@@ -150,11 +157,7 @@ bool FrontEnd::PollEvents() {
                 open_ = false;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer_) {
-                    int w = 0, h = 0;
-                    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-                    mapping_ = CanvasMapping(w, h);
-                }
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer_) MapToOutput();
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:

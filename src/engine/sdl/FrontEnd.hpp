@@ -46,8 +46,6 @@ class FrontEnd {
     FrontEnd& operator=(const FrontEnd&) = delete;
 
     bool headless() const { return sdl_.headless(); }
-    /// Whether frames go to a plain memory picture through SDL's software renderer.
-    bool inMemory() const { return memory_ != nullptr; }
     /// Handles pending window, pointer and key events; false once the window was closed.
     bool PollEvents();
     /// Draws the object tree and shows it.
@@ -80,6 +78,10 @@ class FrontEnd {
   private:
     void OpenWindow(bool offscreen);
     void OpenMemory(int width, int height);
+    /// Sprites, text pictures and the drawing of the tree for the current renderer.
+    void MakeDrawing();
+    /// The canvas mapped into the renderer's output as it is now.
+    void MapToOutput();
     /// A memory picture keeps its pixels, and so does the offscreen driver's pixel buffer
     /// (presenting one changes nothing); a window's back buffer does not.
     bool OutputKeepsPixels() const { return memory_ || sdl_.headless(); }

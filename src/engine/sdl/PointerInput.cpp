@@ -105,8 +105,13 @@ void PointerInput::Tap(Vec2 canvas) {
 }
 
 InputField* PointerInput::FocusedField() const {
-    const auto fields = FocusedFields(*runtime_);
-    return fields.empty() ? nullptr : fields.back();
+    // Asked every frame: one walk, no list.
+    InputField* last = nullptr;
+    for (Object* root : runtime_->Roots())
+        root->Walk([&](Object& o) {
+            if (auto* f = o.GetComponent<InputField>(); f && f->focused()) last = f;
+        });
+    return last;
 }
 
 void PointerInput::KeyEvent(SDL_Keycode key, bool down, bool repeat) {

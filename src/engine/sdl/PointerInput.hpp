@@ -31,7 +31,6 @@ class PointerInput {
     void TextEntered(const std::string& text);
     /// The input field being edited, if any.
     InputField* FocusedField() const;
-    bool held() const { return pressed_.has_value(); }
 
   private:
     void Tap(Vec2 canvas);
