@@ -117,13 +117,13 @@ void DocumentService::HandleRead(const Caller& caller, const protocol::Request& 
         return reply(out);
     }
     auto docs = store_.List(*path);
+    // Filters and ordering see only what the caller may see, so they cannot probe hidden fields.
+    for (auto& doc : docs)
+        doc.fields = rules_.Project(caller, path->Child(doc.id), std::move(doc.fields));
     if (request.op == "query")
         docs = protocol::RunQuery(std::move(docs), std::get<protocol::Query>(query));
     Value list = Value::array();
-    for (auto& doc : docs) {
-        doc.fields = rules_.Project(caller, path->Child(doc.id), std::move(doc.fields));
-        list.push_back(protocol::EntryToJson(doc));
-    }
+    for (const auto& doc : docs) list.push_back(protocol::EntryToJson(doc));
     reply(Value{{"docs", std::move(list)}});
 }
 

@@ -147,6 +147,32 @@ TEST_F(DocumentServiceTest, QueriesFilterOrderAndLimit) {
     EXPECT_EQ(r["docs"][1]["data"]["Name"], "Bo");
 }
 
+TEST_F(DocumentServiceTest, QueriesCannotFilterOrOrderOnAnotherUsersHiddenFields) {
+    std::string uid;
+    auto owner = SignedIn(&uid);
+    Call(owner, {{"op", "merge"},
+                 {"path", "users/" + uid},
+                 {"data", {{"Name", "Ann"}, {"NotificationToken", "secret"}}}});
+    auto other = SignedIn();
+    for (const char* from : {"", "secret", "secret~"}) {
+        auto r = Call(other, {{"op", "query"},
+                              {"path", "users"},
+                              {"where", {{"field", "NotificationToken"}, {"gte", from}}}});
+        ASSERT_EQ(Code(r), "ok");
+        EXPECT_EQ(r["docs"].size(), 0u) << "gte " << from << ": " << r;
+    }
+    auto ordered =
+        Call(other,
+             {{"op", "query"}, {"path", "users"}, {"orderBy", {{{"field", "NotificationToken"}}}}});
+    EXPECT_EQ(ordered["docs"].size(), 0u) << ordered;
+    // The owner still filters on its own token.
+    auto own = Call(owner, {{"op", "query"},
+                            {"path", "users"},
+                            {"where", {{"field", "NotificationToken"}, {"gte", "secret"}}}});
+    ASSERT_EQ(own["docs"].size(), 1u) << own;
+    EXPECT_EQ(own["docs"][0]["data"]["NotificationToken"], "secret");
+}
+
 TEST_F(DocumentServiceTest, AConditionalWriteFailsWhenTheDocumentChanged) {
     std::string uid;
     auto c = SignedIn(&uid);
