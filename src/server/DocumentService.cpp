@@ -234,8 +234,9 @@ void DocumentService::HandleListen(const std::shared_ptr<Client>& client,
     if (hub_.CountFor(*client) >= protocol::kMaxListenersPerConnection)
         return reply(Error{codes::kLimitExceeded, "too many listeners on this connection"});
     hub_.Remove(*client, request.id);
-    reply(Value{{"listener", request.id}});
-    hub_.Add(client, request.id, *path);
+    // Answered only once the first snapshot is read, so a failed read answers once, with
+    // the error, and the answer still comes before the first snapshot.
+    hub_.Add(client, request.id, *path, [&] { reply(Value{{"listener", request.id}}); });
 }
 
 }  // namespace server

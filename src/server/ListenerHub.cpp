@@ -46,21 +46,29 @@ void ListenerHub::SendSnapshot(Registration& r, const Collection* docs,
 }
 
 void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id,
-                      const protocol::Path& path) {
-    auto r = std::make_shared<Registration>(Registration{client, client.get(), id, path, 0});
+                      const protocol::Path& path, const std::function<void()>& accepted) {
     // Held while reading, so a change committed meanwhile is either in this snapshot or
     // published after it; the version checks drop the duplicate.
     std::lock_guard lock(mutex_);
+    // Read before registering: a failed read must leave no listener behind.
+    std::optional<DocumentEntry> doc;
+    const Collection* docs = nullptr;
+    if (path.IsDocument()) {
+        doc = store_.Get(path);
+    } else {
+        auto cached = collections_.find(path.String());
+        if (cached == collections_.end()) {
+            Collection fresh;
+            for (auto& entry : store_.List(path)) fresh.emplace(entry.id, std::move(entry));
+            cached = collections_.emplace(path.String(), std::move(fresh)).first;
+        }
+        docs = &cached->second;
+    }
+    auto r = std::make_shared<Registration>(Registration{client, id, path, 0});
     byPath_[path.String()].push_back(r);
     byClient_[client.get()][id] = r;
-    if (path.IsDocument()) return SendSnapshot(*r, nullptr, store_.Get(path));
-    auto cached = collections_.find(path.String());
-    if (cached == collections_.end()) {
-        Collection docs;
-        for (auto& entry : store_.List(path)) docs.emplace(entry.id, std::move(entry));
-        cached = collections_.emplace(path.String(), std::move(docs)).first;
-    }
-    SendSnapshot(*r, &cached->second, std::nullopt);
+    accepted();
+    SendSnapshot(*r, docs, doc);
 }
 
 bool ListenerHub::Remove(const Client& client, std::int64_t id) {
@@ -112,6 +120,8 @@ bool ListenerHub::Apply(Collection& docs, const Change& change) {
 
 void ListenerHub::Publish(const std::vector<Change>& changes) {
     std::lock_guard lock(mutex_);
+    // Collections changed by the batch so far whose snapshot is still to go out.
+    std::unordered_map<std::string, bool> dirty;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
         // A batch is one change: listeners see its end state, once.
@@ -136,7 +146,7 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
         auto cached = collections_.find(collection.String());
         if (cached == collections_.end()) continue;
         bool changed = Apply(cached->second, change);
-        auto& pending = dirty_[collection.String()];
+        auto& pending = dirty[collection.String()];
         pending = pending || changed;
         if (!pending ||
             sameBatchLater([&](const Change& c) { return c.path.Parent() == collection; }))
@@ -146,7 +156,6 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
         for (auto& r : byPath_[collection.String()])
             SendSnapshot(*r, &cached->second, std::nullopt, &shared);
     }
-    dirty_.clear();
 }
 
 }  // namespace server

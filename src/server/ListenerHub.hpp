@@ -1,6 +1,7 @@
 #pragma once
 // Live listeners: who listens to which document or collection, and the snapshots they get.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,8 +19,10 @@ namespace server {
 class ListenerHub {
   public:
     ListenerHub(Store& store, const AccessRules& rules);
-    /// Registers listener `id` of `client` on `path` and sends its first snapshot.
-    void Add(const std::shared_ptr<Client>& client, std::int64_t id, const protocol::Path& path);
+    /// Reads the first snapshot of `path`, registers listener `id` of `client`, calls
+    /// `accepted` and sends the snapshot. When the read throws, nothing is registered.
+    void Add(const std::shared_ptr<Client>& client, std::int64_t id, const protocol::Path& path,
+             const std::function<void()>& accepted);
     /// Stops one listener; false when the client holds no such listener.
     bool Remove(const Client& client, std::int64_t id);
     /// Stops every listener of a client.
@@ -33,7 +36,6 @@ class ListenerHub {
   private:
     struct Registration {
         std::weak_ptr<Client> client;
-        const Client* owner = nullptr;
         std::int64_t id = 0;
         protocol::Path path;
         std::int64_t lastVersion = 0;
@@ -51,7 +53,6 @@ class ListenerHub {
     std::map<const Client*, std::map<std::int64_t, std::shared_ptr<Registration>>> byClient_;
     // The listened collections as of the last published change.
     std::unordered_map<std::string, Collection> collections_;
-    std::unordered_map<std::string, bool> dirty_;
 };
 
 }  // namespace server

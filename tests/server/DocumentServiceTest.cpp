@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <stdexcept>
 
 #include "protocol/Limits.hpp"
 #include "server/SqliteStore.hpp"
@@ -56,10 +58,36 @@ class FakeClient : public server::Client {
     std::deque<json> responses_, pushes_;
 };
 
+// The real store, whose collection reads can be made to fail.
+class FlakyStore : public server::Store {
+  public:
+    explicit FlakyStore(server::Store& inner) : inner_(inner) {}
+    std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) override {
+        return inner_.Get(path);
+    }
+    std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) override {
+        if (failLists) throw std::runtime_error("injected read failure");
+        return inner_.List(collection);
+    }
+    void Commit(std::vector<protocol::Mutation> batch,
+                std::function<void(server::CommitResult)> done) override {
+        inner_.Commit(std::move(batch), std::move(done));
+    }
+    void SetRemoteChangeHandler(std::function<void(std::vector<server::Change>)> h) override {
+        inner_.SetRemoteChangeHandler(std::move(h));
+    }
+    void Close() override { inner_.Close(); }
+    std::atomic<bool> failLists{false};
+
+  private:
+    server::Store& inner_;
+};
+
 class DocumentServiceTest : public ::testing::Test {
   protected:
     testsupport::TempDir dir;
-    server::SqliteStore store{(dir.Path() / "db").string()};
+    server::SqliteStore sqlite{(dir.Path() / "db").string()};
+    FlakyStore store{sqlite};
     server::TokenSigner signer{std::string(32, 'k')};
     server::DocumentService service{store, signer};
     std::int64_t nextId = 1;
@@ -241,6 +269,25 @@ TEST_F(DocumentServiceTest, ACollectionListenerSeesEveryConcurrentWriteOnceAndIn
     }
     EXPECT_FALSE(watcher->WaitPush(std::chrono::milliseconds(200)))
         << "one snapshot per write, no more";
+}
+
+TEST_F(DocumentServiceTest, AListenWhoseFirstReadFailsAnswersOnceAndLeavesNoListener) {
+    auto c = SignedIn();
+    store.failLists = true;
+    json failing{{"id", 900}, {"op", "listen"}, {"path", "allPlayRooms"}};
+    service.Handle(c, failing.dump());
+    EXPECT_EQ(Code(c->WaitResponse(900)), "internal");
+    EXPECT_EQ(c->ResponseCount(), 0u) << "one answer only";
+    store.failLists = false;
+    auto listen = Call(c, {{"op", "listen"}, {"path", "allPlayRooms"}});
+    ASSERT_EQ(Code(listen), "ok");
+    EXPECT_EQ((*c->WaitPush())["listener"], listen["listener"]);
+    ASSERT_EQ(Code(Call(c, {{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 1}}}})), "ok");
+    // Every listener of the path is served in one pass, so a leftover would come first.
+    auto push = c->WaitPush();
+    ASSERT_TRUE(push);
+    EXPECT_EQ((*push)["listener"], listen["listener"]);
+    EXPECT_EQ((*push)["docs"].size(), 1u);
 }
 
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {
