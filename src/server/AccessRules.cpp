@@ -80,7 +80,9 @@ std::optional<Error> AccessRules::CheckRead(const Caller& caller, const Path& pa
     return Denied("no read access to " + path.String());
 }
 
-std::optional<Error> AccessRules::CheckWrite(const Caller& caller, const Mutation& m) const {
+std::optional<Error> AccessRules::CheckWrite(const Caller& caller, const Mutation& m,
+                                             bool* createsRoom) const {
+    if (createsRoom) *createsRoom = false;
     if (!caller.uid) return Error{protocol::codes::kUnauthenticated, "sign in first"};
     const auto& s = m.path.Segments();
     const std::string& uid = *caller.uid;
@@ -89,7 +91,7 @@ std::optional<Error> AccessRules::CheckWrite(const Caller& caller, const Mutatio
         return Denied("another user's document");
     }
     if (s[0] == "users" && s.size() == 4 && s[2] == "myRooms") return CheckEntryWrite(uid, m);
-    if (s[0] == "allPlayRooms" && s.size() == 2) return CheckRoomWrite(uid, m);
+    if (s[0] == "allPlayRooms" && s.size() == 2) return CheckRoomWrite(uid, m, createsRoom);
     if (s[0] == "allPlayRooms" && s.size() == 4 && IsColour(s[2])) return CheckSeatWrite(uid, m);
     return Denied("no write access to " + m.path.String());
 }
@@ -105,12 +107,16 @@ std::optional<Error> AccessRules::CheckEntryWrite(const std::string& uid, const 
     return Denied("another user's room entry");
 }
 
-std::optional<Error> AccessRules::CheckRoomWrite(const std::string& uid, const Mutation& m) const {
+std::optional<Error> AccessRules::CheckRoomWrite(const std::string& uid, const Mutation& m,
+                                                 bool* createsRoom) const {
     const std::string& roomId = m.path.Segments()[1];
     auto owner = RoomOwner(roomId);
     if (!owner) {
         if (read_(m.path)) return Denied("room without an owner");
-        if (m.kind == MutationKind::Set || m.kind == MutationKind::Merge) return std::nullopt;
+        if (m.kind == MutationKind::Set || m.kind == MutationKind::Merge) {
+            if (createsRoom) *createsRoom = true;
+            return std::nullopt;
+        }
         return Denied("no such room");
     }
     if (*owner == uid || IsSeated(roomId, uid)) return std::nullopt;
@@ -128,11 +134,11 @@ std::optional<Error> AccessRules::CheckSeatWrite(const std::string& uid, const M
         return Denied("unknown seat document");
     auto owner = RoomOwner(roomId);
     if (!owner) return Denied("no such room");
-    auto seatUser = SeatUser(roomId, colour);
     if (m.kind == MutationKind::Delete) {
         if (*owner == uid || IsSeated(roomId, uid)) return std::nullopt;
         return Denied("only the players of a room may delete its seats");
     }
+    auto seatUser = SeatUser(roomId, colour);
     if (seatUser && *seatUser == uid) {
         if (kind != "info" || StringField(m.fields, "Uid").value_or(uid) == uid)
             return std::nullopt;

@@ -27,9 +27,11 @@ class AccessRules {
     /// None when `caller` may read the document or collection at `path`, else the refusal.
     std::optional<protocol::Error> CheckRead(const Caller& caller,
                                              const protocol::Path& path) const;
-    /// None when `caller` may apply `mutation`, else the refusal.
+    /// None when `caller` may apply `mutation`, else the refusal. `createsRoom`, when given,
+    /// is set when the write is allowed as the creation of a room that has no owner yet.
     std::optional<protocol::Error> CheckWrite(const Caller& caller,
-                                              const protocol::Mutation& mutation) const;
+                                              const protocol::Mutation& mutation,
+                                              bool* createsRoom = nullptr) const;
     /// The fields of the document at `path` as `caller` may see them.
     protocol::Value Project(const Caller& caller, const protocol::Path& path,
                             protocol::Value fields) const;
@@ -38,7 +40,8 @@ class AccessRules {
 
   private:
     std::optional<protocol::Error> CheckRoomWrite(const std::string& uid,
-                                                  const protocol::Mutation& m) const;
+                                                  const protocol::Mutation& m,
+                                                  bool* createsRoom) const;
     std::optional<protocol::Error> CheckSeatWrite(const std::string& uid,
                                                   const protocol::Mutation& m) const;
     std::optional<protocol::Error> CheckEntryWrite(const std::string& uid,

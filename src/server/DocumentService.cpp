@@ -168,12 +168,12 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                                     const Reply& reply) {
     std::vector<Mutation> owners;
     for (const auto& m : batch) {
-        if (auto denied = rules_.CheckWrite(caller, m)) return reply(*denied);
-        const auto& s = m.path.Segments();
-        if (s.size() == 2 && s[0] == "allPlayRooms" && m.kind != MutationKind::Delete &&
-            !store_.Get(AccessRules::RoomOwnerPath(s[1]))) {
+        bool createsRoom = false;
+        if (auto denied = rules_.CheckWrite(caller, m, &createsRoom)) return reply(*denied);
+        if (createsRoom) {
             // The creator is remembered beside the room; if two race, one commit fails.
-            owners.push_back(Mutation{MutationKind::Set, AccessRules::RoomOwnerPath(s[1]),
+            owners.push_back(Mutation{MutationKind::Set,
+                                      AccessRules::RoomOwnerPath(m.path.Segments()[1]),
                                       Value{{"creator", *caller.uid}}, 0});
         }
     }
