@@ -112,25 +112,41 @@ void PgStore::CommitLoop() {
     }
 }
 
-std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
-    auto& c = *writer_;
-    // Every path the group touches, sorted: locked in this order by every instance.
-    std::vector<std::string> paths, parents, ids;
-    for (const auto& pending : group) {
-        for (const auto& m : pending.batch) paths.push_back(m.path.String());
-    }
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+std::map<std::string, protocol::DocumentEntry> PgStore::ReadRows(
+    PgConnection& c, const std::vector<std::string>& paths) {
+    std::vector<std::string> parents, ids;
     for (const auto& p : paths) {
         auto path = *protocol::Path::Parse(p);
         parents.push_back(path.Parent().String());
         ids.push_back(path.Id());
     }
+    std::map<std::string, protocol::DocumentEntry> rows;
+    for (const auto& row : Rows(c.Run("SELECT d.parent, d.id, d.body, d.version FROM quartet_docs d"
+                                      " JOIN unnest($1::text[], $2::text[]) AS k(parent, id)"
+                                      " ON d.parent = k.parent AND d.id = k.id",
+                                      {PgArray(parents), PgArray(ids)}))) {
+        rows[row[0] + "/" + row[1]] =
+            protocol::DocumentEntry{row[1], protocol::Value::parse(row[2]), std::stoll(row[3])};
+    }
+    return rows;
+}
+
+std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
+    auto& c = *writer_;
+    // Every path the group touches, sorted: locked in this order by every instance.
+    std::vector<std::string> paths;
+    for (const auto& pending : group) {
+        for (const auto& m : pending.batch) paths.push_back(m.path.String());
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     for (int attempt = 0;; ++attempt) {
         std::vector<CommitResult> results;
         try {
             // A fixed number of round trips per group, however many writes it holds.
             c.Run("BEGIN");
+            // A failed statement may have reconnected the writer to a new backend.
+            writerPid_ = PQbackendPID(c.Handle());
             c.Run(
                 "SELECT count(pg_advisory_xact_lock(hashtextextended(p, 0))) FROM "
                 "unnest($1::text[]) AS p",
@@ -141,14 +157,7 @@ std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
             for (const auto& row : seqs) versions.push_back(std::stoll(row[0]));
             std::sort(versions.begin(), versions.end());
             std::map<std::string, std::optional<protocol::DocumentEntry>> state;
-            for (const auto& row :
-                 Rows(c.Run("SELECT d.parent, d.id, d.body, d.version FROM quartet_docs d"
-                            " JOIN unnest($1::text[], $2::text[]) AS k(parent, id)"
-                            " ON d.parent = k.parent AND d.id = k.id",
-                            {PgArray(parents), PgArray(ids)}))) {
-                state[row[0] + "/" + row[1]] = protocol::DocumentEntry{
-                    row[1], protocol::Value::parse(row[2]), std::stoll(row[3])};
-            }
+            for (auto& [key, entry] : ReadRows(c, paths)) state[key] = std::move(entry);
             std::map<std::string, std::pair<std::optional<protocol::Value>, std::int64_t>> finals;
             TransactionView txn{
                 [&](const protocol::Path& p) -> std::optional<protocol::DocumentEntry> {
@@ -166,14 +175,21 @@ std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
                 }};
             std::int64_t now = protocol::NowMicros();
             std::vector<protocol::Value> notes{protocol::Value::array()};
+            std::size_t noteBytes = 2;  // the serialised size of notes.back(), "[]" when empty
             for (std::size_t i = 0; i < group.size(); ++i) {
                 auto result = ApplyBatch(txn, group[i].batch, versions.at(i), now);
                 if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
                     for (const auto& ch : *changes) {
-                        if (notes.back().dump().size() > kMaxPayload)
+                        protocol::Value note{
+                            {"p", ch.path.String()}, {"v", ch.version}, {"c", ch.challenge}};
+                        std::size_t bytes = note.dump().size();
+                        // Checked before appending, so a payload stays under the limit.
+                        if (!notes.back().empty() && noteBytes + 1 + bytes > kMaxPayload) {
                             notes.push_back(protocol::Value::array());
-                        notes.back().push_back(
-                            {{"p", ch.path.String()}, {"v", ch.version}, {"c", ch.challenge}});
+                            noteBytes = 2;
+                        }
+                        noteBytes += bytes + (notes.back().empty() ? 0 : 1);
+                        notes.back().push_back(std::move(note));
                     }
                 }
                 results.push_back(std::move(result));
@@ -249,21 +265,28 @@ void PgStore::ListenLoop() {
                 PQfreemem(n);
                 if (own || !notes.is_array()) continue;
                 std::vector<Change> changes;
+                std::vector<std::string> paths;
                 for (const auto& note : notes) {
+                    if (!note.is_object()) continue;
                     auto path = protocol::Path::Parse(note.value("p", std::string()));
-                    if (!path) continue;
-                    // The payload names the change; the row gives its current content.
-                    auto doc = Get(*path);
-                    Change change{*path, std::nullopt, note.value("v", std::int64_t(0)),
-                                  note.value("c", false)};
-                    if (doc) {
-                        change.fields = doc->fields;
-                        change.version = std::max(change.version, doc->version);
-                    }
-                    changes.push_back(std::move(change));
+                    if (!path || !path->IsDocument()) continue;
+                    changes.push_back(Change{*path, std::nullopt, note.value("v", std::int64_t(0)),
+                                             note.value("c", false)});
+                    paths.push_back(path->String());
+                }
+                if (changes.empty()) continue;
+                // The payload names the changes; the rows, read together, give their content.
+                auto reader = Borrow();
+                auto rows = ReadRows(*reader, paths);
+                Return(std::move(reader));
+                for (auto& change : changes) {
+                    auto row = rows.find(change.path.String());
+                    if (row == rows.end()) continue;
+                    change.fields = row->second.fields;
+                    change.version = std::max(change.version, row->second.version);
                 }
                 std::lock_guard lock(handlerMutex_);
-                if (handler_ && !changes.empty()) handler_(std::move(changes));
+                if (handler_) handler_(std::move(changes));
             }
         } catch (const std::exception& e) {
             engine::LogError(std::string("change listener: ") + e.what());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -35,10 +36,15 @@ class PgStore : public Store {
     void CommitLoop();
     std::vector<CommitResult> CommitGroup(std::deque<Pending>& group);
     void ListenLoop();
+    // The stored rows of `paths` (by path string), in one round trip.
+    static std::map<std::string, protocol::DocumentEntry> ReadRows(
+        PgConnection& c, const std::vector<std::string>& paths);
 
     std::string url_;
     std::unique_ptr<PgConnection> writer_;
-    int writerPid_ = 0;
+    // The writer's backend, whose notifications are this instance's own; a reconnect
+    // changes it, and the listener thread reads it.
+    std::atomic<int> writerPid_{0};
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<PgConnection>> pool_;
     std::mutex queueMutex_;
