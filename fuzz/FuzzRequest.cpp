@@ -29,27 +29,18 @@ class MemoryStore : public server::Store {
     }
     void Commit(std::vector<protocol::Mutation> batch,
                 std::function<void(server::CommitResult)> done) override {
-        std::vector<server::Change> changes;
-        auto saved = docs_;
-        ++seq_;
-        for (const auto& m : batch) {
-            auto current = Get(m.path);
-            std::optional<protocol::Value> fields;
-            if (current) fields = current->fields;
-            auto outcome = protocol::ApplyMutation(fields, current ? current->version : 0, m, 1);
-            if (auto* error = std::get_if<protocol::Error>(&outcome)) {
-                docs_ = saved;
-                return done(*error);
-            }
-            auto& next = std::get<std::optional<protocol::Value>>(outcome);
-            if (next) {
-                docs_[m.path.String()] = {m.path.Id(), *next, seq_};
-            } else {
-                docs_.erase(m.path.String());
-            }
-            changes.push_back({m.path, next, seq_, server::IsChallengeWrite(m)});
-        }
-        done(changes);
+        // The servers' own batch logic, over a map; a fixed clock keeps runs deterministic.
+        server::TransactionView txn{
+            [this](const protocol::Path& p) { return Get(p); },
+            [this](const protocol::Path& p, const std::optional<protocol::Value>& fields,
+                   std::int64_t version) {
+                if (fields) {
+                    docs_[p.String()] = {p.Id(), *fields, version};
+                } else {
+                    docs_.erase(p.String());
+                }
+            }};
+        done(server::ApplyBatch(txn, batch, ++seq_, 1));
     }
     void SetRemoteChangeHandler(std::function<void(std::vector<server::Change>)>) override {}
     void Close() override {}
