@@ -33,12 +33,10 @@ void WebSocketSession::DoRead() {
 
 void WebSocketSession::OnRead(beast::error_code ec, std::size_t) {
     if (ec) {
+        // Beast has already closed the stream (an oversized frame with close code 1009),
+        // so nothing more can be written.
         open_ = false;
         service_.Disconnected(*this);
-        if (ec == websocket::error::message_too_big) {
-            Send(protocol::MakeErrorResponse(0, {protocol::codes::kTooLarge, "message too large"})
-                     .dump());
-        }
         return fail(ec, "websocket read");
     }
     if (!ws_.got_text()) {

@@ -122,9 +122,11 @@ TEST_F(ServerProcessTest, BadInputOverTheWireGetsAnErrorAndTheServerKeepsServing
          {"data", {{"deep", json::parse(std::string(30, '[') + std::string(30, ']'))}}}});
     EXPECT_EQ(r["error"]["code"], "invalid_argument");
     EXPECT_EQ(client.Call({{"op", "ping"}})["ok"], true);
-    // An oversize message ends that connection only.
+    // An oversize message ends that connection only, without an answer.
     testsupport::WsTestClient big(server.Port());
-    big.CallRaw(std::string(protocol::kMaxMessageBytes + 10, 'x'), std::chrono::seconds(3));
+    auto closed =
+        big.CallRaw(std::string(protocol::kMaxMessageBytes + 10, 'x'), std::chrono::seconds(3));
+    EXPECT_TRUE(closed.contains("closed")) << closed;
     testsupport::WsTestClient after(server.Port());
     EXPECT_EQ(after.Call({{"op", "ping"}})["ok"], true);
 }
