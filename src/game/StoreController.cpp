@@ -1,5 +1,6 @@
 #include "game/StoreController.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/Graphics.hpp"
@@ -32,7 +33,7 @@ void StoreController::AddCoins(int delta) {
 engine::Sequence StoreController::AddCoinsCountUp(int amount) {
     engine::Runtime::Current().settings().SetInt(kCoinsKey, coins + amount);
     for (int remaining = amount; remaining > 0; remaining -= COUNT_UP_STEP) {
-        coins += COUNT_UP_STEP;
+        coins += std::min(COUNT_UP_STEP, remaining);
         co_await engine::Seconds{0.00001};
     }
 }

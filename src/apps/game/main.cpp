@@ -50,15 +50,11 @@ bool RegisterScenes(engine::Runtime& runtime, bool autoplay) {
     runtime.RegisterScene("Home", quartet::BuildHomeScene);
     quartet::GameSceneOptions options;
     options.services = std::make_shared<quartet::app::GameServices>();
-    std::string error;
-    auto board = quartet::LoadCheckedBoard(options.boardPath, error);
-    if (!board) return false;
-    runtime.RegisterScene("GameScene", [autoplay, board = *board, options](engine::Runtime& r) {
-        quartet::BuildGameScene(r, board, options);
+    options.afterBuild = [autoplay](engine::Runtime& r) {
         quartet::AddMatchButtons(r);
         if (autoplay) quartet::app::AddAutoplayer(r);
-    });
-    return true;
+    };
+    return quartet::RegisterGameScene(runtime, std::move(options));
 }
 
 int Run(const LaunchOptions& options) {

@@ -1,6 +1,24 @@
 #include "game/online/DocumentFields.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace game::online {
+namespace {
+
+// A document number as the 32-bit integer a record holds: fractions cut off, out of range
+// clamped, anything else 0 (another player's device may write any JSON).
+std::int32_t ToInt32(const Value& v) {
+    if (v.is_number_integer()) return static_cast<std::int32_t>(v.get<std::int64_t>());
+    if (!v.is_number()) return 0;
+    const double d = v.get<double>();
+    if (std::isnan(d)) return 0;
+    return static_cast<std::int32_t>(std::clamp(d, double(std::numeric_limits<std::int32_t>::min()),
+                                                double(std::numeric_limits<std::int32_t>::max())));
+}
+
+}  // namespace
 
 Value StringValue(const std::optional<std::string>& s) {
     return s ? Value(*s) : Value(nullptr);
@@ -16,9 +34,7 @@ std::optional<std::string> ReadString(const Value& doc, const char* field) {
 std::int32_t ReadInt(const Value& doc, const char* field) {
     if (!doc.is_object()) return 0;
     auto it = doc.find(field);
-    if (it == doc.end() || !it->is_number()) return 0;
-    return it->is_number_integer() ? static_cast<std::int32_t>(it->get<std::int64_t>())
-                                   : static_cast<std::int32_t>(it->get<double>());
+    return it == doc.end() ? 0 : ToInt32(*it);
 }
 
 Value ReadTimestamp(const Value& doc, const char* field) {
@@ -35,10 +51,7 @@ std::optional<std::vector<std::int32_t>> ReadIntList(const Value& doc, const cha
     auto it = doc.find(field);
     if (it == doc.end() || !it->is_array()) return std::nullopt;
     std::vector<std::int32_t> out;
-    for (const auto& item : *it) {
-        out.push_back(item.is_number_integer() ? static_cast<std::int32_t>(item.get<std::int64_t>())
-                                               : 0);
-    }
+    for (const auto& item : *it) out.push_back(ToInt32(item));
     return out;
 }
 

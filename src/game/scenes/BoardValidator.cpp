@@ -4,12 +4,14 @@
 #include <map>
 #include <set>
 
+#include "game/board/GameSetting.hpp"
+#include "game/board/SquareController.hpp"
+
 namespace quartet {
 namespace {
 
-constexpr int kWidth = 15;
-constexpr int kPrisonRule = 1;
-const std::vector<std::string> kColors = {"red", "green", "yellow", "blue"};
+constexpr int kWidth = SquareController::rowCount;
+constexpr int kPrisonRule = GameSetting::PRISON_RULE;
 
 std::string Where(const CellData& c) {
     return "cell " + std::to_string(c.index) + " (row " + std::to_string(c.index / kWidth) +
@@ -110,8 +112,7 @@ std::optional<std::string> CheckSide(const BoardData& board, const Limits& limit
     std::set<std::string> held;
     for (const auto& c : board.cells) {
         if (c.kind != CellKind::Prison || c.owner != color) continue;
-        if (c.tag == color || std::find(kColors.begin(), kColors.end(), c.tag) == kColors.end() ||
-            !held.insert(c.tag).second)
+        if (c.tag == color || !GameSetting::IsColor(c.tag) || !held.insert(c.tag).second)
             return Where(c) + ": each side needs one prison per opponent colour";
         if (c.main == -1 || limits.Req(c, c.tag) != 6 || limits.Max(c, c.tag) != 6)
             return Where(c) + ": a prison cell must admit a six and nothing else";
@@ -173,7 +174,7 @@ std::optional<std::string> BoardValidator::Check(const BoardData& board, int rul
         return std::string("the grid is not 15 x 15");
     if (auto error = CheckDirections(board)) return error;
     const Limits limits{board, rule};
-    for (const auto& color : kColors)
+    for (const auto& color : GameSetting::colors)
         if (auto error = CheckSide(board, limits, color)) return error;
     for (const auto& c : board.cells)
         if (c.kind == CellKind::Yard &&

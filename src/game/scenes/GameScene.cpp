@@ -34,13 +34,16 @@ std::optional<BoardData> LoadCheckedBoard(const std::string& path, std::string& 
     return board;
 }
 
-void RegisterGameScene(engine::Runtime& runtime, GameSceneOptions options) {
-    runtime.RegisterScene("GameScene", [options](engine::Runtime& rt) {
-        std::string error;
-        // A refused board builds nothing at all rather than half a board.
-        if (auto board = LoadCheckedBoard(options.boardPath, error))
-            BuildGameScene(rt, *board, options);
+bool RegisterGameScene(engine::Runtime& runtime, GameSceneOptions options) {
+    std::string error;
+    std::optional<BoardData> board = LoadCheckedBoard(options.boardPath, error);
+    const bool usable = board.has_value();
+    runtime.RegisterScene("GameScene", [board = std::move(board), options](engine::Runtime& rt) {
+        if (!board) return;
+        BuildGameScene(rt, *board, options);
+        if (options.afterBuild) options.afterBuild(rt);
     });
+    return usable;
 }
 
 void BuildGameScene(engine::Runtime& runtime, const BoardData& board,

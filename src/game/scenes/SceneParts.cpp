@@ -1,5 +1,7 @@
 #include "game/scenes/SceneParts.hpp"
 
+#include "game/scenes/UiKit.hpp"
+
 #include "engine/Graphics.hpp"
 #include "engine/Media.hpp"
 #include "engine/Widgets.hpp"
@@ -35,13 +37,6 @@ Color Tint(const std::string& color) {
     return Color{};
 }
 
-Object& Child(Object& parent, std::string name, Vec2 position, Vec2 size) {
-    Object& o = parent.CreateChild(std::move(name));
-    o.SetLocalPosition({position.x, position.y, 0});
-    o.SetSize(size);
-    return o;
-}
-
 Image& Picture(Object& o, std::string sprite, Color color = {}, bool catchesTaps = true) {
     auto& image = o.AddComponent<Image>(std::move(sprite), color);
     image.raycastTarget = catchesTaps;
@@ -53,14 +48,14 @@ Text& Label(Object& o, std::string text, float size = 36) {
 }
 
 Object& Medal(Object& parent, const std::string& name, const std::string& sprite) {
-    Object& medal = Child(parent, name, {0, 0}, {120, 120});
+    Object& medal = ui::AddNode(parent, name, {0, 0}, {120, 120});
     Picture(medal, sprite, {}, false);
-    Object& row = Child(medal, "Pieces", {0, -70}, {160, 40});
+    Object& row = ui::AddNode(medal, "Pieces", {0, -70}, {160, 40});
     row.SetActive(false);
     for (int i = 0; i < 4; ++i) {
-        Object& slot =
-            Child(row, "Slot " + std::to_string(i + 1), {-54.f + 36.f * float(i), 0}, {32, 40});
-        Picture(Child(slot, "Piece", {0, 0}, {28, 36}), "pawn", {}, false);
+        Object& slot = ui::AddNode(row, "Slot " + std::to_string(i + 1),
+                                   {-54.f + 36.f * float(i), 0}, {32, 40});
+        Picture(ui::AddNode(slot, "Piece", {0, 0}, {28, 36}), "pawn", {}, false);
     }
     return medal;
 }
@@ -105,17 +100,17 @@ SquareController& MakeCell(Object& o, const CellData& c, float cellSize) {
 
 // The trap overlay of a star cell, with the stacked-pieces selector as its last child.
 void AddTrap(Object& cellObject, SquareController& cell, float cellSize) {
-    Object& trap = Child(cellObject, "trap", {0, 0}, {cellSize, cellSize});
+    Object& trap = ui::AddNode(cellObject, "trap", {0, 0}, {cellSize, cellSize});
     Picture(trap, "trap");
     trap.AddComponent<engine::AudioSource>("trap");
     trap.SetActive(false);
     cell.trap = &trap;
-    Object& selector = Child(trap, "Selector", {0, 0}, {cellSize, cellSize});
+    Object& selector = ui::AddNode(trap, "Selector", {0, 0}, {cellSize, cellSize});
     selector.AddComponent<StackedPiecesSelector>();
     const float half = cellSize / 2;
     for (const char* name : {"Top", "Below"}) {
-        Object& b =
-            Child(selector, name, {name[0] == 'T' ? -half / 2 : half / 2, 0}, {half, cellSize});
+        Object& b = ui::AddNode(selector, name, {name[0] == 'T' ? -half / 2 : half / 2, 0},
+                                {half, cellSize});
         Picture(b, "button");
         b.AddComponent<engine::Button>();
     }
@@ -130,29 +125,31 @@ SceneTemplates MakeTemplates(Object& parent) {
     t.silverMedal = &Medal(parent, "Silver medal", "medal-2");
     t.bronzeMedal = &Medal(parent, "Bronze medal", "medal-3");
     t.noMedal = &Medal(parent, "No medal", "medal-4");
-    Object& row = Child(parent, "Rank row", {0, 0}, {760, 120});
+    Object& row = ui::AddNode(parent, "Rank row", {0, 0}, {760, 120});
     Picture(row, "panel", {}, false);
-    Label(Child(Child(row, "Rank", {-200, 0}, {80, 80}), "Number", {0, 0}, {80, 80}), "1", 48);
-    Picture(Child(row, "Piece", {-80, 0}, {60, 80}), "pawn", {}, false);
-    Label(Child(row, "Colour", {140, 0}, {260, 80}), "", 44);
+    Label(ui::AddNode(ui::AddNode(row, "Rank", {-200, 0}, {80, 80}), "Number", {0, 0}, {80, 80}),
+          "1", 48);
+    Picture(ui::AddNode(row, "Piece", {-80, 0}, {60, 80}), "pawn", {}, false);
+    Label(ui::AddNode(row, "Colour", {140, 0}, {260, 80}), "", 44);
     t.rankTab = &row;
-    Object& circle = Child(parent, "Circle", {0, 0}, {68, 68});
+    Object& circle = ui::AddNode(parent, "Circle", {0, 0}, {68, 68});
     Picture(circle, "signal", {}, false);
     t.signalCircle = &circle;
-    Object& stamp = Child(parent, "Stamp", {0, 0}, {220, 80});
+    Object& stamp = ui::AddNode(parent, "Stamp", {0, 0}, {220, 80});
     Picture(stamp, "stamp", {}, false);
-    Label(Child(stamp, "Text", {0, 0}, {220, 80}), "", 32);
+    Label(ui::AddNode(stamp, "Text", {0, 0}, {220, 80}), "", 32);
     t.stamp = &stamp;
-    Object& addRow = Child(parent, "Side row", {0, 0}, {600, 100});
+    Object& addRow = ui::AddNode(parent, "Side row", {0, 0}, {600, 100});
     Picture(addRow, "button");
     addRow.AddComponent<engine::Button>();
-    Picture(Child(addRow, "piece", {-220, 0}, {60, 80}), "pawn", {}, false);
-    Object& badge = Child(addRow, "badge", {160, 0}, {200, 70});
+    Picture(ui::AddNode(addRow, "piece", {-220, 0}, {60, 80}), "pawn", {}, false);
+    Object& badge = ui::AddNode(addRow, "badge", {160, 0}, {200, 70});
     Picture(badge, "button", {}, false);
-    Label(Child(badge, "Text", {20, 0}, {140, 60}), "", 30);
-    Label(Child(Child(badge, "Sign", {-70, 0}, {40, 40}), "Text", {0, 0}, {40, 40}), "", 36);
+    Label(ui::AddNode(badge, "Text", {20, 0}, {140, 60}), "", 30);
+    Label(ui::AddNode(ui::AddNode(badge, "Sign", {-70, 0}, {40, 40}), "Text", {0, 0}, {40, 40}), "",
+          36);
     t.addRow = &addRow;
-    Object& marker = Child(parent, "KeyPress", {0, 0}, {68, 68});
+    Object& marker = ui::AddNode(parent, "KeyPress", {0, 0}, {68, 68});
     Picture(marker, "keypress-upleft", {}, false);
     t.keyPressed = &marker.AddComponent<KeyPress>();
     return t;
@@ -161,23 +158,23 @@ SceneTemplates MakeTemplates(Object& parent) {
 BoardObjects BuildBoard(Object& parent, const BoardData& board) {
     BoardObjects out;
     const float size = board.cellSize;
-    Picture(Child(parent, "Board", {0, 0}, {15 * size, 15 * size}), "board", {}, false);
-    Object& grid = Child(parent, "grid", {0, 0}, {0, 0});
+    Picture(ui::AddNode(parent, "Board", {0, 0}, {15 * size, 15 * size}), "board", {}, false);
+    Object& grid = ui::AddNode(parent, "grid", {0, 0}, {0, 0});
     out.grid = &grid;
     for (const CellData& c : board.cells) {
         const Vec2 at = CellPosition(c.index, size);
         if (c.kind == CellKind::Blank) {
-            Child(grid, c.Name(), at, {0, 0});
+            ui::AddNode(grid, c.Name(), at, {0, 0});
             continue;
         }
         if (c.kind == CellKind::Yard || c.kind == CellKind::Prison) {
             // Yard and prison cells sit as the first child of their grid slot.
-            Object& slot = Child(grid, "Slot (" + std::to_string(c.index) + ")", at, {0, 0});
+            Object& slot = ui::AddNode(grid, "Slot (" + std::to_string(c.index) + ")", at, {0, 0});
             if (c.kind == CellKind::Prison) slot.SetTag(c.owner);
-            out.cells[c.index] = &MakeCell(Child(slot, c.Name(), {0, 0}, {}), c, size);
+            out.cells[c.index] = &MakeCell(ui::AddNode(slot, c.Name(), {0, 0}, {}), c, size);
             continue;
         }
-        Object& o = Child(grid, c.Name(), at, {});
+        Object& o = ui::AddNode(grid, c.Name(), at, {});
         SquareController& cell = MakeCell(o, c, size);
         if (c.kind == CellKind::Star) AddTrap(o, cell, size);
         out.cells[c.index] = &cell;
@@ -186,7 +183,7 @@ BoardObjects BuildBoard(Object& parent, const BoardData& board) {
         if (c.kind == CellKind::Yard) out.cells[c.index]->entry = out.cells[c.entry];
     for (const PieceSetup& p : board.pieces) {
         SquareController* yard = out.cells[p.yard];
-        Object& o = Child(yard->object(), p.name, {7, 0}, {44, 60});
+        Object& o = ui::AddNode(yard->object(), p.name, {7, 0}, {44, 60});
         o.SetTag(p.color);
         auto& piece = o.AddComponent<PieceController>();
         Picture(o, "pawn", Tint(p.color), false);
@@ -201,29 +198,29 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     // to each colour's yard, clockwise in turn order.
     const float x = seat == 0 || seat == 3 ? -270.f : 270.f;
     const float y = seat < 2 ? 690.f : -690.f;
-    Object& panel = Child(parent, "Panel " + color, {x, y}, {500, 300});
+    Object& panel = ui::AddNode(parent, "Panel " + color, {x, y}, {500, 300});
     panel.SetTag(color);
     Picture(panel, "panel", Tint(color));
     panel.AddComponent<engine::Animator>().controller = "turn";
     panel.AddComponent<CounterRotator>().rotator = &rotator;
-    Object& die = Child(panel, "Dice", {-140, 0}, {140, 140});
+    Object& die = ui::AddNode(panel, "Dice", {-140, 0}, {140, 140});
     die.SetTag(color);
     auto& dice = die.AddComponent<DiceController>();
     Picture(die, "dice-1");
     die.AddComponent<engine::Button>();
     die.AddComponent<engine::Animator>().controller = "dice";
     die.GetComponent<engine::Button>()->Bind(dice, &DiceController::OnClick);
-    Object& face = Child(panel, "Face", {-140, 0}, {140, 140});
+    Object& face = ui::AddNode(panel, "Face", {-140, 0}, {140, 140});
     Picture(face, "dice-1", {}, false);
     face.SetActive(false);
-    Object& profile = Child(panel, "Profile", {100, 0}, {220, 260});
+    Object& profile = ui::AddNode(panel, "Profile", {100, 0}, {220, 260});
     profile.SetTag(color);
-    Picture(Child(profile, "Picture", {0, 20}, {170, 170}), "avatar-person", {}, false);
-    Object& shadow = Child(profile, "Shadow", {0, -100}, {220, 50});
-    Label(Child(shadow, "Name", {0, 0}, {220, 50}), color, 32);
-    Picture(Child(profile, "Frame", {0, 20}, {190, 190}), "window", {}, false);
+    Picture(ui::AddNode(profile, "Picture", {0, 20}, {170, 170}), "avatar-person", {}, false);
+    Object& shadow = ui::AddNode(profile, "Shadow", {0, -100}, {220, 50});
+    Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}), color, 32);
+    Picture(ui::AddNode(profile, "Frame", {0, 20}, {190, 190}), "window", {}, false);
     profile.AddComponent<ProfileController>();
-    Object& place = Child(parent, "DancingPlace " + color, {x, y}, {300, 200});
+    Object& place = ui::AddNode(parent, "DancingPlace " + color, {x, y}, {300, 200});
     place.AddComponent<CounterRotator>().rotator = &rotator;
     place.SetActive(false);
     return {&dice, &place};
@@ -232,31 +229,31 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
 WindowObjects BuildWindows(Object& popup, const SceneTemplates& made) {
     Picture(popup, "", Color{0, 0, 0, 0.5f});
     popup.SetSize({1080, 1920});
-    Object& add = Child(popup, "AddPlayerWindow", {0, 0}, {700, 700});
+    Object& add = ui::AddNode(popup, "AddPlayerWindow", {0, 0}, {700, 700});
     Picture(add, "window");
-    Child(add, "List", {0, 40}, {640, 560});
+    ui::AddNode(add, "List", {0, 40}, {640, 560});
     auto& handler = add.AddComponent<PlayerAddHandler>();
     handler.button = made.addRow;
-    Object& cancel = Child(add, "Cancel", {0, -300}, {300, 80});
+    Object& cancel = ui::AddNode(add, "Cancel", {0, -300}, {300, 80});
     Picture(cancel, "button");
     cancel.AddComponent<engine::Button>().Bind(handler, &PlayerAddHandler::Cancel);
-    Label(Child(cancel, "Text", {0, 0}, {300, 80}), "Cancel");
+    Label(ui::AddNode(cancel, "Text", {0, 0}, {300, 80}), "Cancel");
     add.SetActive(false);
-    Object& settings = Child(popup, "SettingsWindow", {0, 0}, {800, 900});
+    Object& settings = ui::AddNode(popup, "SettingsWindow", {0, 0}, {800, 900});
     Picture(settings, "window");
     settings.SetActive(false);
     return {&add, &settings};
 }
 
 Object& BuildRankingWindow(Object& parent) {
-    Object& window = Child(parent, "RankingWindow", {0, 0}, {860, 900});
+    Object& window = ui::AddNode(parent, "RankingWindow", {0, 0}, {860, 900});
     Picture(window, "window");
-    Label(Child(window, "Title", {0, 380}, {600, 80}), "Ranking", 56);
-    Object& list = Child(window, "List", {0, 0}, {760, 600});
-    Object& home = Child(window, "Home", {0, -370}, {320, 90});
+    Label(ui::AddNode(window, "Title", {0, 380}, {600, 80}), "Ranking", 56);
+    Object& list = ui::AddNode(window, "List", {0, 0}, {760, 600});
+    Object& home = ui::AddNode(window, "Home", {0, -370}, {320, 90});
     Picture(home, "button");
     home.AddComponent<engine::Button>();
-    Label(Child(home, "Text", {0, 0}, {320, 90}), "Home");
+    Label(ui::AddNode(home, "Text", {0, 0}, {320, 90}), "Home");
     return list;
 }
 

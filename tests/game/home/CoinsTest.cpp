@@ -67,6 +67,15 @@ TEST_F(CoinsTest, ARewardIsStoredAtOnceAndCountsUpByFiveAFrame) {
     EXPECT_EQ(Shown(), "200");
 }
 
+TEST_F(CoinsTest, ACountUpEndsOnTheStoredTotalWhateverTheAmount) {
+    home.OpenHome();
+    auto& store = *home.Get("Coins").GetComponent<StoreController>();
+    store.StartSequence(StoreController::AddCoinsCountUp(7));
+    home.rt.Advance(0.5);
+    EXPECT_EQ(home.rt.settings().GetInt("coins"), 107);
+    EXPECT_EQ(StoreController::coins, 107) << "the last step adds only what is left";
+}
+
 TEST_F(CoinsTest, ACountUpCutShortByASceneChangeIsRestoredByTheNextHomeScreen) {
     home.OpenHome();
     auto& store = *home.Get("Coins").GetComponent<StoreController>();

@@ -80,6 +80,10 @@ TEST(Records, WrongTypesAndMissingFieldsReadAsUnset) {
     EXPECT_EQ(room.State, 2) << "read back into a 32-bit integer";
     EXPECT_EQ(PlayData::FromDocument(Value{{"DiceVals", {1, "x"}}}).DiceVals,
               (std::vector<std::int32_t>{1, 0}));
+    // Numbers read the same in a list as in a field: fractions cut off, huge ones clamped.
+    EXPECT_EQ(PlayData::FromDocument(Value{{"DiceVals", {6.0, 2.5, 1e30, -1e30}}}).DiceVals,
+              (std::vector<std::int32_t>{6, 2, INT32_MAX, INT32_MIN}));
+    EXPECT_EQ(RoomData::FromDocument(Value{{"UserCount", 1e30}}).UserCount, INT32_MAX);
 }
 
 TEST(Records, TheEmptyRecordIsWhatAMissingDocumentGives) {
