@@ -54,8 +54,12 @@ std::optional<std::string> RequireString(const Value& body, const char* key, Err
 std::optional<Path> RequirePath(const Value& body, const char* key, Error& error) {
     auto text = RequireString(body, key, error);
     if (!text) return std::nullopt;
+    return ParsePath(*text, error);
+}
+
+std::optional<Path> ParsePath(std::string_view text, Error& error) {
     std::string why;
-    auto path = Path::Parse(*text, &why);
+    auto path = Path::Parse(text, &why);
     if (!path) error = {codes::kInvalidPath, why};
     return path;
 }
@@ -66,15 +70,18 @@ std::optional<Value> RequireFields(const Value& body, Error& error) {
         error = {codes::kInvalidArgument, "\"data\" is missing"};
         return std::nullopt;
     }
-    if (auto why = ValidateFields(*it)) {
-        error = {codes::kInvalidArgument, *why};
-        return std::nullopt;
-    }
-    if (it->dump().size() > kMaxDocumentBytes) {
-        error = {codes::kTooLarge, "document larger than 1 MiB"};
+    if (auto refused = CheckFields(*it)) {
+        error = std::move(*refused);
         return std::nullopt;
     }
     return *it;
+}
+
+std::optional<Error> CheckFields(const Value& fields) {
+    if (auto why = ValidateFields(fields)) return Error{codes::kInvalidArgument, *why};
+    if (fields.dump().size() > kMaxDocumentBytes)
+        return Error{codes::kTooLarge, "document larger than 1 MiB"};
+    return std::nullopt;
 }
 
 Value MutationToJson(const Mutation& mutation) {

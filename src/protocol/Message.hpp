@@ -33,8 +33,12 @@ std::optional<Error> ResponseError(const Value& response);
 std::optional<std::string> RequireString(const Value& body, const char* key, Error& error);
 /// Reads and validates the path member `key`.
 std::optional<Path> RequirePath(const Value& body, const char* key, Error& error);
+/// Parses and validates a path; sets `error` when it is not one.
+std::optional<Path> ParsePath(std::string_view text, Error& error);
 /// Reads the document fields member "data" and validates them.
 std::optional<Value> RequireFields(const Value& body, Error& error);
+/// Why the service refuses `fields` as a document body (bad names or values, too large).
+std::optional<Error> CheckFields(const Value& fields);
 
 /// Encodes a mutation as {"op":..,"path":..,"data":..,"ifVersion":..}.
 Value MutationToJson(const Mutation& mutation);

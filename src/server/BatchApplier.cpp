@@ -1,13 +1,11 @@
 #include "server/BatchApplier.hpp"
 
+#include "protocol/Push.hpp"
+
 namespace server {
 
 bool IsChallengeWrite(const protocol::Mutation& m) {
-    const auto& s = m.path.Segments();
-    if (m.kind == protocol::MutationKind::Delete) return false;
-    if (s.size() != 4 || s[0] != "users" || s[2] != "myRooms") return false;
-    auto it = m.fields.find("Challenge");
-    return it != m.fields.end() && it->is_boolean() && it->get<bool>();
+    return protocol::IsChallengeWrite(m);
 }
 
 CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::Mutation>& batch,
@@ -31,7 +29,7 @@ CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::
         } else {
             overlay[key] = std::nullopt;
         }
-        changes.push_back(Change{m.path, std::move(next), version, IsChallengeWrite(m)});
+        changes.push_back(Change{m.path, std::move(next), version, server::IsChallengeWrite(m)});
     }
     for (const auto& change : changes) txn.write(change.path, change.fields, version);
     return changes;

@@ -1,5 +1,7 @@
 #include "server/PushRouter.hpp"
 
+#include "protocol/Push.hpp"
+
 namespace server {
 
 PushRouter::PushRouter(Store& store) : store_(store) {}
@@ -47,8 +49,8 @@ void PushRouter::OnChanges(const std::vector<Change>& changes) {
         if (!user) continue;
         auto token = user->fields.find("NotificationToken");
         if (token == user->fields.end() || !token->is_string()) continue;
-        protocol::Value notification{{"title", "New challenge"},
-                                     {"body", "A friend has invited you to a match"}};
+        protocol::Value notification{{"title", protocol::kChallengeTitle},
+                                     {"body", protocol::kChallengeBody}};
         Deliver(token->get<std::string>(), notification, {{"roomId", s[3]}});
     }
 }

@@ -1,6 +1,7 @@
 #include "services/InMemoryBackend.hpp"
 
 #include "protocol/Message.hpp"
+#include "protocol/Push.hpp"
 
 namespace services {
 
@@ -60,11 +61,7 @@ Status InMemoryBackend::Commit(const std::vector<protocol::Mutation>& writes) {
                 docs.erase(m.path.Id());
             }
             changed.push_back(m.path);
-            bool challenge = m.kind != protocol::MutationKind::Delete &&
-                             m.path.Segments().size() == 4 && m.path.Segments()[0] == "users" &&
-                             m.path.Segments()[2] == "myRooms" && m.fields.contains("Challenge") &&
-                             m.fields["Challenge"] == true;
-            if (challenge) {
+            if (protocol::IsChallengeWrite(m)) {
                 auto users = next.find("users");
                 if (users == next.end() || !users->second.count(m.path.Segments()[1])) continue;
                 const auto& user = users->second.at(m.path.Segments()[1]).fields;
@@ -72,8 +69,8 @@ Status InMemoryBackend::Commit(const std::vector<protocol::Mutation>& writes) {
                 if (token == user.end() || !token->is_string()) continue;
                 auto target = pushTokens_.find(token->get<std::string>());
                 if (target == pushTokens_.end()) continue;
-                PushMessage message{"New challenge",
-                                    "A friend has invited you to a match",
+                PushMessage message{protocol::kChallengeTitle,
+                                    protocol::kChallengeBody,
                                     std::nullopt,
                                     {{"roomId", m.path.Segments()[3]}}};
                 pushes.emplace_back(target->second, message);

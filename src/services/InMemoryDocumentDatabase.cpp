@@ -1,33 +1,20 @@
 #include "services/InMemoryDocumentDatabase.hpp"
 
-#include "protocol/Limits.hpp"
 #include "protocol/Message.hpp"
 #include "services/WsDocumentDatabase.hpp"
 
 namespace services {
 namespace {
 
-Error Unavailable() {
-    return {protocol::codes::kUnavailable, "the service cannot be reached"};
-}
-
-// The same checks the service makes on a path and a body.
+// The service's own path check, plus the kind of path the call needs.
 std::optional<Error> CheckPath(const std::string& text, bool document,
                                std::optional<protocol::Path>& out) {
-    std::string why;
-    out = protocol::Path::Parse(text, &why);
-    if (!out) return Error{protocol::codes::kInvalidPath, why};
+    Error error;
+    out = protocol::ParsePath(text, error);
+    if (!out) return error;
     if (out->IsDocument() != document)
         return Error{protocol::codes::kInvalidPath,
                      document ? "a document path is needed" : "a collection path is needed"};
-    return std::nullopt;
-}
-
-std::optional<Error> CheckFields(const Value& fields) {
-    if (auto why = protocol::ValidateFields(fields))
-        return Error{protocol::codes::kInvalidArgument, *why};
-    if (fields.dump().size() > protocol::kMaxDocumentBytes)
-        return Error{protocol::codes::kTooLarge, "document larger than 1 MiB"};
     return std::nullopt;
 }
 
@@ -64,7 +51,7 @@ void InMemoryDocumentDatabase::Write(protocol::MutationKind kind, const std::str
                                      Value fields, WriteCallback done) {
     std::optional<protocol::Path> where;
     Status status = backend_->Offline() ? Unavailable() : CheckPath(path, true, where);
-    if (!status && kind != protocol::MutationKind::Delete) status = CheckFields(fields);
+    if (!status && kind != protocol::MutationKind::Delete) status = protocol::CheckFields(fields);
     if (!status)
         status =
             backend_->Commit({protocol::Mutation{kind, *where, std::move(fields), std::nullopt}});
@@ -93,7 +80,7 @@ void InMemoryDocumentDatabase::Add(const std::string& collection, Value fields, 
     Result<std::string> result;
     std::optional<protocol::Path> where;
     result.error = backend_->Offline() ? Unavailable() : CheckPath(collection, false, where);
-    if (result.Ok()) result.error = CheckFields(fields);
+    if (result.Ok()) result.error = protocol::CheckFields(fields);
     if (result.Ok()) {
         result.value = backend_->NewId();
         result.error = backend_->Commit({protocol::Mutation{
@@ -105,7 +92,8 @@ void InMemoryDocumentDatabase::Add(const std::string& collection, Value fields, 
 void InMemoryDocumentDatabase::Commit(std::vector<protocol::Mutation> writes, WriteCallback done) {
     Status status = backend_->Offline() ? Unavailable() : Status{};
     for (const auto& w : writes) {
-        if (!status && w.kind != protocol::MutationKind::Delete) status = CheckFields(w.fields);
+        if (!status && w.kind != protocol::MutationKind::Delete)
+            status = protocol::CheckFields(w.fields);
     }
     if (!status) status = backend_->Commit(writes);
     queue_.Post([done, status] {

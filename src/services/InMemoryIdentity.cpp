@@ -7,10 +7,6 @@ namespace {
 
 constexpr const char* kSocialPrefix = "memory-social:";
 
-Error Unavailable() {
-    return {protocol::codes::kUnavailable, "the service cannot be reached"};
-}
-
 }  // namespace
 
 InMemoryAuthService::InMemoryAuthService(std::shared_ptr<InMemoryBackend> backend,

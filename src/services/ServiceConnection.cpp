@@ -15,6 +15,7 @@
 #include "protocol/Limits.hpp"
 #include "protocol/Message.hpp"
 #include "services/HttpFetch.hpp"
+#include "services/Types.hpp"
 
 namespace services {
 
@@ -214,10 +215,6 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
-    static protocol::Error Unavailable() {
-        return {protocol::codes::kUnavailable, "the service cannot be reached"};
-    }
-
     void Dropped(std::int64_t gen, beast::error_code ec) {
         if (gen != generation) return;
         if (ready) engine::Log("service connection lost: " + ec.message());
@@ -282,7 +279,7 @@ void ServiceConnection::Request(std::string op, Value body, ResponseHandler hand
     net::post(impl_->ioc, [impl = impl_, op = std::move(op), body = std::move(body),
                            handler = std::move(handler)]() mutable {
         if (impl->stopping) {
-            if (handler) handler(protocol::MakeErrorResponse(0, Impl::Unavailable()));
+            if (handler) handler(protocol::MakeErrorResponse(0, Unavailable()));
             return;
         }
         impl->Send(std::move(op), std::move(body), std::move(handler));

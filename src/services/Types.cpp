@@ -2,6 +2,10 @@
 
 namespace services {
 
+Error Unavailable() {
+    return {protocol::codes::kUnavailable, "the service cannot be reached"};
+}
+
 ListenerRegistration::ListenerRegistration(std::function<void()> stop)
     : state_(std::make_shared<State>()) {
     state_->stop = std::move(stop);

@@ -29,6 +29,9 @@ struct Result {
 /// The outcome of a write: none on success.
 using Status = std::optional<Error>;
 
+/// The error of an operation made while the service cannot be reached.
+Error Unavailable();
+
 /// One document as read or as delivered to a listener.
 struct DocumentSnapshot {
     std::string id;
