@@ -1,9 +1,12 @@
 #pragma once
 // The document database the online game talks to; every callback runs on the main thread.
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/MainThreadQueue.hpp"
 #include "protocol/Mutation.hpp"
 #include "protocol/Query.hpp"
 #include "services/Types.hpp"
@@ -49,6 +52,28 @@ class DocumentDatabase {
     /// Reads `path`, lets `update` compute fields and writes them only if the document has not
     /// changed since the read, retrying a few times on conflict.
     void RunTransaction(const std::string& path, TransactionFunction update, WriteCallback done);
+
+  protected:
+    /// Listens on `where` through `source` (whose Listen gives the id its Unlisten takes):
+    /// `decode` makes each message a snapshot on the delivering thread, and `onSnapshot` gets
+    /// it from `queue` unless the registration stopped meanwhile. Stopping holds `source` weakly.
+    template <typename Source, typename Where, typename Decode, typename Snapshot>
+    static ListenerRegistration ListenOnQueue(engine::MainThreadQueue& queue,
+                                              const std::shared_ptr<Source>& source,
+                                              const Where& where, Decode decode,
+                                              std::function<void(Snapshot)> onSnapshot) {
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        auto id = source->Listen(where, [&queue, stopped, decode = std::move(decode),
+                                         onSnapshot = std::move(onSnapshot)](const Value& message) {
+            queue.Post([stopped, onSnapshot, snapshot = decode(message)] {
+                if (!*stopped) onSnapshot(snapshot);
+            });
+        });
+        return ListenerRegistration([weak = std::weak_ptr<Source>(source), id, stopped] {
+            *stopped = true;
+            if (auto s = weak.lock()) s->Unlisten(id);
+        });
+    }
 };
 
 }  // namespace services

@@ -105,43 +105,24 @@ ListenerRegistration InMemoryDocumentDatabase::ListenDocument(
     const std::string& path, std::function<void(DocumentSnapshot)> onSnapshot) {
     std::optional<protocol::Path> where;
     if (CheckPath(path, true, where)) return ListenerRegistration([] {});
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    auto& queue = queue_;
-    std::string id = where->Id();
-    auto listener = backend_->Listen(
-        *where, [&queue, cache = cache_, path, stopped, onSnapshot, id](const Value& snapshot) {
-            auto s = SnapshotFromMessage(id, snapshot);
-            cache->Remember(path, s);
-            queue.Post([stopped, onSnapshot, s = std::move(s)] {
-                if (!*stopped) onSnapshot(s);
-            });
-        });
-    std::weak_ptr<InMemoryBackend> weak = backend_;
-    return ListenerRegistration([weak, listener, stopped] {
-        *stopped = true;
-        if (auto b = weak.lock()) b->Unlisten(listener);
-    });
+    auto decode = [cache = cache_, path, id = where->Id()](const Value& snapshot) {
+        auto s = SnapshotFromMessage(id, snapshot);
+        cache->Remember(path, s);
+        return s;
+    };
+    return ListenOnQueue(queue_, backend_, *where, std::move(decode), std::move(onSnapshot));
 }
 
 ListenerRegistration InMemoryDocumentDatabase::ListenCollection(
     const std::string& path, std::function<void(QuerySnapshot)> onSnapshot) {
     std::optional<protocol::Path> where;
     if (CheckPath(path, false, where)) return ListenerRegistration([] {});
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    auto& queue = queue_;
-    auto listener = backend_->Listen(
-        *where, [&queue, cache = cache_, path, stopped, onSnapshot](const Value& snapshot) {
-            auto s = QuerySnapshotFromMessage(snapshot);
-            cache->RememberCollection(path, s);
-            queue.Post([stopped, onSnapshot, s = std::move(s)] {
-                if (!*stopped) onSnapshot(s);
-            });
-        });
-    std::weak_ptr<InMemoryBackend> weak = backend_;
-    return ListenerRegistration([weak, listener, stopped] {
-        *stopped = true;
-        if (auto b = weak.lock()) b->Unlisten(listener);
-    });
+    auto decode = [cache = cache_, path](const Value& snapshot) {
+        auto s = QuerySnapshotFromMessage(snapshot);
+        cache->RememberCollection(path, s);
+        return s;
+    };
+    return ListenOnQueue(queue_, backend_, *where, std::move(decode), std::move(onSnapshot));
 }
 
 }  // namespace services

@@ -61,10 +61,6 @@ class ListenerRegistration {
     void Stop() const;
     /// True until stopped.
     bool Active() const;
-    /// The flag a delivery checks on the main thread before calling back.
-    std::shared_ptr<std::atomic<bool>> StoppedFlag() const {
-        return state_ ? state_->stopped : nullptr;
-    }
 
   private:
     struct State {

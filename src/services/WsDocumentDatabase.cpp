@@ -125,41 +125,24 @@ void WsDocumentDatabase::Commit(std::vector<protocol::Mutation> writes, WriteCal
 
 ListenerRegistration WsDocumentDatabase::ListenDocument(
     const std::string& path, std::function<void(DocumentSnapshot)> onSnapshot) {
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    auto& queue = connection_->MainQueue();
-    std::string id = LastSegment(path);
-    auto local = connection_->Listen(
-        path, [&queue, cache = cache_, path, id, stopped, onSnapshot](const Value& push) {
-            auto snapshot = SnapshotFromMessage(id, push);
-            cache->Remember(path, snapshot);
-            queue.Post([stopped, onSnapshot, snapshot = std::move(snapshot)] {
-                if (!*stopped) onSnapshot(snapshot);
-            });
-        });
-    std::weak_ptr<ServiceConnection> weak = connection_;
-    return ListenerRegistration([weak, local, stopped] {
-        *stopped = true;
-        if (auto c = weak.lock()) c->Unlisten(local);
-    });
+    auto decode = [cache = cache_, path, id = LastSegment(path)](const Value& push) {
+        auto snapshot = SnapshotFromMessage(id, push);
+        cache->Remember(path, snapshot);
+        return snapshot;
+    };
+    return ListenOnQueue(connection_->MainQueue(), connection_, path, std::move(decode),
+                         std::move(onSnapshot));
 }
 
 ListenerRegistration WsDocumentDatabase::ListenCollection(
     const std::string& path, std::function<void(QuerySnapshot)> onSnapshot) {
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    auto& queue = connection_->MainQueue();
-    auto local = connection_->Listen(
-        path, [&queue, cache = cache_, path, stopped, onSnapshot](const Value& push) {
-            auto snapshot = QuerySnapshotFromMessage(push);
-            cache->RememberCollection(path, snapshot);
-            queue.Post([stopped, onSnapshot, snapshot = std::move(snapshot)] {
-                if (!*stopped) onSnapshot(snapshot);
-            });
-        });
-    std::weak_ptr<ServiceConnection> weak = connection_;
-    return ListenerRegistration([weak, local, stopped] {
-        *stopped = true;
-        if (auto c = weak.lock()) c->Unlisten(local);
-    });
+    auto decode = [cache = cache_, path](const Value& push) {
+        auto snapshot = QuerySnapshotFromMessage(push);
+        cache->RememberCollection(path, snapshot);
+        return snapshot;
+    };
+    return ListenOnQueue(connection_->MainQueue(), connection_, path, std::move(decode),
+                         std::move(onSnapshot));
 }
 
 }  // namespace services
