@@ -66,10 +66,11 @@ void InMemoryAuthService::SignOut() {
 
 InMemoryPushMessaging::InMemoryPushMessaging(std::shared_ptr<InMemoryBackend> backend,
                                              engine::MainThreadQueue& queue)
-    : backend_(std::move(backend)), queue_(queue), token_(backend_->NewId(32)) {
+    : backend_(std::move(backend)), queue_(queue) {
+    std::string token = backend_->NewId(32);
     std::weak_ptr<Handlers> weak = handlers_;
     auto& q = queue_;
-    backend_->RegisterPushToken(token_, [weak, &q](PushMessage message) {
+    backend_->RegisterPushToken(token, [weak, &q](PushMessage message) {
         q.Post([weak, message] {
             auto h = weak.lock();
             if (!h) return;
@@ -77,7 +78,7 @@ InMemoryPushMessaging::InMemoryPushMessaging(std::shared_ptr<InMemoryBackend> ba
             for (auto& [id, handler] : copy) handler(message);
         });
     });
-    queue_.Post([weak, token = token_] {
+    queue_.Post([weak, token] {
         auto h = weak.lock();
         if (!h) return;
         auto copy = h->tokens;

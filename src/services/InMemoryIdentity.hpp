@@ -42,8 +42,6 @@ class InMemoryPushMessaging : public PushMessaging {
     int AddMessageReceived(std::function<void(PushMessage)> handler) override;
     void RemoveHandler(int id) override;
     void RequestPermission(std::function<void(bool)> done) override;
-    /// The token of this device.
-    const std::string& Token() const { return token_; }
 
   private:
     struct Handlers {
@@ -52,7 +50,6 @@ class InMemoryPushMessaging : public PushMessaging {
     };
     std::shared_ptr<InMemoryBackend> backend_;
     engine::MainThreadQueue& queue_;
-    std::string token_;
     std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
     int nextId_ = 1;
 };

@@ -12,13 +12,21 @@ namespace services {
 
 OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
                                   engine::NetworkStatus& network) {
-    auto dir = engine::DataDirectory();
+    return MakeRemoteServices(options, queue, network, engine::DataDirectory());
+}
+
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+                                  engine::NetworkStatus& network,
+                                  const std::filesystem::path& stateDir) {
+    auto slot = [&](const char* name) {
+        return SecretSlot(stateDir.empty() ? std::filesystem::path() : stateDir / name);
+    };
     OnlineServices s;
     s.connection = std::make_shared<ServiceConnection>(options, queue, &network);
     s.database = std::make_shared<WsDocumentDatabase>(s.connection);
-    s.auth = std::make_shared<WsAuthService>(s.connection, SecretSlot(dir / "session.token"));
-    s.push = std::make_shared<WsPushMessaging>(s.connection, SecretSlot(dir / "push.token"));
-    s.social = std::make_shared<WsSocialKit>(s.connection, SecretSlot(dir / "social.token"));
+    s.auth = std::make_shared<WsAuthService>(s.connection, slot("session.token"));
+    s.push = std::make_shared<WsPushMessaging>(s.connection, slot("push.token"));
+    s.social = std::make_shared<WsSocialKit>(s.connection, slot("social.token"));
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The four client services wired together: real (one connection to quartet-server) or
 // in memory (one backend), ready for the game's start-up code.
+#include <filesystem>
 #include <memory>
 
 #include "engine/MainThreadQueue.hpp"
@@ -26,6 +27,10 @@ struct OnlineServices {
 /// Connects to the service at `options`; remembered tokens live in the data directory.
 OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
                                   engine::NetworkStatus& network);
+/// The same with remembered tokens in `stateDir` (empty: remember nothing).
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+                                  engine::NetworkStatus& network,
+                                  const std::filesystem::path& stateDir);
 /// In-memory services on `backend` (share one backend between simulated devices).
 OnlineServices MakeInMemoryServices(std::shared_ptr<InMemoryBackend> backend,
                                     engine::MainThreadQueue& queue);

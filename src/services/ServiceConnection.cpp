@@ -256,7 +256,7 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
 
 ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainThreadQueue& mainQueue,
                                      engine::NetworkStatus* network)
-    : impl_(std::make_shared<Impl>()), options_(options), mainQueue_(mainQueue) {
+    : impl_(std::make_shared<Impl>()), mainQueue_(mainQueue) {
     impl_->options = std::move(options);
     impl_->network = network;
     net::post(impl_->ioc, [impl = impl_] { impl->Connect(); });

@@ -59,13 +59,10 @@ class ServiceConnection {
     bool Connected() const;
     /// The queue every completion is posted to.
     engine::MainThreadQueue& MainQueue() const { return mainQueue_; }
-    /// The options the connection was made with.
-    const ConnectionOptions& Options() const { return options_; }
 
   private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
-    ConnectionOptions options_;
     engine::MainThreadQueue& mainQueue_;
 };
 

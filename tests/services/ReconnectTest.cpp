@@ -20,13 +20,7 @@ struct Client {
         options.port = port;
         options.offlineGrace = grace;
         options.maxBackoff = std::chrono::milliseconds(100);
-        device.connection =
-            std::make_shared<services::ServiceConnection>(options, device.queue, &device.network);
-        device.db = std::make_shared<services::WsDocumentDatabase>(device.connection);
-        device.auth = std::make_shared<services::WsAuthService>(
-            device.connection, services::SecretSlot(state / "session"));
-        device.push = std::make_shared<services::WsPushMessaging>(
-            device.connection, services::SecretSlot(state / "push"));
+        device.Use(services::MakeRemoteServices(options, device.queue, device.network, state));
     }
     testworld::Device device;
 };

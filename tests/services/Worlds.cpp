@@ -2,13 +2,6 @@
 
 #include <thread>
 
-#include "services/InMemoryDocumentDatabase.hpp"
-#include "services/InMemoryIdentity.hpp"
-#include "services/WsAuthService.hpp"
-#include "services/WsDocumentDatabase.hpp"
-#include "services/WsPushMessaging.hpp"
-#include "services/WsSocialKit.hpp"
-
 namespace testworld {
 
 bool Device::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -34,16 +27,21 @@ std::string Device::SignInAnonymously() {
     return result.value.uid;
 }
 
+void Device::Use(services::OnlineServices s) {
+    connection = std::move(s.connection);
+    db = std::move(s.database);
+    auth = std::move(s.auth);
+    push = std::move(s.push);
+    social = std::move(s.social);
+}
+
 namespace {
 
 class MemoryWorld : public World {
   public:
     std::unique_ptr<Device> NewDevice(const std::string&) override {
         auto d = std::make_unique<Device>();
-        d->db = std::make_shared<services::InMemoryDocumentDatabase>(backend_, d->queue);
-        d->auth = std::make_shared<services::InMemoryAuthService>(backend_, d->queue);
-        d->push = std::make_shared<services::InMemoryPushMessaging>(backend_, d->queue);
-        d->social = std::make_shared<services::InMemorySocialKit>(d->queue);
+        d->Use(services::MakeInMemoryServices(backend_, d->queue));
         return d;
     }
     bool Real() const override { return false; }
@@ -64,16 +62,7 @@ class ServerWorld : public World {
         options.port = server_.Port();
         options.offlineGrace = std::chrono::seconds(10);
         options.maxBackoff = std::chrono::milliseconds(200);
-        d->connection =
-            std::make_shared<services::ServiceConnection>(options, d->queue, &d->network);
-        auto slot = [&](const char* name) {
-            return services::SecretSlot(stateDir.empty() ? std::filesystem::path()
-                                                         : std::filesystem::path(stateDir) / name);
-        };
-        d->db = std::make_shared<services::WsDocumentDatabase>(d->connection);
-        d->auth = std::make_shared<services::WsAuthService>(d->connection, slot("session"));
-        d->push = std::make_shared<services::WsPushMessaging>(d->connection, slot("push"));
-        d->social = std::make_shared<services::WsSocialKit>(d->connection, slot("social"));
+        d->Use(services::MakeRemoteServices(options, d->queue, d->network, stateDir));
         return d;
     }
     bool Real() const override { return true; }

@@ -11,6 +11,7 @@
 #include "engine/NetworkStatus.hpp"
 #include "services/AuthService.hpp"
 #include "services/DocumentDatabase.hpp"
+#include "services/OnlineServices.hpp"
 #include "services/PushMessaging.hpp"
 #include "services/ServiceConnection.hpp"
 #include "services/SocialKit.hpp"
@@ -44,6 +45,8 @@ struct Device {
     }
     /// Signs in anonymously and returns the uid.
     std::string SignInAnonymously();
+    /// Takes its services from `s`.
+    void Use(services::OnlineServices s);
 };
 
 /// A set of devices sharing one service.
