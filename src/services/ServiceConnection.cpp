@@ -57,7 +57,8 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     std::deque<Unsent> unsent;
     std::map<std::int64_t, ListenerEntry> listeners;
     std::map<std::int64_t, std::int64_t> byServerId;
-    std::optional<std::string> sessionToken, pushToken;
+    std::optional<std::string> sessionToken;
+    ResponseHandler onResumed;
     std::function<void(const Value&)> onPush;
     std::vector<std::function<void()>> onConnected;
     std::atomic<bool> connected{false};
@@ -112,8 +113,8 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
                      self->Dropped(self->generation, net::error::connection_refused);
                  }
              });
-        if (sessionToken) Send("auth.resume", {{"token", *sessionToken}}, nullptr);
-        if (pushToken) Send("push.register", {{"token", *pushToken}}, nullptr);
+        // Before the requests that waited: they may need the session.
+        if (sessionToken) Send("auth.resume", {{"token", *sessionToken}}, onResumed);
         for (auto& [local, entry] : listeners) Relisten(local);
         SetConnected(true);
         for (auto& handler : onConnected) handler();
@@ -271,6 +272,7 @@ ServiceConnection::~ServiceConnection() {
     impl_->ioc.restart();
     impl_->ioc.run();
     impl_->listeners.clear();
+    impl_->onResumed = nullptr;
     impl_->onPush = nullptr;
     impl_->onConnected.clear();
 }
@@ -313,8 +315,13 @@ void ServiceConnection::SetSessionToken(std::optional<std::string> token) {
     net::post(impl_->ioc, [impl = impl_, token = std::move(token)] { impl->sessionToken = token; });
 }
 
-void ServiceConnection::SetPushToken(std::optional<std::string> token) {
-    net::post(impl_->ioc, [impl = impl_, token = std::move(token)] { impl->pushToken = token; });
+void ServiceConnection::ResumeSession(std::string token, ResponseHandler onResumed) {
+    net::post(impl_->ioc,
+              [impl = impl_, token = std::move(token), onResumed = std::move(onResumed)] {
+                  impl->sessionToken = token;
+                  impl->onResumed = onResumed;
+                  if (impl->ready) impl->Send("auth.resume", {{"token", token}}, onResumed);
+              });
 }
 
 void ServiceConnection::OnPushMessage(std::function<void(const Value&)> handler) {

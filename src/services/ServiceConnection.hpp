@@ -1,6 +1,6 @@
 #pragma once
 // The client's one WebSocket to quartet-server: requests, listeners and pushes on a
-// background I/O thread, with reconnects that restore sign-in, push token and listeners.
+// background I/O thread, with reconnects that restore sign-in and listeners.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,8 +46,9 @@ class ServiceConnection {
     void Unlisten(std::int64_t localId);
     /// The session token sent again after every reconnect (none: stay signed out).
     void SetSessionToken(std::optional<std::string> token);
-    /// The push token registered again after every reconnect.
-    void SetPushToken(std::optional<std::string> token);
+    /// Resumes the session of `token` now, or as soon as connected, and after every
+    /// reconnect; `onResumed` gets each answer on the I/O thread.
+    void ResumeSession(std::string token, ResponseHandler onResumed);
     /// Receives push messages (notifications) on the I/O thread.
     void OnPushMessage(std::function<void(const protocol::Value&)> handler);
     /// Adds a handler called on the I/O thread after each (re)connection is established.

@@ -26,7 +26,6 @@ struct WsAuthService::State {
     std::optional<std::string> token;
     std::map<int, std::function<void()>> handlers;
     int nextId = 1;
-    bool resuming = false;
 
     void SetUser(std::optional<AuthUser> next) {
         if (next == user) return;
@@ -50,28 +49,20 @@ WsAuthService::WsAuthService(std::shared_ptr<ServiceConnection> connection, Secr
     : connection_(std::move(connection)),
       state_(std::make_shared<State>(connection_, std::move(remembered))) {
     state_->token = state_->slot.Load();
-    if (state_->token) connection_->SetSessionToken(state_->token);
+    if (!state_->token) return;
     std::weak_ptr<State> weak = state_;
     auto& queue = connection_->MainQueue();
-    std::weak_ptr<ServiceConnection> conn = connection_;
-    connection_->AddConnectedHandler([weak, conn, &queue] {
-        queue.Post([weak, conn, &queue] {
+    connection_->ResumeSession(*state_->token, [weak, &queue](const Value& r) {
+        queue.Post([weak, r] {
             auto s = weak.lock();
-            auto c = conn.lock();
-            if (!s || !c || !s->token || s->user || s->resuming) return;
-            s->resuming = true;
-            c->Request("auth.resume", {{"token", *s->token}}, [weak, &queue](const Value& r) {
-                queue.Post([weak, r] {
-                    auto s = weak.lock();
-                    if (!s) return;
-                    s->resuming = false;
-                    auto error = protocol::ResponseError(r);
-                    if (!error) return s->SetUser(UserFromResponse(r));
-                    if (error->code == protocol::codes::kInvalidToken ||
-                        error->code == protocol::codes::kTokenExpired)
-                        s->Forget();
-                });
-            });
+            // Reconnects resume a session already signed in (or since signed out): only an
+            // answer while signed out with a token counts.
+            if (!s || s->user || !s->token) return;
+            auto error = protocol::ResponseError(r);
+            if (!error) return s->SetUser(UserFromResponse(r));
+            if (error->code == protocol::codes::kInvalidToken ||
+                error->code == protocol::codes::kTokenExpired)
+                s->Forget();
         });
     });
 }

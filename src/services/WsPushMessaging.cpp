@@ -37,7 +37,6 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
                                  SecretSlot remembered)
     : connection_(std::move(connection)), state_(std::make_shared<State>(std::move(remembered))) {
     state_->token = state_->slot.Load();
-    connection_->SetPushToken(state_->token);
     std::weak_ptr<State> weak = state_;
     std::weak_ptr<ServiceConnection> conn = connection_;
     auto& queue = connection_->MainQueue();
@@ -49,16 +48,19 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
             for (auto& [id, handler] : copy) handler(message);
         });
     });
-    connection_->AddConnectedHandler([weak, conn, &queue, token = state_->token] {
+    // The token the service last confirmed, kept on the I/O thread so that every connection
+    // registers it again instead of asking for a new one.
+    auto current = std::make_shared<std::optional<std::string>>(state_->token);
+    connection_->AddConnectedHandler([weak, conn, &queue, current] {
         auto c = conn.lock();
         if (!c) return;
         Value body = Value::object();
-        if (token) body["token"] = *token;
-        c->Request("push.register", body, [weak, conn, &queue](const Value& r) {
+        if (*current) body["token"] = **current;
+        c->Request("push.register", body, [weak, &queue, current](const Value& r) {
             if (protocol::ResponseError(r) || !r.contains("token") || !r["token"].is_string())
                 return;
             std::string token = r["token"].get<std::string>();
-            if (auto c = conn.lock()) c->SetPushToken(token);
+            *current = token;
             queue.Post([weak, token] {
                 auto s = weak.lock();
                 if (!s) return;

@@ -1,11 +1,14 @@
 // The real client when the service goes away and comes back: reachability, failing writes,
-// restored listeners with a fresh snapshot, and the remembered sign-in.
+// restored listeners with a fresh snapshot, the remembered sign-in and push token, and what
+// each new connection sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include "Worlds.hpp"
-#include "services/WsAuthService.hpp"
-#include "services/WsDocumentDatabase.hpp"
-#include "services/WsPushMessaging.hpp"
+#include "services/SecretSlot.hpp"
+#include "support/StubService.hpp"
 
 namespace {
 
@@ -37,8 +40,13 @@ TEST_F(ReconnectTest, ListenersComeBackWithAFreshSnapshotAndOfflineWritesFail) {
     unsigned short port = server->Port();
     Client c(port, dir.Path());
     auto& d = c.device;
+    std::vector<std::string> tokens;
+    std::vector<services::PushMessage> messages;
+    d.push->AddTokenReceived([&](std::string t) { tokens.push_back(t); });
+    d.push->AddMessageReceived([&](services::PushMessage m) { messages.push_back(m); });
     std::string uid = d.SignInAnonymously();
     EXPECT_TRUE(d.network.Reachable());
+    ASSERT_TRUE(d.RunUntil([&] { return tokens.size() == 1; }));
     std::string path = "users/" + uid;
     std::vector<DocumentSnapshot> seen;
     auto registration = d.db->ListenDocument(path, [&](DocumentSnapshot s) { seen.push_back(s); });
@@ -59,10 +67,22 @@ TEST_F(ReconnectTest, ListenersComeBackWithAFreshSnapshotAndOfflineWritesFail) {
     ASSERT_TRUE(d.RunUntil([&] { return d.network.Reachable(); }));
     ASSERT_TRUE(d.RunUntil([&] { return seen.size() >= 2; })) << "no snapshot after reconnecting";
     EXPECT_FALSE(seen.back().Exists());
-    auto status = d.Await<Status>([&](auto done) { d.db->Set(path, {{"after", true}}, done); });
+    auto status = d.Await<Status>([&](auto done) {
+        d.db->Set(path, {{"after", true}, {"NotificationToken", tokens[0]}}, done);
+    });
     EXPECT_FALSE(status) << status->message;
     ASSERT_TRUE(d.RunUntil([&] { return seen.back().ContainsField("after"); }));
     registration.Stop();
+
+    // The new connection registered the same push token, and messages for it still arrive.
+    for (const auto& token : tokens) EXPECT_EQ(token, tokens[0]);
+    EXPECT_EQ(services::SecretSlot(dir.Path() / "push.token").Load(), tokens[0]);
+    auto invited = d.Await<Status>([&](auto done) {
+        d.db->Set(path + "/myRooms/r1", {{"Challenge", true}}, done);
+    });
+    EXPECT_FALSE(invited) << invited->message;
+    ASSERT_TRUE(d.RunUntil([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0].data.at("roomId"), "r1");
 }
 
 TEST_F(ReconnectTest, AWriteMadeWhileTheConnectionIsComingUpWaitsForIt) {
@@ -105,6 +125,68 @@ TEST_F(ReconnectTest, ASignInIsRememberedAcrossRunsUntilSignOut) {
     Client third(server->Port(), dir.Path());
     third.device.RunFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(third.device.auth->CurrentUser());
+}
+
+// What each connection sends, with a saved session and no saved push token at first.
+TEST(ReconnectRequests, EachConnectionResumesTheSessionAndRegistersThePushTokenOnce) {
+    testsupport::TempDir dir;
+    services::SecretSlot(dir.Path() / "session.token").Save("s1");
+    std::mutex mutex;
+    std::vector<std::pair<int, nlohmann::json>> requests;
+    int issued = 0;
+    testsupport::StubService stub([&](int connection, const nlohmann::json& request) {
+        std::string op = request.value("op", "");
+        {
+            std::lock_guard lock(mutex);
+            requests.emplace_back(connection, request);
+        }
+        std::optional<nlohmann::json> answer;
+        if (op == "drop") return answer;
+        answer = nlohmann::json{{"id", request.value("id", 0)}, {"ok", true}};
+        if (op == "auth.resume") (*answer)["uid"] = "u1";
+        if (op == "push.register")
+            (*answer)["token"] = request.value("token", "t" + std::to_string(++issued));
+        return answer;
+    });
+    // The push.register requests of one connection, by the token each carried ("" for none).
+    auto registered = [&](int connection) {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> tokens;
+        for (const auto& [c, r] : requests)
+            if (c == connection && r["op"] == "push.register")
+                tokens.push_back(r.value("token", ""));
+        return tokens;
+    };
+    auto resumes = [&](int connection) {
+        std::lock_guard lock(mutex);
+        return std::count_if(requests.begin(), requests.end(), [&](const auto& entry) {
+            return entry.first == connection && entry.second["op"] == "auth.resume";
+        });
+    };
+
+    std::vector<std::string> tokens;
+    {
+        Client first(stub.Port(), dir.Path());
+        auto& d = first.device;
+        d.push->AddTokenReceived([&](std::string t) { tokens.push_back(t); });
+        ASSERT_TRUE(d.RunUntil([&] { return d.auth->CurrentUser() && tokens.size() == 1; }));
+        EXPECT_EQ(d.auth->CurrentUser()->uid, "u1");
+        EXPECT_EQ(resumes(1), 1);
+        EXPECT_EQ(registered(1), std::vector<std::string>{""});
+
+        d.connection->Request("drop", nlohmann::json::object(), nullptr);
+        ASSERT_TRUE(d.RunUntil([&] { return tokens.size() == 2; }));
+        EXPECT_EQ(stub.Connections(), 2);
+        EXPECT_EQ(resumes(2), 1);
+        EXPECT_EQ(registered(2), std::vector<std::string>{"t1"}) << "the token is kept";
+        EXPECT_EQ(tokens, (std::vector<std::string>{"t1", "t1"}));
+    }
+    Client second(stub.Port(), dir.Path());
+    auto& d = second.device;
+    d.push->AddTokenReceived([&](std::string t) { tokens.push_back(t); });
+    ASSERT_TRUE(d.RunUntil([&] { return d.auth->CurrentUser() && tokens.size() == 3; }));
+    EXPECT_EQ(resumes(3), 1);
+    EXPECT_EQ(registered(3), std::vector<std::string>{"t1"}) << "the saved token, once";
 }
 
 }  // namespace
