@@ -4,10 +4,6 @@
 
 namespace server {
 
-bool IsChallengeWrite(const protocol::Mutation& m) {
-    return protocol::IsChallengeWrite(m);
-}
-
 CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::Mutation>& batch,
                         std::int64_t version, std::int64_t nowMicros) {
     // Later writes of the same path in one batch see the earlier ones.
@@ -29,7 +25,7 @@ CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::
         } else {
             overlay[key] = std::nullopt;
         }
-        changes.push_back(Change{m.path, std::move(next), version, server::IsChallengeWrite(m)});
+        changes.push_back(Change{m.path, std::move(next), version, protocol::IsChallengeWrite(m)});
     }
     for (const auto& change : changes) txn.write(change.path, change.fields, version);
     return changes;

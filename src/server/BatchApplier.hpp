@@ -24,7 +24,4 @@ struct TransactionView {
 CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::Mutation>& batch,
                         std::int64_t version, std::int64_t nowMicros);
 
-/// True when a committed change is an invitation entry that asks for a push message.
-bool IsChallengeWrite(const protocol::Mutation& mutation);
-
 }  // namespace server
