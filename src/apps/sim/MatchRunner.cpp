@@ -1,10 +1,10 @@
 #include "apps/sim/MatchRunner.hpp"
 
-#include "game/board/LocalPlayer.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/board/LocalPlayer.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
 #include "game/scenes/GameScene.hpp"
@@ -63,10 +63,10 @@ void PrepareFreshMatch(const MatchSetup& setup) {
     GameController::showInterstialCount = 0;
     PieceController::interstitialShowCount = 0;
     StackedPiecesSelector::instance = nullptr;
-    // The seats of an offline match: two players face each other across the board.
-    static const std::vector<std::vector<std::string>> seats = {
-        {}, {}, {"red", "yellow"}, {"red", "green", "yellow"}, {"red", "green", "yellow", "blue"}};
-    const auto& playing = seats[std::size_t(std::clamp(setup.players, 2, 4))];
+    // Seated as the home screen seats an offline match set up for red.
+    std::vector<std::string> playing{"red"};
+    for (const auto& c : GameSetting::OfflinePartners("red", std::clamp(setup.players, 2, 4)))
+        if (c != "red") playing.push_back(c);
     GameSetting::mode = setup.mode;
     GameSetting::gameRule = setup.rule;
     GameSetting::newGame = true;

@@ -32,6 +32,26 @@ bool GameSetting::IsOnline() {
     return mode == FRIENDS || mode == RANDOM;
 }
 
+std::vector<std::string> GameSetting::OfflinePartners(const std::string& setColor,
+                                                      int numOfPlayers) {
+    if (numOfPlayers == 4) return colors;
+    struct Row {
+        const char* colour;
+        const char* two;
+        const char* three;
+    };
+    static constexpr Row table[] = {{"red", "yellow", "blue"},
+                                    {"yellow", "red", "green"},
+                                    {"green", "blue", "red"},
+                                    {"blue", "green", "yellow"}};
+    for (const Row& row : table) {
+        if (setColor != row.colour) continue;
+        if (numOfPlayers == 2) return {row.two};
+        if (numOfPlayers == 3) return {row.two, row.three};
+    }
+    return {};
+}
+
 std::vector<std::string> GameSetting::GetOpponents(const std::string& setColor,
                                                    int numberOfPlayers) {
     if (numberOfPlayers == 4) {

@@ -62,6 +62,9 @@ class GameSetting {
     static int GetNumOfPlayers();
     /// Whether the mode is an online one.
     static bool IsOnline();
+    /// The colours that play with `setColor` in an offline match of `numOfPlayers` sides
+    /// (every colour, `setColor` too, for four).
+    static std::vector<std::string> OfflinePartners(const std::string& setColor, int numOfPlayers);
     /// The colours that face `setColor` in an online room of `numberOfPlayers` sides.
     static std::vector<std::string> GetOpponents(const std::string& setColor, int numberOfPlayers);
     /// Whether `text` is one of the four colours (the tags that make an object a piece).

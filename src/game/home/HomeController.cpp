@@ -24,26 +24,6 @@ constexpr const char* kNoInternet = "Please check your Internet connection!";
 constexpr float kCardSpacing = 600;
 constexpr float kViewWidth = 1080;
 
-// The seat table of offline matches: the partners of each set-up colour.
-std::vector<std::string> Partners(const std::string& setColor, int numOfPlayers) {
-    if (numOfPlayers == 4) return GameSetting::colors;
-    struct Row {
-        const char* colour;
-        const char* two;
-        const char* three;
-    };
-    static constexpr Row table[] = {{"red", "yellow", "blue"},
-                                    {"yellow", "red", "green"},
-                                    {"green", "blue", "red"},
-                                    {"blue", "green", "yellow"}};
-    for (const Row& row : table) {
-        if (setColor != row.colour) continue;
-        if (numOfPlayers == 2) return {row.two};
-        if (numOfPlayers == 3) return {row.two, row.three};
-    }
-    return {};
-}
-
 void ShowToast(engine::Runtime& runtime, const std::string& message) {
     engine::Object* object = runtime.Find("Toast");
     if (auto* toast = object ? object->GetComponent<Toast>() : nullptr) toast->Show(message);
@@ -195,7 +175,7 @@ void HomeController::SetPlayingColors(int numOfPlayers, std::optional<std::strin
         GameSetting::thisUserColor = colour;
     DiceController::turn = colour;
     GameSetting::playingMap[colour] = true;
-    for (const std::string& partner : Partners(colour, numOfPlayers))
+    for (const std::string& partner : GameSetting::OfflinePartners(colour, numOfPlayers))
         GameSetting::playingMap[partner] = true;
     if (GameSetting::mode == GameSetting::COMPUTER) return;
     for (const std::string& c : GameSetting::colors) {
