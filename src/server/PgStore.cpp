@@ -30,8 +30,13 @@ PgStore::PgStore(std::string url) : url_(std::move(url)) {
     writer_->Run("CREATE SEQUENCE IF NOT EXISTS quartet_seq");
     writer_->Run("SELECT pg_advisory_unlock(7101)");
     writerPid_ = PQbackendPID(writer_->Handle());
+    // Listening before the constructor returns: a change committed right after would
+    // otherwise go unheard.
+    auto listening = std::make_unique<PgConnection>(url_);
+    listening->Run((std::string("LISTEN ") + kChannel).c_str());
     committer_ = std::thread([this] { CommitLoop(); });
-    listener_ = std::thread([this] { ListenLoop(); });
+    listener_ =
+        std::thread([this, c = std::move(listening)]() mutable { ListenLoop(std::move(c)); });
 }
 
 PgStore::~PgStore() {
@@ -244,8 +249,7 @@ void PgStore::SetRemoteChangeHandler(std::function<void(std::vector<Change>)> ha
     handler_ = std::move(handler);
 }
 
-void PgStore::ListenLoop() {
-    std::unique_ptr<PgConnection> c;
+void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
     while (!stopListening_) {
         try {
             if (!c) {

@@ -35,7 +35,7 @@ class PgStore : public Store {
     void Return(std::unique_ptr<PgConnection> c);
     void CommitLoop();
     std::vector<CommitResult> CommitGroup(std::deque<Pending>& group);
-    void ListenLoop();
+    void ListenLoop(std::unique_ptr<PgConnection> listening);
     // The stored rows of `paths` (by path string), in one round trip.
     static std::map<std::string, protocol::DocumentEntry> ReadRows(
         PgConnection& c, const std::vector<std::string>& paths);

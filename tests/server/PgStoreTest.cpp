@@ -102,6 +102,15 @@ TEST_F(PgStoreTest, AnotherInstancesBatchArrivesWithItsRows) {
     EXPECT_FALSE(last["t/gone"]) << "a deleted document arrives without fields";
 }
 
+TEST_F(PgStoreTest, AStoreHearsWhatIsCommittedTheMomentItExists) {
+    Heard late;
+    server::PgStore fresh(url);
+    fresh.SetRemoteChangeHandler([&late](auto changes) { late.Add(std::move(changes)); });
+    ASSERT_TRUE(Commit(*other, {Set("t/right-away", {{"n", 1}})}));
+    EXPECT_TRUE(Has(late.Until("t/right-away"), "t/right-away"));
+    fresh.SetRemoteChangeHandler(nullptr);
+}
+
 TEST_F(PgStoreTest, ItsOwnCommitsStayItsOwnAfterTheWriterReconnects) {
     ASSERT_TRUE(Commit(*mine, {Set("t/before", {{"n", 1}})}));
     {
