@@ -94,20 +94,25 @@ TEST_F(IncrementalFrames, RedrawOnlyAroundASmallChange) {
     EXPECT_EQ(frontEnd.renderer().compositor().redrawnPixels(), 0) << "nothing changed";
 }
 
-// A window's back buffer holds anything after presenting: the kept picture must cover it.
-TEST(Compositor, RefillsAnUndefinedBackBufferFromTheKeptPicture) {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32));
-    RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
-    ASSERT_TRUE(renderer);
-    auto quad = [](float x, Uint8 red) {
+// A 64 x 64 memory picture, and opaque red quads as wide as it starting at x.
+class CompositorOnMemory : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(renderer); }
+    static DrawCommand Quad(float x, Uint8 red) {
         auto v = [&](float px, float py) { return SDL_Vertex{{px, py}, {red, 0, 0, 255}, {}}; };
         return DrawCommand::Quad(nullptr, 0, SDL_BLENDMODE_NONE, {0, 0, 64, 64},
                                  {v(x, 0), v(x + 64, 0), v(x + 64, 64), v(x, 64)});
-    };
+    }
+    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32)};
+    RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
+};
+
+// A window's back buffer holds anything after presenting: the kept picture must cover it.
+TEST_F(CompositorOnMemory, RefillsAnUndefinedBackBufferFromTheKeptPicture) {
     Compositor compositor(renderer.get(), /*outputKeepsPixels=*/false);
-    compositor.Show({quad(0, 200)});
+    compositor.Show({Quad(0, 200)});
     SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, 0, 255, 0, 255));
-    compositor.Show({quad(0, 200), quad(32, 100)});
+    compositor.Show({Quad(0, 200), Quad(32, 100)});
     const auto* px = static_cast<const Uint8*>(surface->pixels);
     auto red = [&](int x, int y) { return px[y * surface->pitch + x * 4]; };
     auto green = [&](int x, int y) { return px[y * surface->pitch + x * 4 + 1]; };
@@ -117,21 +122,13 @@ TEST(Compositor, RefillsAnUndefinedBackBufferFromTheKeptPicture) {
 }
 
 // Each frame's commands go into storage a past frame already grew, not a new allocation.
-TEST(Compositor, HandsBackTheStorageOfTheFrameItNoLongerKeeps) {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32));
-    RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
-    ASSERT_TRUE(renderer);
-    auto quad = [](float x, Uint8 red) {
-        auto v = [&](float px, float py) { return SDL_Vertex{{px, py}, {red, 0, 0, 255}, {}}; };
-        return DrawCommand::Quad(nullptr, 0, SDL_BLENDMODE_NONE, {0, 0, 64, 64},
-                                 {v(x, 0), v(x + 64, 0), v(x + 64, 64), v(x, 64)});
-    };
+TEST_F(CompositorOnMemory, HandsBackTheStorageOfTheFrameItNoLongerKeeps) {
     Compositor compositor(renderer.get(), /*outputKeepsPixels=*/true);
-    std::vector<DrawCommand> frame{quad(0, 200), quad(32, 100)};
+    std::vector<DrawCommand> frame{Quad(0, 200), Quad(32, 100)};
     const DrawCommand* firstStorage = frame.data();
     std::vector<DrawCommand> spent = compositor.Show(std::move(frame));
     EXPECT_TRUE(spent.empty());
-    spent.push_back(quad(0, 50));
+    spent.push_back(Quad(0, 50));
     spent = compositor.Show(std::move(spent));
     EXPECT_TRUE(spent.empty());
     EXPECT_EQ(spent.data(), firstStorage) << "the first frame's storage comes back";
