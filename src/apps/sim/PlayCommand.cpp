@@ -13,6 +13,21 @@
 
 namespace quartet {
 
+void AddPlayOptions(CLI::App& command, PlayOptions& options) {
+    const std::map<std::string, int> rules{{"classic", 0}, {"prison", 1}};
+    const std::map<std::string, int> modes{{"computer", 0}, {"local", 1}};
+    command.add_option("--matches", options.matches, "number of matches")->required();
+    command.add_option("--players", options.players, "2, 3 or 4")->check(CLI::Range(2, 4));
+    command.add_option("--seed", options.seed, "seed of the first match");
+    command.add_option("--rule", options.rule, "classic or prison")
+        ->transform(CLI::CheckedTransformer(rules, CLI::ignore_case));
+    command.add_option("--mode", options.mode, "computer or local")
+        ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case));
+    command.add_option("--jobs", options.jobs, "matches played at once")->check(CLI::Range(1, 64));
+    command.add_option("--snapshots", options.snapshotDir, "write every snapshot into DIR");
+    command.add_option("--board", options.boardFile, "board file");
+}
+
 int RunPlayCommand(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
     if (!options.snapshotDir.empty()) std::filesystem::create_directories(options.snapshotDir);

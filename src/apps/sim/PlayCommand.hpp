@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 namespace quartet {
 
 struct PlayOptions {
@@ -17,6 +19,8 @@ struct PlayOptions {
     std::string boardFile;
 };
 
+/// The command line options of `play`, read into `options`.
+void AddPlayOptions(CLI::App& command, PlayOptions& options);
 /// Plays the matches; 1 when one of them got stuck or the board was refused.
 int RunPlayCommand(const PlayOptions& options, std::ostream& out, std::ostream& err);
 

@@ -22,17 +22,7 @@ int main(int argc, char** argv) {
 
     quartet::PlayOptions play;
     auto* playCmd = app.add_subcommand("play", "play computer matches");
-    playCmd->add_option("--matches", play.matches, "number of matches")->required();
-    playCmd->add_option("--players", play.players, "2, 3 or 4")->check(CLI::Range(2, 4));
-    playCmd->add_option("--seed", play.seed, "seed of the first match");
-    playCmd->add_option("--rule", play.rule, "classic or prison")
-        ->transform(CLI::CheckedTransformer(rules, CLI::ignore_case));
-    const std::map<std::string, int> modes{{"computer", 0}, {"local", 1}};
-    playCmd->add_option("--mode", play.mode, "computer or local")
-        ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case));
-    playCmd->add_option("--jobs", play.jobs, "matches played at once")->check(CLI::Range(1, 64));
-    playCmd->add_option("--snapshots", play.snapshotDir, "write every snapshot into DIR");
-    playCmd->add_option("--board", play.boardFile, "board file");
+    quartet::AddPlayOptions(*playCmd, play);
 
     quartet::ReplayOptions replay;
     auto* replayCmd = app.add_subcommand("replay", "restore a snapshot and play throws");
