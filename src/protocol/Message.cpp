@@ -23,6 +23,10 @@ std::variant<Request, Error> ParseRequest(std::string_view text, std::int64_t* i
     return request;
 }
 
+std::string Encode(const Value& message) {
+    return message.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
 Value MakeResponse(std::int64_t id, Value fields) {
     if (!fields.is_object()) fields = Value::object();
     fields["id"] = id;

@@ -22,6 +22,8 @@ struct Request {
 
 /// Parses one request message; the error carries the request id when it could be read.
 std::variant<Request, Error> ParseRequest(std::string_view text, std::int64_t* idOut = nullptr);
+/// The JSON text of a message; never throws (bytes that are not UTF-8 become U+FFFD).
+std::string Encode(const Value& message);
 /// A success response {"id":id,"ok":true,...fields}.
 Value MakeResponse(std::int64_t id, Value fields = Value::object());
 /// A failure response {"id":id,"ok":false,"error":{...}}.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,10 @@ void FillServerTimestamps(Value& value, std::int64_t nowMicros);
 void NullServerTimestamps(Value& value);
 /// Why `fields` is not a valid document body (a map of valid values), or none when it is.
 std::optional<std::string> ValidateFields(const Value& fields);
+/// True when `text` is well-formed UTF-8 (what JSON strings must be).
+bool IsValidUtf8(std::string_view text);
+/// At most `maxBytes` of `text`, cut before a character rather than inside one.
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
 /// The current wall clock in microseconds since the Unix epoch.
 std::int64_t NowMicros();
 

@@ -21,7 +21,7 @@ std::optional<std::string> CleanName(const std::string& raw) {
                }).base();
     if (begin >= end) return std::nullopt;
     std::string name(begin, end);
-    if (name.size() > 64) return std::nullopt;
+    if (name.size() > 64 || !protocol::IsValidUtf8(name)) return std::nullopt;
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return std::nullopt;
     }

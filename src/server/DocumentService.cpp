@@ -1,5 +1,7 @@
 #include "server/DocumentService.hpp"
 
+#include <chrono>
+
 #include "engine/Log.hpp"
 #include "protocol/Limits.hpp"
 
@@ -13,11 +15,14 @@ using protocol::Value;
 namespace codes = protocol::codes;
 
 DocumentService::DocumentService(Store& store, const TokenSigner& signer, ServiceConfig config)
-    : store_(store),
+    : commitLatency_(metrics_.HistogramFor("quartet_commit_seconds",
+                                           "Time from a write request to its durable commit",
+                                           LatencyBuckets())),
+      store_(store),
       signer_(signer),
       config_(std::move(config)),
       rules_([&store](const Path& p) { return store.Get(p); }, config_.versionPath),
-      hub_(store, rules_),
+      hub_(store, rules_, metrics_),
       push_(store) {
     store_.SetRemoteChangeHandler(
         [this](std::vector<Change> changes) { Fanout(std::move(changes), true); });
@@ -40,19 +45,30 @@ void DocumentService::Stop() {
 void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_view text) {
     std::int64_t id = 0;
     auto parsed = protocol::ParseRequest(text, &id);
+    auto count = [this](const std::string& op, const std::string& result) {
+        metrics_
+            .CounterFor("quartet_requests_total", "WebSocket requests answered, by op and result",
+                        {{"op", op}, {"result", result}})
+            .Add();
+    };
     if (auto* error = std::get_if<Error>(&parsed)) {
-        client->Send(protocol::MakeErrorResponse(id, *error).dump());
+        count("invalid", error->code);
+        client->Send(protocol::Encode(protocol::MakeErrorResponse(id, *error)));
         return;
     }
     const auto& request = std::get<protocol::Request>(parsed);
     std::weak_ptr<Client> weak = client;
-    Reply reply = [weak, id](std::variant<Value, Error> result) {
+    Reply reply = [weak, id, count, op = request.op](std::variant<Value, Error> result) {
+        auto* failed = std::get_if<Error>(&result);
+        // Labels stay a small fixed set whatever op names strangers send.
+        bool unknown = failed && failed->code == codes::kUnknownOp;
+        count(unknown ? "other" : op, failed ? failed->code : "ok");
         auto c = weak.lock();
         if (!c) return;
-        if (auto* error = std::get_if<Error>(&result)) {
-            c->Send(protocol::MakeErrorResponse(id, *error).dump());
+        if (auto* error = failed) {
+            c->Send(protocol::Encode(protocol::MakeErrorResponse(id, *error)));
         } else {
-            c->Send(protocol::MakeResponse(id, std::move(std::get<Value>(result))).dump());
+            c->Send(protocol::Encode(protocol::MakeResponse(id, std::move(std::get<Value>(result)))));
         }
     };
     try {
@@ -91,7 +107,8 @@ void DocumentService::Dispatch(const std::shared_ptr<Client>& client,
         op == "commit")
         return HandleWrite(caller, request, reply);
     if (op == "listen" || op == "unlisten") return HandleListen(client, request, reply);
-    reply(Error{codes::kUnknownOp, "unknown op \"" + op.substr(0, 64) + "\""});
+    reply(Error{codes::kUnknownOp,
+                "unknown op \"" + std::string(protocol::Utf8Prefix(op, 64)) + "\""});
 }
 
 void DocumentService::HandleRead(const Caller& caller, const protocol::Request& request,
@@ -182,9 +199,13 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
         std::lock_guard lock(inflightMutex_);
         ++inflight_;
     }
+    auto started = std::chrono::steady_clock::now();
     store_.Commit(std::move(batch),
-                  [this, reply, extra = std::move(extra)](CommitResult result) mutable {
+                  [this, reply, started, extra = std::move(extra)](CommitResult result) mutable {
                       Settled settled{*this};
+                      commitLatency_.Observe(std::chrono::duration<double>(
+                                                 std::chrono::steady_clock::now() - started)
+                                                 .count());
                       if (auto* error = std::get_if<Error>(&result)) return reply(*error);
                       auto& changes = std::get<std::vector<Change>>(result);
                       extra["version"] = changes.empty() ? 0 : changes.front().version;

@@ -11,6 +11,7 @@
 #include "protocol/Message.hpp"
 #include "server/AccessRules.hpp"
 #include "server/ListenerHub.hpp"
+#include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
 #include "server/SerialExecutor.hpp"
 #include "server/Store.hpp"
@@ -38,6 +39,8 @@ class DocumentService {
     protocol::Value SocialLogin(const std::string& name) const;
     /// Stops the fan-out thread after delivering what is queued.
     void Stop();
+    /// The process's metrics; other parts of the server add their series here.
+    MetricsRegistry& Metrics() { return metrics_; }
 
   private:
     using Reply = std::function<void(std::variant<protocol::Value, protocol::Error>)>;
@@ -59,6 +62,8 @@ class DocumentService {
         ~Settled();
     };
 
+    MetricsRegistry metrics_;
+    Histogram& commitLatency_;
     Store& store_;
     const TokenSigner& signer_;
     ServiceConfig config_;

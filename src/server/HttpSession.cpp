@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/Log.hpp"
 #include "protocol/Limits.hpp"
 #include "server/Avatar.hpp"
 #include "server/WebSocketSession.hpp"
@@ -43,6 +44,17 @@ std::optional<std::string> QueryParam(std::string_view query, std::string_view k
     return std::nullopt;
 }
 
+std::shared_ptr<http::response<http::string_body>> PlainAnswer(http::status status,
+                                                              unsigned version, std::string body) {
+    auto res = std::make_shared<http::response<http::string_body>>(status, version);
+    res->set(http::field::server, "quartet-server");
+    res->set(http::field::content_type, "text/plain");
+    res->body() = std::move(body);
+    res->keep_alive(false);
+    res->prepare_payload();
+    return res;
+}
+
 bool IsPictureId(std::string_view id) {
     if (id.empty() || id.size() > 64) return false;
     for (unsigned char c : id) {
@@ -54,7 +66,8 @@ bool IsPictureId(std::string_view id) {
 }  // namespace
 
 http::response<http::string_body> HandleHttp(const http::request<http::string_body>& request,
-                                             DocumentService& service) {
+                                             SharedState& state, const net::ip::address& remote) {
+    auto& service = state.Service();
     http::response<http::string_body> res{http::status::ok, request.version()};
     res.set(http::field::server, "quartet-server");
     res.keep_alive(request.keep_alive());
@@ -74,6 +87,11 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
     if (path == "/health") {
         protocol::Value body{{"status", "ok"}, {"version", protocol::kProtocolVersion}};
         return answer(http::status::ok, "application/json", body.dump());
+    }
+    if (path == "/metrics") {
+        if (!state.MayReadMetrics(remote))
+            return answer(http::status::forbidden, "text/plain", "metrics are not served here\n");
+        return answer(http::status::ok, "text/plain; version=0.0.4", state.Metrics().Render());
     }
     if (path == "/login") return answer(http::status::ok, "text/html", kLoginPage);
     if (path == "/social/login") {
@@ -96,8 +114,8 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
     return answer(http::status::not_found, "text/plain", "not found\n");
 }
 
-HttpSession::HttpSession(tcp::socket&& socket, DocumentService& service)
-    : stream_(std::move(socket)), service_(service) {}
+HttpSession::HttpSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot)
+    : stream_(std::move(socket)), state_(state), slot_(std::move(slot)) {}
 
 void HttpSession::Run() {
     net::dispatch(stream_.get_executor(),
@@ -114,14 +132,33 @@ void HttpSession::DoRead() {
 
 void HttpSession::OnRead(beast::error_code ec, std::size_t) {
     if (ec) return fail(ec, "http read");
-    if (websocket::is_upgrade(parser_->get())) {
+    const auto& request = parser_->get();
+    bool upgrade = websocket::is_upgrade(request);
+    auto header = [&](http::field f) {
+        auto v = request[f];
+        return std::string_view(v.data(), v.size());
+    };
+    if (upgrade && state_.MayUpgradeFrom(header(http::field::origin), header(http::field::host))) {
         stream_.expires_never();
-        std::make_shared<WebSocketSession>(stream_.release_socket(), service_)
+        std::make_shared<WebSocketSession>(stream_.release_socket(), state_, std::move(*slot_))
             ->Run(parser_->release());
         return;
     }
-    response_ =
-        std::make_shared<http::response<http::string_body>>(HandleHttp(parser_->get(), service_));
+    if (upgrade) {
+        state_.Metrics().LimitHit("origin", "a WebSocket upgrade from a foreign origin");
+        response_ = PlainAnswer(http::status::forbidden, request.version(),
+                                "this origin may not connect\n");
+    } else {
+        try {
+            response_ = std::make_shared<http::response<http::string_body>>(
+                HandleHttp(request, state_, slot_->Address()));
+        } catch (const std::exception& e) {
+            // A request nobody foresaw ends that request, never the server.
+            engine::LogError(std::string("http request failed: ") + e.what());
+            response_ = PlainAnswer(http::status::internal_server_error, request.version(),
+                                    "the request could not be completed\n");
+        }
+    }
     bool close = response_->need_eof();
     http::async_write(stream_, *response_,
                       beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), close));

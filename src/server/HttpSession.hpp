@@ -3,15 +3,15 @@
 #include <memory>
 #include <optional>
 
-#include "server/DocumentService.hpp"
 #include "server/Net.hpp"
+#include "server/SharedState.hpp"
 
 namespace server {
 
 /// One HTTP connection until it upgrades or closes.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(tcp::socket&& socket, DocumentService& service);
+    HttpSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot);
     /// Starts reading requests.
     void Run();
 
@@ -24,11 +24,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;
-    DocumentService& service_;
+    SharedState& state_;
+    std::optional<ConnectionSlot> slot_;
 };
 
-/// The response to a plain HTTP request (no sockets involved; tested directly).
+/// The response to a plain HTTP request from `remote` (no sockets involved; tested directly).
 http::response<http::string_body> HandleHttp(const http::request<http::string_body>& request,
-                                             DocumentService& service);
+                                             SharedState& state, const net::ip::address& remote);
 
 }  // namespace server

@@ -1,10 +1,10 @@
 #pragma once
-// Accepts TCP connections and hands each to an HttpSession.
+// Accepts TCP connections and hands each admitted one to an HttpSession.
 #include <functional>
 #include <memory>
 
-#include "server/DocumentService.hpp"
 #include "server/Net.hpp"
+#include "server/SharedState.hpp"
 
 namespace server {
 
@@ -15,7 +15,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     using ContextPicker = std::function<net::io_context&()>;
     /// Binds `endpoint` on `ioc`; throws boost::system::system_error when it cannot.
     Listener(net::io_context& ioc, ContextPicker pick, tcp::endpoint endpoint,
-             DocumentService& service);
+             SharedState& state);
     /// Starts accepting.
     void Run();
     /// Stops accepting.
@@ -26,10 +26,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
   private:
     void DoAccept();
     void OnAccept(beast::error_code ec, tcp::socket socket);
+    void PauseAccepting();
 
     ContextPicker pick_;
     tcp::acceptor acceptor_;
-    DocumentService& service_;
+    net::steady_timer retry_;
+    SharedState& state_;
 };
 
 }  // namespace server

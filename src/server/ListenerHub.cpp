@@ -9,7 +9,12 @@ namespace server {
 using protocol::DocumentEntry;
 using protocol::Value;
 
-ListenerHub::ListenerHub(Store& store, const AccessRules& rules) : store_(store), rules_(rules) {}
+ListenerHub::ListenerHub(Store& store, const AccessRules& rules, MetricsRegistry& metrics)
+    : store_(store),
+      rules_(rules),
+      snapshotsSent_(metrics.CounterFor("quartet_listener_snapshots_total",
+                                        "Snapshots sent to listeners (the fan-out)")),
+      registrations_(metrics.GaugeFor("quartet_listeners", "Live listener registrations")) {}
 
 void ListenerHub::SendSnapshot(Registration& r, const Collection* docs,
                                const std::optional<DocumentEntry>& doc, std::string* shared) {
@@ -19,6 +24,7 @@ void ListenerHub::SendSnapshot(Registration& r, const Collection* docs,
     // Only user documents look different to different callers; everything else is
     // serialised once per change and shared by every listener of the path.
     bool perCaller = r.path.Segments()[0] == "users";
+    snapshotsSent_.Add();
     if (shared && !perCaller && !shared->empty()) {
         client->Send("{\"listener\":" + std::to_string(r.id) + "," + shared->substr(1));
         return;
@@ -67,6 +73,7 @@ void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id,
     auto r = std::make_shared<Registration>(Registration{client, id, path, 0});
     byPath_[path.String()].push_back(r);
     byClient_[client.get()][id] = r;
+    registrations_.Add(1);
     accepted();
     SendSnapshot(*r, docs, doc);
 }
@@ -85,6 +92,7 @@ bool ListenerHub::Remove(const Client& client, std::int64_t id) {
         collections_.erase(key);
     }
     owner->second.erase(it);
+    registrations_.Add(-1);
     if (owner->second.empty()) byClient_.erase(owner);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "server/AccessRules.hpp"
 #include "server/Client.hpp"
+#include "server/Metrics.hpp"
 #include "server/Store.hpp"
 
 namespace server {
@@ -18,7 +19,7 @@ namespace server {
 /// Registrations by path; sends the first snapshot at once and one per later change.
 class ListenerHub {
   public:
-    ListenerHub(Store& store, const AccessRules& rules);
+    ListenerHub(Store& store, const AccessRules& rules, MetricsRegistry& metrics);
     /// Reads the first snapshot of `path`, registers listener `id` of `client`, calls
     /// `accepted` and sends the snapshot. When the read throws, nothing is registered.
     void Add(const std::shared_ptr<Client>& client, std::int64_t id, const protocol::Path& path,
@@ -48,6 +49,8 @@ class ListenerHub {
 
     Store& store_;
     const AccessRules& rules_;
+    Counter& snapshotsSent_;
+    Gauge& registrations_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<Registration>>> byPath_;
     std::map<const Client*, std::map<std::int64_t, std::shared_ptr<Registration>>> byClient_;

@@ -24,12 +24,19 @@ tcp::endpoint ParseEndpoint(const std::string& text) {
     return tcp::endpoint(address, static_cast<unsigned short>(port));
 }
 
-void RaiseFileLimit() {
+// Descriptors kept back from clients: storage files, database connections, the log.
+constexpr std::size_t kReservedDescriptors = 64;
+
+// Raises the soft open-file limit to the hard one; returns the resulting soft limit.
+std::size_t RaiseFileLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
+    return limit.rlim_cur == RLIM_INFINITY ? std::size_t(1) << 20 : std::size_t(limit.rlim_cur);
 }
 
 void SeedVersion(Store& store, const ServerOptions& options, const std::string& path) {
@@ -51,6 +58,7 @@ struct Server::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<TokenSigner> signer;
     std::unique_ptr<DocumentService> service;
+    std::unique_ptr<SharedState> state;
     std::vector<std::unique_ptr<net::io_context>> contexts;
     std::size_t next = 0;
     std::shared_ptr<Listener> listener;
@@ -59,7 +67,7 @@ struct Server::Impl {
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     auto& d = *impl_;
     d.options = std::move(options);
-    RaiseFileLimit();
+    auto descriptors = RaiseFileLimit();
     auto dataDir = engine::DataDirectory();
     if (d.options.db.empty() || d.options.secretFile.empty())
         std::filesystem::create_directories(dataDir);
@@ -75,8 +83,14 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
                       : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     for (int i = 0; i < threads; ++i) d.contexts.push_back(std::make_unique<net::io_context>(1));
     auto pick = [&d]() -> net::io_context& { return *d.contexts[d.next++ % d.contexts.size()]; };
+    d.state = std::make_unique<SharedState>(*d.service, d.options.net);
+    d.state->LimitConnections(descriptors > kReservedDescriptors * 2
+                                  ? descriptors - kReservedDescriptors
+                                  : descriptors / 2);
+    engine::Log("connection capacity " + std::to_string(d.state->Options().maxConnections) +
+                " (open-file limit " + std::to_string(descriptors) + ")");
     d.listener = std::make_shared<Listener>(*d.contexts[0], pick, ParseEndpoint(d.options.listen),
-                                            *d.service);
+                                            *d.state);
 }
 
 Server::~Server() = default;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "server/DocumentService.hpp"
+#include "server/SharedState.hpp"
 #include "server/Store.hpp"
 #include "server/TokenSigner.hpp"
 
@@ -17,6 +18,7 @@ struct ServerOptions {
     int threads = 0;         ///< 0: up to four
     std::string versionName = "1.0";
     int versionCode = 1;
+    NetOptions net;
 };
 
 /// Runs until SIGINT or SIGTERM.

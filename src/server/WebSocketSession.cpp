@@ -3,15 +3,13 @@
 #include "protocol/Limits.hpp"
 
 namespace server {
-namespace {
-// A client that reads this far behind is dropped rather than buffered without bound.
-constexpr std::size_t kMaxQueuedBytes = 32u << 20;
-}  // namespace
 
-WebSocketSession::WebSocketSession(tcp::socket&& socket, DocumentService& service)
-    : ws_(std::move(socket)), service_(service) {}
+WebSocketSession::WebSocketSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot)
+    : ws_(std::move(socket)), state_(state), slot_(std::move(slot)) {}
 
-WebSocketSession::~WebSocketSession() = default;
+WebSocketSession::~WebSocketSession() {
+    Release(queuedBytes_.load());
+}
 
 void WebSocketSession::Run(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -36,7 +34,7 @@ void WebSocketSession::OnRead(beast::error_code ec, std::size_t) {
         // Beast has already closed the stream (an oversized frame with close code 1009),
         // so nothing more can be written.
         open_ = false;
-        service_.Disconnected(*this);
+        state_.Service().Disconnected(*this);
         return fail(ec, "websocket read");
     }
     if (!ws_.got_text()) {
@@ -44,8 +42,8 @@ void WebSocketSession::OnRead(beast::error_code ec, std::size_t) {
                  .dump());
     } else {
         auto data = buffer_.cdata();
-        service_.Handle(shared_from_this(),
-                        std::string_view(static_cast<const char*>(data.data()), data.size()));
+        state_.Service().Handle(shared_from_this(), std::string_view(static_cast<const char*>(data.data()),
+                                                                data.size()));
     }
     buffer_.consume(buffer_.size());
     // Idle connections should not keep the memory of one large message.
@@ -53,19 +51,49 @@ void WebSocketSession::OnRead(beast::error_code ec, std::size_t) {
     DoRead();
 }
 
+bool WebSocketSession::Reserve(std::size_t bytes) {
+    auto before = queuedBytes_.fetch_add(bytes);
+    if (before + bytes > state_.Options().maxQueuedBytesPerConnection) {
+        queuedBytes_.fetch_sub(bytes);
+        state_.Metrics().LimitHit(
+            "outgoing_per_connection",
+            "outgoing queue of " + std::to_string(state_.Options().maxQueuedBytesPerConnection) +
+                " bytes for one connection");
+        return false;
+    }
+    if (!state_.ReserveOutgoing(bytes)) {
+        queuedBytes_.fetch_sub(bytes);
+        return false;
+    }
+    return true;
+}
+
+void WebSocketSession::Release(std::size_t bytes) {
+    if (bytes == 0) return;
+    queuedBytes_.fetch_sub(bytes);
+    state_.ReleaseOutgoing(bytes);
+}
+
 void WebSocketSession::Send(std::string message) {
+    if (dropped_.load()) return;
+    if (!Reserve(message.size())) {
+        dropped_ = true;
+        net::post(ws_.get_executor(), [self = shared_from_this()] { self->Drop(); });
+        return;
+    }
     net::post(ws_.get_executor(),
               [self = shared_from_this(), message = std::move(message)]() mutable {
                   self->OnSend(std::move(message));
               });
 }
 
+void WebSocketSession::Drop() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+}
+
 void WebSocketSession::OnSend(std::string message) {
-    if (queuedBytes_ > kMaxQueuedBytes) {
-        beast::get_lowest_layer(ws_).close();
-        return;
-    }
-    queuedBytes_ += message.size();
+    if (dropped_.load()) return Release(message.size());
     queue_.push_back(std::move(message));
     if (queue_.size() == 1 && open_) DoWrite();
 }
@@ -78,10 +106,11 @@ void WebSocketSession::DoWrite() {
 
 void WebSocketSession::OnWrite(beast::error_code ec, std::size_t) {
     if (ec) {
+        for (const auto& m : queue_) Release(m.size());
         queue_.clear();
         return fail(ec, "websocket write");
     }
-    queuedBytes_ -= queue_.front().size();
+    Release(queue_.front().size());
     queue_.pop_front();
     if (!queue_.empty()) DoWrite();
 }

@@ -1,23 +1,25 @@
 #pragma once
 // One WebSocket connection: a read loop into the document service and a write queue.
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
 
 #include "server/Client.hpp"
-#include "server/DocumentService.hpp"
 #include "server/Net.hpp"
+#include "server/SharedState.hpp"
 
 namespace server {
 
 /// A client connection speaking the JSON protocol.
 class WebSocketSession : public Client, public std::enable_shared_from_this<WebSocketSession> {
   public:
-    WebSocketSession(tcp::socket&& socket, DocumentService& service);
+    WebSocketSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot);
     ~WebSocketSession() override;
     /// Accepts the upgrade request and starts reading.
     void Run(http::request<http::string_body> request);
-    /// Queues a message for this client (any thread).
+    /// Queues a message for this client (any thread). A client over its share of the
+    /// outgoing budget is closed instead: it reads too slowly to be worth buffering for.
     void Send(std::string message) override;
 
   private:
@@ -27,12 +29,18 @@ class WebSocketSession : public Client, public std::enable_shared_from_this<WebS
     void OnSend(std::string message);
     void DoWrite();
     void OnWrite(beast::error_code ec, std::size_t bytes);
+    bool Reserve(std::size_t bytes);
+    void Release(std::size_t bytes);
+    void Drop();
 
     websocket::stream<beast::tcp_stream> ws_;
     beast::flat_buffer buffer_;
-    DocumentService& service_;
+    SharedState& state_;
+    ConnectionSlot slot_;
     std::deque<std::string> queue_;
-    std::size_t queuedBytes_ = 0;
+    // Counted from Send, so messages still on their way to this session's thread count too.
+    std::atomic<std::size_t> queuedBytes_{0};
+    std::atomic<bool> dropped_{false};
     bool open_ = false;
 };
 

@@ -23,6 +23,25 @@ int main(int argc, char** argv) {
                    "version name seeded into app/version");
     app.add_option("--app-version-code", options.versionCode,
                    "version code seeded into app/version");
+    auto& net = options.net;
+    app.add_option("--metrics-from", net.metricsFrom,
+                   "addresses besides loopback that may read /metrics");
+    app.add_option("--allow-origin", net.allowedOrigins,
+                   "browser origins (scheme://host:port) that may open a WebSocket besides the "
+                   "server's own host and loopback");
+    app.add_option("--max-connections", net.maxConnections,
+                   "open connections in total (lowered to what the open-file limit allows)")
+        ->capture_default_str();
+    app.add_option("--max-connections-per-address", net.maxConnectionsPerAddress,
+                   "open connections from one address")
+        ->capture_default_str();
+    app.add_option("--max-queued-bytes", net.maxQueuedBytesPerConnection,
+                   "outgoing bytes queued for one connection before it is closed")
+        ->capture_default_str();
+    app.add_option("--max-queued-bytes-total", net.maxQueuedBytesTotal,
+                   "outgoing bytes queued for all connections; a send beyond it closes its "
+                   "connection")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     engine::Logger::SetStderrLevel(logLevel == "off"     ? engine::LogLevel::Off
                                    : logLevel == "error" ? engine::LogLevel::Error

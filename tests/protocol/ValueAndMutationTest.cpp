@@ -185,3 +185,48 @@ TEST(Messages, MutationsAndQueriesSurviveTheirWireForm) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Utf8Case {
+    std::string text;
+    bool valid;
+};
+
+TEST(Utf8Test, WellFormedUtf8IsToldFromEverythingElse) {
+    const Utf8Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb2", true},
+        {"\xff", false},
+        {"\xc3", false},
+        {"\xc0\x80", false},
+        {"\xe0\x80\xaf", false},
+        {"\xed\xa0\x80", false},
+        {"\xf4\x90\x80\x80", false},
+        {"\x80", false},
+        {"a\xe2\x82", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(protocol::IsValidUtf8(c.text), c.valid) << c.text;
+}
+
+TEST(Utf8Test, APrefixIsCutBeforeACharacterNeverInsideOne) {
+    std::string text = "ab\xe2\x82\xac";  // "ab€"
+    EXPECT_EQ(protocol::Utf8Prefix(text, 10), text);
+    EXPECT_EQ(protocol::Utf8Prefix(text, 5), text);
+    EXPECT_EQ(protocol::Utf8Prefix(text, 4), "ab");
+    EXPECT_EQ(protocol::Utf8Prefix(text, 3), "ab");
+    EXPECT_EQ(protocol::Utf8Prefix(text, 2), "ab");
+    EXPECT_EQ(protocol::Utf8Prefix(text, 0), "");
+}
+
+TEST(TimestampTest, ATimeBeyondSixtyFourSignedBitsIsNoTimestamp) {
+    auto huge = protocol::Value::parse(R"({"t": {"$time": 18446744073709551615}})");
+    EXPECT_FALSE(protocol::IsTimestamp(huge["t"]));
+    EXPECT_TRUE(protocol::ValidateFields(huge).has_value());
+    auto largest = protocol::Value::parse(R"({"t": {"$time": 9223372036854775807}})");
+    EXPECT_EQ(protocol::TimestampMicros(largest["t"]), INT64_MAX);
+    EXPECT_FALSE(protocol::ValidateFields(largest).has_value());
+}
+
+}  // namespace

@@ -12,28 +12,17 @@
 #include <boost/beast/http.hpp>
 
 #include "protocol/Limits.hpp"
+#include "support/RawHttp.hpp"
 #include "support/ServerProcess.hpp"
 #include "support/WsTestClient.hpp"
 
 namespace {
 
+using testsupport::HttpGet;
+
 namespace beast = boost::beast;
 namespace http = beast::http;
 using nlohmann::json;
-
-http::response<http::string_body> HttpGet(unsigned short port, const std::string& target) {
-    boost::asio::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.connect(
-        boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-    http::request<http::empty_body> req{http::verb::get, target, 11};
-    req.set(http::field::host, "127.0.0.1");
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    return res;
-}
 
 std::uint32_t Be32(const std::string& s, std::size_t at) {
     return (std::uint32_t(std::uint8_t(s[at])) << 24) |

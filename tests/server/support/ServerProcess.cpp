@@ -4,11 +4,14 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <stdexcept>
 
@@ -37,7 +40,8 @@ std::string ServerBinary() {
 }
 
 ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path& secretFile,
-                             unsigned short port, std::vector<std::string> extraArgs) {
+                             unsigned short port, std::vector<std::string> extraArgs,
+                             long openFileLimit) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args{ServerBinary(),
@@ -53,6 +57,10 @@ ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path&
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        if (openFileLimit > 0) {
+            rlimit limit{rlim_t(openFileLimit), rlim_t(openFileLimit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
@@ -104,6 +112,34 @@ void ServerProcess::Kill() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+bool ServerProcess::Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+}
+
+double ServerProcess::CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold spaces) start after its ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+std::size_t ServerProcess::RssBytes() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
 }
 
 std::string PostgresUrl() {

@@ -26,9 +26,11 @@ class TempDir {
 class ServerProcess {
   public:
     /// Starts the server with `db` ("sqlite:..." or a PostgreSQL URL) and `secretFile`;
-    /// `port` 0 asks for an ephemeral one. Waits until it listens.
+    /// `port` 0 asks for an ephemeral one; `openFileLimit` above 0 sets the child's soft and
+    /// hard open-file limit. Waits until it listens.
     ServerProcess(const std::string& db, const std::filesystem::path& secretFile,
-                  unsigned short port = 0, std::vector<std::string> extraArgs = {});
+                  unsigned short port = 0, std::vector<std::string> extraArgs = {},
+                  long openFileLimit = 0);
     /// Stops the server with SIGTERM if it still runs.
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -42,6 +44,12 @@ class ServerProcess {
     int Stop();
     /// Sends SIGKILL and waits.
     void Kill();
+    /// True while the child has not exited.
+    bool Running();
+    /// CPU time (user and system) the child has used so far.
+    double CpuSeconds() const;
+    /// The child's resident memory.
+    std::size_t RssBytes() const;
 
   private:
     pid_t pid_ = -1;

@@ -1,0 +1,149 @@
+#include "server/SharedState.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace server {
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+// The host of "host:port", "[v6]:port" or "host".
+std::string_view HostPart(std::string_view authority) {
+    if (authority.starts_with('[')) {
+        auto close = authority.find(']');
+        return close == std::string_view::npos ? authority : authority.substr(1, close - 1);
+    }
+    return authority.substr(0, authority.find(':'));
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    if (host == "localhost") return true;
+    beast::error_code ec;
+    auto address = net::ip::make_address(host, ec);
+    return !ec && PlainAddress(address).is_loopback();
+}
+
+}  // namespace
+
+net::ip::address PlainAddress(const net::ip::address& a) {
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+        return net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6());
+    return a;
+}
+
+ConnectionSlot::ConnectionSlot(SharedState& state, net::ip::address address)
+    : state_(&state), address_(address) {}
+
+ConnectionSlot::ConnectionSlot(ConnectionSlot&& other) noexcept
+    : state_(std::exchange(other.state_, nullptr)), address_(other.address_) {}
+
+ConnectionSlot::~ConnectionSlot() {
+    if (state_) state_->Release(address_);
+}
+
+SharedState::SharedState(DocumentService& service, NetOptions options)
+    : service_(service),
+      options_(std::move(options)),
+      openGauge_(Metrics().GaugeFor("quartet_connections", "Open client connections")),
+      queuedGauge_(Metrics().GaugeFor("quartet_outgoing_queued_bytes",
+                                      "Outgoing bytes queued for all connections")),
+      accepted_(Metrics().CounterFor("quartet_connections_accepted_total",
+                                     "Client connections admitted since start")) {
+    for (auto& origin : options_.allowedOrigins) {
+        origin = Lower(origin);
+        if (origin.ends_with('/')) origin.pop_back();
+    }
+    for (const auto& text : options_.metricsFrom) {
+        beast::error_code ec;
+        auto address = net::ip::make_address(text, ec);
+        if (ec) throw std::invalid_argument("--metrics-from: not an address: " + text);
+        metricsFrom_.push_back(PlainAddress(address));
+    }
+}
+
+void SharedState::LimitConnections(std::size_t capacity) {
+    std::lock_guard lock(mutex_);
+    options_.maxConnections = std::min(options_.maxConnections, capacity);
+}
+
+std::optional<ConnectionSlot> SharedState::Admit(const net::ip::address& address) {
+    auto peer = PlainAddress(address);
+    bool overTotal = false;
+    {
+        std::lock_guard lock(mutex_);
+        overTotal = open_ >= options_.maxConnections;
+        auto known = perAddress_.find(peer);
+        std::size_t fromPeer = known == perAddress_.end() ? 0 : known->second;
+        if (!overTotal && fromPeer < options_.maxConnectionsPerAddress) {
+            ++open_;
+            ++perAddress_[peer];
+            openGauge_.Add(1);
+            accepted_.Add();
+            return ConnectionSlot(*this, peer);
+        }
+    }
+    if (overTotal)
+        Metrics().LimitHit("connections", "connection cap of " +
+                                              std::to_string(options_.maxConnections));
+    else
+        Metrics().LimitHit("connections_per_address",
+                           "connection cap of " +
+                               std::to_string(options_.maxConnectionsPerAddress) +
+                               " per address, first by " + peer.to_string());
+    return std::nullopt;
+}
+
+void SharedState::Release(const net::ip::address& address) {
+    std::lock_guard lock(mutex_);
+    --open_;
+    openGauge_.Add(-1);
+    auto it = perAddress_.find(address);
+    if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+}
+
+bool SharedState::MayReadMetrics(const net::ip::address& remote) const {
+    auto peer = PlainAddress(remote);
+    return peer.is_loopback() ||
+           std::find(metricsFrom_.begin(), metricsFrom_.end(), peer) != metricsFrom_.end();
+}
+
+bool SharedState::MayUpgradeFrom(std::string_view origin, std::string_view host) const {
+    if (origin.empty()) return true;
+    auto lower = Lower(origin);
+    if (std::find(options_.allowedOrigins.begin(), options_.allowedOrigins.end(), lower) !=
+        options_.allowedOrigins.end())
+        return true;
+    auto scheme = lower.find("://");
+    if (scheme == std::string::npos) return false;
+    std::string_view authority = std::string_view(lower).substr(scheme + 3);
+    authority = authority.substr(0, authority.find('/'));
+    auto originHost = std::string(HostPart(authority));
+    return !originHost.empty() &&
+           (IsLoopbackHost(originHost) || originHost == Lower(HostPart(host)));
+}
+
+bool SharedState::ReserveOutgoing(std::size_t bytes) {
+    auto before = queuedTotal_.fetch_add(bytes);
+    if (before + bytes > options_.maxQueuedBytesTotal) {
+        queuedTotal_.fetch_sub(bytes);
+        Metrics().LimitHit("outgoing_total", "total outgoing queue of " +
+                                                 std::to_string(options_.maxQueuedBytesTotal) +
+                                                 " bytes");
+        return false;
+    }
+    queuedGauge_.Add(std::int64_t(bytes));
+    return true;
+}
+
+void SharedState::ReleaseOutgoing(std::size_t bytes) {
+    queuedTotal_.fetch_sub(bytes);
+    queuedGauge_.Add(-std::int64_t(bytes));
+}
+
+}  // namespace server

@@ -1,0 +1,99 @@
+#pragma once
+// What the listener and every session share: the service, the metrics, the network rules and
+// the caps on connections and queued outgoing bytes.
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/DocumentService.hpp"
+#include "server/Metrics.hpp"
+#include "server/Net.hpp"
+
+namespace server {
+
+/// Network-level settings of the sessions.
+struct NetOptions {
+    /// Addresses besides loopback that may read /metrics.
+    std::vector<std::string> metricsFrom;
+    /// Open connections in total (further lowered to what the open-file limit allows).
+    std::size_t maxConnections = 10000;
+    /// Open connections from one address.
+    std::size_t maxConnectionsPerAddress = 256;
+    /// Outgoing bytes queued for one connection before it is closed.
+    std::size_t maxQueuedBytesPerConnection = 16u << 20;
+    /// Browser origins (scheme://host[:port]) allowed to open a WebSocket besides the
+    /// server's own host and loopback.
+    std::vector<std::string> allowedOrigins;
+    /// Outgoing bytes queued for all connections together; a send beyond it closes its
+    /// connection.
+    std::size_t maxQueuedBytesTotal = 512u << 20;
+};
+
+class SharedState;
+
+/// One admitted connection; gives its place back when destroyed. Moves with the socket from
+/// the HTTP session to the WebSocket session.
+class ConnectionSlot {
+  public:
+    ConnectionSlot(SharedState& state, net::ip::address address);
+    ConnectionSlot(ConnectionSlot&& other) noexcept;
+    ConnectionSlot& operator=(ConnectionSlot&&) = delete;
+    ConnectionSlot(const ConnectionSlot&) = delete;
+    ~ConnectionSlot();
+    /// The peer's address.
+    const net::ip::address& Address() const { return address_; }
+
+  private:
+    SharedState* state_;  // not owned; none once moved from
+    net::ip::address address_;
+};
+
+/// Shared by the listener and the sessions of one server.
+class SharedState {
+  public:
+    /// Throws std::invalid_argument for an address in `options` that does not parse.
+    SharedState(DocumentService& service, NetOptions options);
+    /// The document service.
+    DocumentService& Service() { return service_; }
+    /// The process's metrics.
+    MetricsRegistry& Metrics() { return service_.Metrics(); }
+    /// The settings.
+    const NetOptions& Options() const { return options_; }
+    /// Lowers the total connection cap to `capacity` (from the open-file limit).
+    void LimitConnections(std::size_t capacity);
+    /// A place for a new connection from `address`, or none when a connection cap is reached.
+    std::optional<ConnectionSlot> Admit(const net::ip::address& address);
+    /// Whether `remote` may read /metrics: loopback, or named by --metrics-from.
+    bool MayReadMetrics(const net::ip::address& remote) const;
+    /// Whether an upgrade may proceed: no Origin (a native client), an Origin on loopback or
+    /// on the host the request names, or one of the allowed origins.
+    bool MayUpgradeFrom(std::string_view origin, std::string_view host) const;
+    /// Reserves `bytes` of the total outgoing budget; false (nothing reserved) when over it.
+    bool ReserveOutgoing(std::size_t bytes);
+    /// Gives back bytes reserved with ReserveOutgoing.
+    void ReleaseOutgoing(std::size_t bytes);
+
+  private:
+    friend class ConnectionSlot;
+    void Release(const net::ip::address& address);
+
+    DocumentService& service_;
+    NetOptions options_;
+    std::vector<net::ip::address> metricsFrom_;
+    std::mutex mutex_;
+    std::size_t open_ = 0;
+    std::map<net::ip::address, std::size_t> perAddress_;
+    std::atomic<std::size_t> queuedTotal_{0};
+    Gauge& openGauge_;
+    Gauge& queuedGauge_;
+    Counter& accepted_;
+};
+
+/// The address without IPv4-in-IPv6 mapping, so one peer counts as one.
+net::ip::address PlainAddress(const net::ip::address& address);
+
+}  // namespace server
