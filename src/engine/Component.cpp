@@ -10,11 +10,29 @@ Component::~Component() {
     if (!object_) return;
     runtime().scheduler().StopAll(*this);
     runtime().scheduler().CancelAll(*this);
+    runtime().scheduler().ForgetWakes(*this);
     runtime().Unregister(*this);
 }
 
 Runtime& Component::runtime() const {
     return object_->runtime();
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled && !enabled_ && object_) runtime().startsDue_ = true;
+    enabled_ = enabled;
+}
+
+void Component::WantUpdate(bool wanted) {
+    runtime().updaters_.SetWanted(*this, wanted);
+}
+
+void Component::WantFixedUpdate(bool wanted) {
+    runtime().fixedUpdaters_.SetWanted(*this, wanted);
+}
+
+void Component::WakeFixedUpdateAt(double time) {
+    runtime().scheduler().WakeAt(*this, time);
 }
 
 bool Component::isActiveAndEnabled() const {
@@ -44,6 +62,7 @@ void Component::CancelInvoke(std::string_view name) {
 }
 void Component::CancelInvoke() {
     runtime().scheduler().CancelAll(*this);
+    runtime().scheduler().ForgetWakes(*this);
 }
 
 bool Component::IsInvoking(std::string_view name) const {

@@ -24,7 +24,7 @@ class Component : public Trackable {
     Object& object() const { return *object_; }
     Runtime& runtime() const;
     bool enabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    void SetEnabled(bool enabled);
     /// Enabled and on an object active in the hierarchy.
     bool isActiveAndEnabled() const;
 
@@ -45,6 +45,13 @@ class Component : public Trackable {
     void CancelInvoke(std::string_view name);
     void CancelInvoke();
     bool IsInvoking(std::string_view name) const;
+
+    /// Turns this component's Update (FixedUpdate) visits off while it has nothing to do in
+    /// them, and on again. A component gets the visits of the hooks it overrides from the start.
+    void WantUpdate(bool wanted);
+    void WantFixedUpdate(bool wanted);
+    /// Turns the FixedUpdate visits on again at the first fixed step at or after `time`.
+    void WakeFixedUpdateAt(double time);
 
     /// Frame hooks a component class overrides (bits of kUpdateHook, kFixedUpdateHook).
     static constexpr unsigned kUpdateHook = 1, kFixedUpdateHook = 2;

@@ -21,7 +21,9 @@ Object::~Object() {
 }
 
 void Object::RefreshActive() {
+    const bool wasActive = activeInHierarchy_;
     activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (activeInHierarchy_ && !wasActive) runtime_->startsDue_ = true;
     for (auto& child : children_) child->RefreshActive();
 }
 

@@ -53,7 +53,11 @@ Object* FindActive(Object& o, std::string_view name) {
 }  // namespace
 
 Runtime::Runtime(std::unique_ptr<Clock> clock, SettingsStore settings)
-    : clock_(std::move(clock)), settings_(std::move(settings)), previous_(current) {
+    : clock_(std::move(clock)),
+      settings_(std::move(settings)),
+      updaters_(&Component::updateSlot_),
+      fixedUpdaters_(&Component::fixedSlot_),
+      previous_(current) {
     current = this;
 }
 
@@ -73,29 +77,16 @@ Runtime& Runtime::Current() {
 }
 
 void Runtime::Register(Component& component) {
-    if (component.hooks_ & Component::kUpdateHook) {
-        component.updateSlot_ = updaters_.size();
-        updaters_.push_back(&component);
-    }
-    if (component.hooks_ & Component::kFixedUpdateHook) {
-        component.fixedSlot_ = fixedUpdaters_.size();
-        fixedUpdaters_.push_back(&component);
-    }
+    if (component.hooks_ & Component::kUpdateHook) updaters_.Add(component);
+    if (component.hooks_ & Component::kFixedUpdateHook) fixedUpdaters_.Add(component);
     unstarted_.push_back(&component);
+    startsDue_ = true;
     if (component.object().activeInHierarchy()) Wake(component);
 }
 
 void Runtime::Unregister(Component& component) {
-    if (component.updateSlot_ < updaters_.size() &&
-        updaters_[component.updateSlot_] == &component) {
-        updaters_[component.updateSlot_] = nullptr;
-        frameListsHaveHoles_ = true;
-    }
-    if (component.fixedSlot_ < fixedUpdaters_.size() &&
-        fixedUpdaters_[component.fixedSlot_] == &component) {
-        fixedUpdaters_[component.fixedSlot_] = nullptr;
-        frameListsHaveHoles_ = true;
-    }
+    updaters_.Remove(component);
+    fixedUpdaters_.Remove(component);
     std::erase(unstarted_, &component);
 }
 
@@ -106,8 +97,10 @@ void Runtime::Wake(Component& component) {
 }
 
 void Runtime::StartPending() {
-    // Only components that have not started are looked at; Start may register more, which
-    // start in this same pass as before.
+    // Only components that have not started are looked at, and only after one may have become
+    // able to (registered, activated, enabled); Start may register more, which start in this
+    // same pass.
+    if (!std::exchange(startsDue_, false)) return;
     for (std::size_t i = 0; i < unstarted_.size(); ++i) {
         Component* c = unstarted_[i];
         if (!c || c->started_ || !c->awakened_ || !c->isActiveAndEnabled()) continue;
@@ -117,13 +110,11 @@ void Runtime::StartPending() {
     std::erase_if(unstarted_, [](Component* c) { return !c || c->started_; });
 }
 
-void Runtime::CallFrameHook(std::vector<Component*>& list, void (Component::*hook)()) {
-    const std::size_t count = list.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = list[i];
-        if (!c || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy()) continue;
-        Guarded(*c, "frame hook", [&] { (c->*hook)(); });
-    }
+void Runtime::CallFrameHook(FrameList& list, void (Component::*hook)()) {
+    list.Visit([hook](Component& c) {
+        if (!c.started_ || !c.enabled_ || !c.object_->activeInHierarchy()) return;
+        Guarded(c, "frame hook", [&] { (c.*hook)(); });
+    });
 }
 
 void Runtime::Frame() {
@@ -141,6 +132,7 @@ void Runtime::Frame() {
     while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         time_.deltaTime = time_.fixedDeltaTime;
+        scheduler_.WakeDue(time_.time, [this](Component& c) { fixedUpdaters_.SetWanted(c, true); });
         CallFrameHook(fixedUpdaters_, &Component::FixedUpdate);
     }
     time_.deltaTime = frameDelta;
@@ -168,13 +160,8 @@ bool Runtime::RunUntil(const std::function<bool()>& done, double maxSeconds) {
 void Runtime::EndOfFrame() {
     DestroyPending();
     if (!pendingScene_.empty()) LoadSceneNow(std::exchange(pendingScene_, {}));
-    if (frameListsHaveHoles_) {
-        std::erase(updaters_, nullptr);
-        for (std::size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->updateSlot_ = i;
-        std::erase(fixedUpdaters_, nullptr);
-        for (std::size_t i = 0; i < fixedUpdaters_.size(); ++i) fixedUpdaters_[i]->fixedSlot_ = i;
-        frameListsHaveHoles_ = false;
-    }
+    updaters_.Compact();
+    fixedUpdaters_.Compact();
     settings_.Flush();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FrameList.hpp"
 #include "engine/Input.hpp"
 #include "engine/MainThreadQueue.hpp"
 #include "engine/NetworkStatus.hpp"
@@ -92,7 +93,7 @@ class Runtime {
     void Unregister(Component& component);
     void Wake(Component& component);
     void StartPending();
-    void CallFrameHook(std::vector<Component*>& list, void (Component::*hook)());
+    void CallFrameHook(FrameList& list, void (Component::*hook)());
     void EndOfFrame();
     void DestroyPending();
     void DestroyTree(std::unique_ptr<Object> object);
@@ -116,10 +117,10 @@ class Runtime {
     bool building_ = false;
     std::vector<std::unique_ptr<Object>> sceneRoots_;
     std::vector<std::unique_ptr<Object>> survivorRoots_;
-    std::vector<Component*> updaters_;       // the registered components that have Update
-    std::vector<Component*> fixedUpdaters_;  // ... and those that have FixedUpdate
-    std::vector<Component*> unstarted_;      // registered components whose Start has not run
-    bool frameListsHaveHoles_ = false;       // emptied slots are compacted at the frame's end
+    FrameList updaters_;                 // the registered components that have Update
+    FrameList fixedUpdaters_;            // ... and those that have FixedUpdate
+    std::vector<Component*> unstarted_;  // registered components whose Start has not run
+    bool startsDue_ = false;             // set when one of them may have become able to start
     std::vector<Ref<Object>> destroyQueue_;
     Runtime* previous_;
 };

@@ -126,4 +126,23 @@ void Scheduler::CallDue(double now) {
     }
 }
 
+void Scheduler::WakeAt(Component& owner, double due) {
+    wakeUps_.push_back(WakeUp{due, ++wakeSerial_, &owner});
+    std::push_heap(wakeUps_.begin(), wakeUps_.end(), LaterWakeUp{});
+}
+
+void Scheduler::WakeDue(double now, const std::function<void(Component&)>& wake) {
+    while (!wakeUps_.empty() && wakeUps_.front().due <= now + kTimeEpsilon) {
+        std::pop_heap(wakeUps_.begin(), wakeUps_.end(), LaterWakeUp{});
+        Component& owner = *wakeUps_.back().owner;
+        wakeUps_.pop_back();
+        wake(owner);
+    }
+}
+
+void Scheduler::ForgetWakes(const Component& owner) {
+    if (std::erase_if(wakeUps_, [&](const WakeUp& w) { return w.owner == &owner; }) > 0)
+        std::make_heap(wakeUps_.begin(), wakeUps_.end(), LaterWakeUp{});
+}
+
 }  // namespace engine

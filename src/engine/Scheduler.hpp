@@ -30,6 +30,12 @@ class Scheduler {
     void CallDue(double now);
     std::size_t pendingCalls() const { return calls_.size() - freeSlots_.size(); }
 
+    /// Asks for `owner`'s fixed steps to be turned on again once game time reaches `due`.
+    void WakeAt(Component& owner, double due);
+    /// Hands `wake` each component whose wake-up is due by `now`, earliest first.
+    void WakeDue(double now, const std::function<void(Component&)>& wake);
+    void ForgetWakes(const Component& owner);
+
   private:
     struct Running {
         const Component* owner;
@@ -58,6 +64,16 @@ class Scheduler {
             return a.due != b.due ? a.due > b.due : a.serial > b.serial;
         }
     };
+    struct WakeUp {
+        double due;
+        std::uint64_t serial;
+        Component* owner;
+    };
+    struct LaterWakeUp {
+        bool operator()(const WakeUp& a, const WakeUp& b) const {
+            return a.due != b.due ? a.due > b.due : a.serial > b.serial;
+        }
+    };
     void Free(std::uint32_t slot);
     void Settle(Running& entry, double now, std::uint64_t frame);
 
@@ -67,6 +83,8 @@ class Scheduler {
     std::vector<std::uint32_t> freeSlots_;
     std::vector<Key> heap_;
     std::uint64_t callSerial_ = 0;
+    std::vector<WakeUp> wakeUps_;  // a heap, the earliest on top
+    std::uint64_t wakeSerial_ = 0;
 };
 
 }  // namespace engine

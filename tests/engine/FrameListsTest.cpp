@@ -1,7 +1,10 @@
-// The frame loop's bookkeeping: only components with frame hooks are visited, the activity
-// of objects in the hierarchy follows every change, and delayed calls keep their order.
+// The frame loop's bookkeeping: only components with frame hooks are visited, and of those
+// only the ones that want their visits, in the order they registered; components start once
+// they can; the activity of objects in the hierarchy follows every change, and delayed calls
+// keep their order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,123 @@ TEST(FrameLists, DestroyedComponentsLeaveTheListsCleanly) {
     counts.updates = 0;
     runtime.Frame();
     EXPECT_EQ(counts.updates, 3);
+}
+
+// Appends its name to a shared trace at each fixed step; `onStep` runs after.
+struct Tracer : engine::Behaviour<Tracer> {
+    std::string* trace = nullptr;
+    char name = '?';
+    std::function<void()> onStep;
+    void FixedUpdate() override {
+        *trace += name;
+        if (onStep) onStep();
+    }
+};
+
+// Frames of one fixed step each.
+struct Tracers {
+    engine::Runtime runtime{std::make_unique<engine::VirtualClock>(0.02)};
+    std::string trace;
+    std::vector<Tracer*> tracers;
+    explicit Tracers(const std::string& names) {
+        for (char name : names) {
+            auto& t = runtime.CreateObject(std::string(1, name)).AddComponent<Tracer>();
+            t.trace = &trace;
+            t.name = name;
+            tracers.push_back(&t);
+        }
+        runtime.Frame();  // start them
+        trace.clear();
+    }
+    // The trace of the next frame's fixed step.
+    std::string Step() {
+        trace.clear();
+        runtime.Frame();
+        return trace;
+    }
+};
+
+TEST(FrameLists, ComponentsThatTurnTheirVisitsOffAreSkippedAndKeepTheirPlace) {
+    Tracers t("abcd");
+    EXPECT_EQ(t.Step(), "abcd");
+    t.tracers[1]->WantFixedUpdate(false);
+    t.tracers[3]->WantFixedUpdate(false);
+    EXPECT_EQ(t.Step(), "ac");
+    t.tracers[3]->WantFixedUpdate(true);
+    t.tracers[1]->WantFixedUpdate(true);
+    EXPECT_EQ(t.Step(), "abcd");
+    // Places stay right when emptied ones are closed at the end of a frame.
+    t.tracers[1]->WantFixedUpdate(false);
+    t.tracers[0]->object().Destroy();
+    t.runtime.Frame();
+    auto& late = t.runtime.CreateObject("e").AddComponent<Tracer>();
+    late.trace = &t.trace;
+    late.name = 'e';
+    t.runtime.Frame();
+    t.tracers[1]->WantFixedUpdate(true);
+    EXPECT_EQ(t.Step(), "bcde");
+}
+
+TEST(FrameLists, ATurnOnDuringAPassCountsInItOnlyAheadOfThePassesPlace) {
+    Tracers t("abc");
+    t.tracers[0]->WantFixedUpdate(false);
+    t.tracers[2]->WantFixedUpdate(false);
+    t.tracers[1]->onStep = [&] {
+        t.tracers[0]->WantFixedUpdate(true);
+        t.tracers[2]->WantFixedUpdate(true);
+        t.tracers[1]->WantFixedUpdate(false);
+    };
+    EXPECT_EQ(t.Step(), "bc");
+    EXPECT_EQ(t.Step(), "ac");
+}
+
+TEST(FrameLists, AWakeUpTurnsTheFixedStepsOnAtTheFirstStepAtOrAfterItsTime) {
+    Tracers t("ab");
+    Tracer& sleeper = *t.tracers[1];
+    sleeper.WantFixedUpdate(false);
+    const double wakeAt = t.runtime.time().time + 0.1;
+    sleeper.WakeFixedUpdateAt(wakeAt);
+    std::vector<double> seen;
+    sleeper.onStep = [&] { seen.push_back(t.runtime.time().time); };
+    t.runtime.Advance(0.3);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.front() + 1e-9, wakeAt);
+    EXPECT_LT(seen.front(), wakeAt + t.runtime.time().fixedDeltaTime);
+    EXPECT_EQ(t.Step(), "ab") << "woken, it stays on";
+    // A wake-up of a destroyed component is dropped with it.
+    t.tracers[0]->WantFixedUpdate(false);
+    t.tracers[0]->WakeFixedUpdateAt(t.runtime.time().time + 0.05);
+    t.tracers[0]->object().Destroy();
+    t.runtime.Advance(0.2);
+    EXPECT_EQ(t.Step(), "b");
+}
+
+TEST(FrameLists, ComponentsStartOnceTheyCanWhateverMadeThemAble) {
+    engine::Runtime runtime;
+    Counts counts;
+    engine::Object& off = runtime.CreateObject("off");
+    off.SetActive(false);
+    off.AddComponent<StartOnly>().counts = &counts;
+    engine::Object& parked = runtime.CreateObject("parked");
+    parked.SetActive(false);
+    engine::Object& moved = parked.CreateChild("moved");
+    moved.AddComponent<StartOnly>().counts = &counts;
+    auto& disabled = runtime.CreateObject("disabled").AddComponent<StartOnly>();
+    disabled.counts = &counts;
+    disabled.SetEnabled(false);
+    runtime.Advance(0.1);
+    EXPECT_EQ(counts.starts, 0);
+    off.SetActive(true);
+    runtime.Frame();
+    EXPECT_EQ(counts.starts, 1) << "activated";
+    moved.SetParent(nullptr);
+    runtime.Frame();
+    EXPECT_EQ(counts.starts, 2) << "moved under an active parent";
+    disabled.SetEnabled(true);
+    runtime.Frame();
+    EXPECT_EQ(counts.starts, 3) << "enabled";
+    runtime.Advance(0.1);
+    EXPECT_EQ(counts.starts, 3);
 }
 
 TEST(FrameLists, ActivityInTheHierarchyFollowsEveryChange) {
