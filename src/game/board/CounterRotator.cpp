@@ -6,9 +6,12 @@
 namespace quartet {
 
 void CounterRotator::Update() {
-    if (hasRotated || !rotator || rotator->rotationValue == 0) return;
-    hasRotated = true;
-    object().Rotate(-float(rotator->rotationValue));
+    if (!hasRotated) {
+        if (!rotator || rotator->rotationValue == 0) return;
+        hasRotated = true;
+        object().Rotate(-float(rotator->rotationValue));
+    }
+    WantUpdate(false);  // nothing more to do, frame after frame
 }
 
 }  // namespace quartet

@@ -210,6 +210,11 @@ void SquareController::PositionChildren() {
     }
 }
 
+void SquareController::IncreaseChildCount() {
+    ++childCount;
+    WantFixedUpdate(true);
+}
+
 void SquareController::SpawnChild(engine::Object& child) {
     auto* old = child.parent() ? child.parent()->GetComponent<SquareController>() : nullptr;
     child.SetParent(&object(), true);

@@ -87,7 +87,7 @@ class SquareController : public engine::Behaviour<SquareController> {
     int GetChildCount() const { return childCount; }
     void SetPrevSquare(SquareController* cell) { prevSquare = cell; }
     void ReduceChildCount() { --childCount; }
-    void IncreaseChildCount() { ++childCount; }
+    void IncreaseChildCount();
 
     /// Whether this is a yard cell (its entry is set).
     bool IsYard() const { return bool(entry); }
@@ -117,6 +117,7 @@ class SquareController : public engine::Behaviour<SquareController> {
   private:
     engine::Sequence Continue();
     void RunDueSignals();
+    void SleepWhenIdle();
     // Every fixed step that finds the cell holding pieces and not signalling schedules a
     // signal check one second later; checks are this often, so they queue here rather than
     // as the engine's delayed calls.

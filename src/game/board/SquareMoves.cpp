@@ -256,6 +256,7 @@ void SquareController::SignalMovableChildren() {
         made.SetActive(true);
         circle = &made;
         signaling = true;
+        WantFixedUpdate(true);
         return;
     }
     if (circle) circle->Destroy();
@@ -273,11 +274,20 @@ void SquareController::FixedUpdate() {
     } else if (signaling) {
         SignalMovableChildren();
     }
+    SleepWhenIdle();
     if (mainDirection != -1 || childCount != 4 || object().childCount() == 0) return;
     PieceController* first = PieceController::Of(object().GetChild(0));
     if (!first) return;
     if (GameSetting::IsRanked(first->Color())) return;
     if (first->myDice) first->myDice->SetWinner();
+}
+
+void SquareController::SleepWhenIdle() {
+    // Without pieces or signal a fixed step only runs the checks that fall due, so the cell
+    // sleeps until the next one; a piece arriving or a signal shown wakes it.
+    if (childCount > 0 || signaling) return;
+    WantFixedUpdate(false);
+    if (!signalDue_.empty()) WakeFixedUpdateAt(signalDue_.front());
 }
 
 }  // namespace quartet
