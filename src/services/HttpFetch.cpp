@@ -3,6 +3,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <charconv>
 #include <memory>
 
 namespace services {
@@ -13,18 +14,20 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 
 void FetchHttp(net::io_context& ioc, const std::string& host, unsigned short port,
-               const std::string& target, std::function<void(int, std::string)> done) {
+               const std::string& target, std::function<void(int, std::string)> done,
+               std::size_t maxBytes) {
     struct Fetch {
         explicit Fetch(net::io_context& ioc) : stream(ioc), resolver(ioc) {}
         beast::tcp_stream stream;
         beast::flat_buffer buffer;
         http::request<http::empty_body> request;
-        http::response<http::string_body> response;
+        http::response_parser<http::string_body> response;
         tcp::resolver resolver;
     };
     auto f = std::make_shared<Fetch>(ioc);
     f->request = {http::verb::get, target, 11};
     f->request.set(http::field::host, host);
+    f->response.body_limit(maxBytes);
     f->stream.expires_after(std::chrono::seconds(10));
     auto fail = [done](beast::error_code) { done(0, {}); };
     f->resolver.async_resolve(
@@ -39,12 +42,36 @@ void FetchHttp(net::io_context& ioc, const std::string& host, unsigned short por
                         http::async_read(f->stream, f->buffer, f->response,
                                          [f, done, fail](beast::error_code ec, std::size_t) {
                                              if (ec) return fail(ec);
-                                             done(int(f->response.result_int()),
-                                                  std::move(f->response.body()));
+                                             auto& message = f->response.get();
+                                             done(int(message.result_int()),
+                                                  std::move(message.body()));
                                          });
                     });
             });
         });
+}
+
+std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "http://";
+    if (!url.starts_with(kScheme)) return std::nullopt;
+    url.remove_prefix(kScheme.size());
+    HttpUrl out;
+    const auto slash = url.find('/');
+    std::string_view authority = url.substr(0, slash);
+    if (slash != std::string_view::npos) out.target = std::string(url.substr(slash));
+    if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+        const auto digits = authority.substr(colon + 1);
+        unsigned port = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+        if (ec != std::errc() || end != digits.data() + digits.size() || port == 0 || port > 65535)
+            return std::nullopt;
+        out.port = static_cast<unsigned short>(port);
+        authority = authority.substr(0, colon);
+    }
+    if (authority.empty() || authority.find_first_of("@ ") != std::string_view::npos)
+        return std::nullopt;
+    out.host = std::string(authority);
+    return out;
 }
 
 }  // namespace services

@@ -1,7 +1,9 @@
 #pragma once
 // One plain HTTP GET on an I/O context (profile pictures from the service host).
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
 
@@ -10,8 +12,19 @@
 namespace services {
 
 /// Fetches `target` from host:port; `done` gets (status, body) on the context's thread,
-/// status 0 when the host cannot be reached or the answer does not arrive in 10 s.
+/// status 0 when the host cannot be reached, the answer does not arrive in 10 s or its body
+/// is longer than `maxBytes`.
 void FetchHttp(boost::asio::io_context& ioc, const std::string& host, unsigned short port,
-               const std::string& target, std::function<void(int, std::string)> done);
+               const std::string& target, std::function<void(int, std::string)> done,
+               std::size_t maxBytes = 8 * 1024 * 1024);
+
+/// The parts of a plain "http://host[:port]/target" URL.
+struct HttpUrl {
+    std::string host;
+    unsigned short port = 80;
+    std::string target = "/";
+};
+/// Splits `url`; none for any other scheme or a malformed URL.
+std::optional<HttpUrl> ParseHttpUrl(std::string_view url);
 
 }  // namespace services

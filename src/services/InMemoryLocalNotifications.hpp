@@ -1,0 +1,30 @@
+#pragma once
+// Local notifications kept in memory, for tests: what is due is "shown" into a list.
+#include "services/LocalNotifications.hpp"
+#include "services/PendingNotifications.hpp"
+
+namespace services {
+
+class InMemoryLocalNotifications : public LocalNotifications {
+  public:
+    void Initialize(std::vector<NotificationChannel> channels) override;
+    std::optional<Notification> CreateNotification() override;
+    std::optional<PendingNotification> ScheduleNotification(const Notification& n) override;
+    void SetReschedule(int id, bool reschedule) override;
+    void CancelAllNotifications() override;
+    std::vector<PendingNotification> Pending() const override { return list_.pending; }
+
+    /// Shows what is due at `now`.
+    void DeliverDue(WallClock::time_point now);
+    /// The channels registered.
+    const std::vector<NotificationChannel>& channels() const { return list_.channels; }
+    /// Everything shown so far.
+    const std::vector<PendingNotification>& delivered() const { return delivered_; }
+
+  private:
+    bool initialized_ = false;
+    PendingNotifications list_;
+    std::vector<PendingNotification> delivered_;
+};
+
+}  // namespace services

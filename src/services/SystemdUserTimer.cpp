@@ -1,0 +1,78 @@
+#include "services/SystemdUserTimer.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+extern char** environ;
+
+namespace services {
+namespace {
+
+// A stable short name for the data directory, so two homes keep two timers.
+std::string UnitName(const std::filesystem::path& dataDir) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : dataDir.string()) hash = (hash ^ c) * 16777619u;
+    char name[40];
+    std::snprintf(name, sizeof name, "quartet-notifications-%08x", hash);
+    return name;
+}
+
+std::string CalendarUtc(WallClock::time_point t) {
+    const std::time_t seconds = WallClock::to_time_t(t);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return text;
+}
+
+}  // namespace
+
+SystemdUserTimer::SystemdUserTimer(std::filesystem::path executable, std::filesystem::path dataDir,
+                                   Runner runner)
+    : executable_(std::move(executable)),
+      dataDir_(std::move(dataDir)),
+      runner_(std::move(runner)),
+      unit_(UnitName(dataDir_)) {}
+
+void SystemdUserTimer::Arm(std::optional<WallClock::time_point> due) {
+    runner_({"systemctl", "--user", "stop", unit_ + ".timer"});
+    if (!due) return;
+    runner_({"systemd-run", "--user", "--quiet", "--collect", "--unit=" + unit_,
+             "--on-calendar=" + CalendarUtc(*due), "--timer-property=AccuracySec=1s",
+             "--setenv=QUARTET_HOME=" + dataDir_.string(), executable_.string(),
+             "--deliver-notifications"});
+}
+
+bool SystemdUserTimer::UserManagerRuns() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(runtime) / "systemd" / "private", ec);
+}
+
+bool SystemdUserTimer::RunQuietly(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace services

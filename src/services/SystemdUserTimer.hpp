@@ -1,0 +1,39 @@
+#pragma once
+// Wakes `quartet --deliver-notifications` at the next due time through a transient timer
+// of the user's service manager (systemd-run --user), when one runs.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/LocalNotifications.hpp"
+
+namespace services {
+
+class SystemdUserTimer {
+  public:
+    /// Runs a command line; true when it succeeded.
+    using Runner = std::function<bool(const std::vector<std::string>& argv)>;
+
+    /// Timers for the game at `executable` with data in `dataDir`, run through `runner`.
+    SystemdUserTimer(std::filesystem::path executable, std::filesystem::path dataDir,
+                     Runner runner);
+    /// Replaces the timer with one at `due`; none only removes it.
+    void Arm(std::optional<WallClock::time_point> due);
+    /// The timer unit's name (one per data directory).
+    const std::string& unit() const { return unit_; }
+
+    /// True when the user's service manager runs.
+    static bool UserManagerRuns();
+    /// Starts `argv` with its output discarded and waits for it.
+    static bool RunQuietly(const std::vector<std::string>& argv);
+
+  private:
+    std::filesystem::path executable_;
+    std::filesystem::path dataDir_;
+    Runner runner_;
+    std::string unit_;
+};
+
+}  // namespace services

@@ -1,0 +1,33 @@
+#pragma once
+// Advertisements from any VAST 4 ad server over plain HTTP, fetched on a background thread;
+// results reach the main thread through its queue.
+#include <memory>
+#include <string>
+
+#include "engine/MainThreadQueue.hpp"
+#include "services/AdSource.hpp"
+
+namespace services {
+
+class VastAdSource : public AdSource {
+  public:
+    /// `tagUrl` is the ad tag; "{unit}" in it stands for the ad unit asked for.
+    VastAdSource(std::string tagUrl, engine::MainThreadQueue& queue);
+    ~VastAdSource() override;
+    VastAdSource(const VastAdSource&) = delete;
+    VastAdSource& operator=(const VastAdSource&) = delete;
+
+    void Start(std::function<void()> done) override;
+    void Fetch(const std::string& unit, AdFormat format, Done done) override;
+
+    /// The ad tag for `unit`.
+    std::string TagFor(const std::string& unit) const;
+
+  private:
+    struct Impl;
+    std::string tagUrl_;
+    engine::MainThreadQueue& queue_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace services

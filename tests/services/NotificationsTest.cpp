@@ -1,0 +1,184 @@
+// Desktop notifications against a private session bus with a recording notification
+// service; the durable store; the wake-up timer's command lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "services/DesktopNotifications.hpp"
+#include "services/InMemoryLocalNotifications.hpp"
+#include "support/ErrorLog.hpp"
+#include "support/PrivateSessionBus.hpp"
+#include "support/ServerProcess.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using services::DesktopNotificationOptions;
+using services::DesktopNotifications;
+using services::Notification;
+using services::WallClock;
+
+Notification Reminder(WallClock::time_point at, std::string title = "Get back to the game!") {
+    Notification n;
+    n.Title = std::move(title);
+    n.Body = "Notification from my Game";
+    n.Group = "notification_channel_id";
+    n.DeliveryTime = at;
+    return n;
+}
+
+class DesktopNotificationsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_TRUE(server.Ready());
+    }
+    DesktopNotificationOptions Options(bool background = false) {
+        DesktopNotificationOptions o;
+        o.directory = dir.Path();
+        o.busAddress = bus.address();
+        o.deliverInBackground = background;
+        return o;
+    }
+    testsupport::TempDir dir;
+    testsupport::PrivateSessionBus bus{dir.Path()};
+    testsupport::RecordingNotificationServer server{bus.address()};
+};
+
+TEST_F(DesktopNotificationsTest, ShowsWhatIsDueOnTheBusAndForgetsIt) {
+    DesktopNotifications manager(Options());
+    manager.Initialize({{"notification_channel_id", "Get back to the game!", "desc"}});
+    const auto now = WallClock::now();
+    const auto soon = manager.ScheduleNotification(Reminder(now + 1h));
+    const auto later = manager.ScheduleNotification(Reminder(now + 72h, "Later"));
+    ASSERT_TRUE(soon && later);
+    EXPECT_NE(soon->Id, later->Id);
+
+    EXPECT_EQ(manager.DeliverDue(now), 0);
+    EXPECT_EQ(manager.DeliverDue(now + 2h), 1);
+    const auto shown = server.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].summary, "Get back to the game!");
+    EXPECT_EQ(shown[0].body, "Notification from my Game");
+    EXPECT_EQ(shown[0].app, "Quartet");
+    ASSERT_EQ(manager.Pending().size(), 1u);
+    EXPECT_EQ(manager.Pending()[0].notification.Title, "Later");
+}
+
+TEST_F(DesktopNotificationsTest, ALaterStartShowsWhatBecameDueMeanwhile) {
+    {
+        DesktopNotifications first(Options());
+        first.Initialize({});
+        first.ScheduleNotification(Reminder(WallClock::now() - 1min));
+        EXPECT_EQ(first.Pending().size(), 1u);
+    }
+    EXPECT_TRUE(server.shown().empty());
+    DesktopNotifications second(Options());
+    ASSERT_EQ(server.shown().size(), 1u);
+    EXPECT_TRUE(second.Pending().empty());
+}
+
+TEST_F(DesktopNotificationsTest, TheRunningGameShowsANotificationWhenItFallsDue) {
+    DesktopNotifications manager(Options(true));
+    manager.Initialize({});
+    manager.ScheduleNotification(Reminder(WallClock::now() + 300ms));
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (server.shown().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(server.shown().size(), 1u);
+    EXPECT_TRUE(manager.Pending().empty());
+}
+
+TEST(DesktopNotifications, WithoutASessionBusLogsOnceAndKeepsThePending) {
+    testsupport::TempDir dir;
+    testsupport::ErrorLog errors;
+    DesktopNotificationOptions o;
+    o.directory = dir.Path();
+    o.busAddress = "unix:path=" + (dir.Path() / "no-bus").string();
+    o.deliverInBackground = false;
+    DesktopNotifications manager(o);
+    manager.Initialize({});
+    manager.ScheduleNotification(Reminder(WallClock::now() - 1s));
+    EXPECT_EQ(manager.DeliverDue(), 0);
+    EXPECT_EQ(manager.DeliverDue(), 0);
+    EXPECT_EQ(manager.Pending().size(), 1u);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    EXPECT_NE(errors.lines[0].find("no D-Bus session bus"), std::string::npos);
+}
+
+TEST(NotificationStore, ADamagedStoreIsSetAsideAndLogged) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.Path() / "notifications.json") << "{\"pending\": [ {broken";
+    testsupport::ErrorLog errors;
+    services::NotificationStore store(dir.Path());
+    EXPECT_TRUE(store.Read().pending.empty());
+    ASSERT_EQ(errors.lines.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "notifications.json.corrupt"));
+    store.Update([](auto& list) { list.Add(Reminder(WallClock::now())); });
+    EXPECT_EQ(services::NotificationStore(dir.Path()).Read().pending.size(), 1u);
+}
+
+TEST(NotificationStore, KeepsEveryFieldAcrossAReadBack) {
+    testsupport::TempDir dir;
+    services::NotificationStore store(dir.Path());
+    Notification n = Reminder(WallClock::time_point(std::chrono::seconds(1'800'000'000)));
+    n.SmallIcon = "small";
+    n.BadgeNumber = 3;
+    store.Update([&](auto& list) {
+        list.channels.push_back({"id", "name", "description"});
+        list.SetReschedule(list.Add(n).Id, true);
+    });
+    const auto read = store.Read();
+    ASSERT_EQ(read.pending.size(), 1u);
+    const auto& p = read.pending[0];
+    EXPECT_TRUE(p.Reschedule);
+    EXPECT_EQ(p.notification.DeliveryTime, n.DeliveryTime);
+    EXPECT_EQ(p.notification.SmallIcon, "small");
+    EXPECT_EQ(p.notification.BadgeNumber, 3);
+    EXPECT_EQ(read.channels.at(0).Description, "description");
+    EXPECT_EQ(read.nextId, 2);
+}
+
+TEST(SystemdUserTimer, ReplacesTheTimerWithOneAtTheNextDueTime) {
+    std::vector<std::vector<std::string>> ran;
+    services::SystemdUserTimer timer("/opt/quartet", "/home/u/q", [&](const auto& argv) {
+        ran.push_back(argv);
+        return true;
+    });
+    timer.Arm(WallClock::time_point(std::chrono::seconds(1'800'000'000)));
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[0],
+              (std::vector<std::string>{"systemctl", "--user", "stop", timer.unit() + ".timer"}));
+    const std::vector<std::string> expected{"systemd-run",
+                                            "--user",
+                                            "--quiet",
+                                            "--collect",
+                                            "--unit=" + timer.unit(),
+                                            "--on-calendar=2027-01-15 08:00:00 UTC",
+                                            "--timer-property=AccuracySec=1s",
+                                            "--setenv=QUARTET_HOME=/home/u/q",
+                                            "/opt/quartet",
+                                            "--deliver-notifications"};
+    EXPECT_EQ(ran[1], expected);
+    ran.clear();
+    timer.Arm(std::nullopt);
+    EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST(InMemoryLocalNotifications, NothingBeforeInitializeAndDueOnesDelivered) {
+    services::InMemoryLocalNotifications manager;
+    EXPECT_FALSE(manager.CreateNotification());
+    manager.Initialize({{"c", "n", "d"}});
+    ASSERT_TRUE(manager.CreateNotification());
+    const auto now = WallClock::now();
+    manager.ScheduleNotification(Reminder(now + 1min));
+    manager.ScheduleNotification(Reminder(now + 3 * 24h));
+    manager.DeliverDue(now + 2min);
+    EXPECT_EQ(manager.delivered().size(), 1u);
+    EXPECT_EQ(manager.Pending().size(), 1u);
+    manager.CancelAllNotifications();
+    EXPECT_TRUE(manager.Pending().empty());
+}
+
+}  // namespace

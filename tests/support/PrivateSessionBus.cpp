@@ -1,0 +1,110 @@
+#include "support/PrivateSessionBus.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+extern char** environ;
+
+namespace testsupport {
+
+PrivateSessionBus::PrivateSessionBus(const std::filesystem::path& directory) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const std::string listen = "--address=unix:path=" + (directory / "bus").string();
+    const char* argv[] = {"dbus-daemon", "--session",         "--nofork", listen.c_str(),
+                          "--nopidfile", "--print-address=1", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int r =
+        posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (r != 0) {
+        pid_ = -1;
+        close(out[0]);
+        return;
+    }
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    address_ = line;
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+namespace {
+
+int OnNotify(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+    unsigned replaces = 0;
+    int r = sd_bus_message_read(m, "susss", &app, &replaces, &icon, &summary, &body);
+    if (r < 0) return r;
+    static_cast<RecordingNotificationServer*>(userdata)->Record({app, icon, summary, body});
+    return sd_bus_reply_method_return(m, "u", 1u);
+}
+
+const sd_bus_vtable kVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", OnNotify, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END};
+
+}  // namespace
+
+RecordingNotificationServer::RecordingNotificationServer(const std::string& address)
+    : thread_([this, address] { Serve(address); }) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!started_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+RecordingNotificationServer::~RecordingNotificationServer() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<RecordingNotificationServer::Shown> RecordingNotificationServer::shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+void RecordingNotificationServer::Record(Shown s) {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(std::move(s));
+}
+
+void RecordingNotificationServer::Serve(std::string address) {
+    sd_bus* bus = nullptr;
+    sd_bus_slot* slot = nullptr;
+    bool ok = sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 &&
+              sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0 &&
+              sd_bus_add_object_vtable(bus, &slot, "/org/freedesktop/Notifications",
+                                       "org.freedesktop.Notifications", kVtable, this) >= 0 &&
+              sd_bus_request_name(bus, "org.freedesktop.Notifications", 0) >= 0;
+    ready_ = ok;
+    started_ = true;
+    while (ok && !stop_) {
+        const int r = sd_bus_process(bus, nullptr);
+        if (r < 0) break;
+        if (r == 0) sd_bus_wait(bus, 50'000);
+    }
+    sd_bus_slot_unref(slot);
+    sd_bus_flush_close_unref(bus);
+}
+
+}  // namespace testsupport
