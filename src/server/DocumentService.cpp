@@ -68,7 +68,8 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
         if (auto* error = failed) {
             c->Send(protocol::Encode(protocol::MakeErrorResponse(id, *error)));
         } else {
-            c->Send(protocol::Encode(protocol::MakeResponse(id, std::move(std::get<Value>(result)))));
+            c->Send(
+                protocol::Encode(protocol::MakeResponse(id, std::move(std::get<Value>(result)))));
         }
     };
     try {
@@ -200,25 +201,24 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
         ++inflight_;
     }
     auto started = std::chrono::steady_clock::now();
-    store_.Commit(std::move(batch),
-                  [this, reply, started, extra = std::move(extra)](CommitResult result) mutable {
-                      Settled settled{*this};
-                      commitLatency_.Observe(std::chrono::duration<double>(
-                                                 std::chrono::steady_clock::now() - started)
-                                                 .count());
-                      if (auto* error = std::get_if<Error>(&result)) return reply(*error);
-                      auto& changes = std::get<std::vector<Change>>(result);
-                      extra["version"] = changes.empty() ? 0 : changes.front().version;
-                      reply(std::move(extra));
-                      // Listeners are served at once, in commit order, with no hand-off;
-                      // push delivery reads the store, so it goes to the fan-out thread.
-                      try {
-                          hub_.Publish(changes);
-                      } catch (const std::exception& e) {
-                          engine::LogError(std::string("listener delivery failed: ") + e.what());
-                      }
-                      Fanout(std::move(changes), false);
-                  });
+    store_.Commit(std::move(batch), [this, reply, started,
+                                     extra = std::move(extra)](CommitResult result) mutable {
+        Settled settled{*this};
+        commitLatency_.Observe(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        if (auto* error = std::get_if<Error>(&result)) return reply(*error);
+        auto& changes = std::get<std::vector<Change>>(result);
+        extra["version"] = changes.empty() ? 0 : changes.front().version;
+        reply(std::move(extra));
+        // Listeners are served at once, in commit order, with no hand-off;
+        // push delivery reads the store, so it goes to the fan-out thread.
+        try {
+            hub_.Publish(changes);
+        } catch (const std::exception& e) {
+            engine::LogError(std::string("listener delivery failed: ") + e.what());
+        }
+        Fanout(std::move(changes), false);
+    });
 }
 
 DocumentService::Settled::~Settled() {

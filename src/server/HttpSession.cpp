@@ -1,5 +1,6 @@
 #include "server/HttpSession.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/Log.hpp"
@@ -45,7 +46,7 @@ std::optional<std::string> QueryParam(std::string_view query, std::string_view k
 }
 
 std::shared_ptr<http::response<http::string_body>> PlainAnswer(http::status status,
-                                                              unsigned version, std::string body) {
+                                                               unsigned version, std::string body) {
     auto res = std::make_shared<http::response<http::string_body>>(status, version);
     res->set(http::field::server, "quartet-server");
     res->set(http::field::content_type, "text/plain");
@@ -61,6 +62,17 @@ bool IsPictureId(std::string_view id) {
         if (!std::isalnum(c) && c != '-' && c != '_') return false;
     }
     return true;
+}
+
+// "http://" and the Host the client asked for, when it is a plain host[:port].
+std::string BaseUrl(const http::request<http::string_body>& request) {
+    const auto host = request[http::field::host];
+    const bool plain =
+        !host.empty() && host.size() <= 255 &&
+        std::all_of(host.begin(), host.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+        });
+    return "http://" + (plain ? std::string(host) : std::string("127.0.0.1"));
 }
 
 }  // namespace
@@ -92,6 +104,21 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
         if (!state.MayReadMetrics(remote))
             return answer(http::status::forbidden, "text/plain", "metrics are not served here\n");
         return answer(http::status::ok, "text/plain; version=0.0.4", state.Metrics().Render());
+    }
+    if (path == "/ads/vast")
+        return answer(http::status::ok, "application/xml",
+                      state.Ads().Vast(QueryParam(query, "unit").value_or(""), BaseUrl(request)));
+    if (path == "/ads/track") {
+        const bool known = state.Ads().Track(QueryParam(query, "ad").value_or(""),
+                                             QueryParam(query, "event").value_or(""));
+        return answer(known ? http::status::no_content : http::status::bad_request, "text/plain",
+                      known ? "" : "unknown ad or event\n");
+    }
+    constexpr std::string_view kAdPicture = "/ads/picture/";
+    if (path.starts_with(kAdPicture)) {
+        if (const std::string* png = state.Ads().Picture(path.substr(kAdPicture.size())))
+            return answer(http::status::ok, "image/png", *png);
+        return answer(http::status::not_found, "text/plain", "not found\n");
     }
     if (path == "/login") return answer(http::status::ok, "text/html", kLoginPage);
     if (path == "/social/login") {

@@ -1,5 +1,6 @@
 #pragma once
-// Plain HTTP on the service port: health, avatars, the social login; upgrades to WebSocket.
+// Plain HTTP on the service port: health, metrics, avatars, the social login, house ads;
+// upgrades to WebSocket.
 #include <memory>
 #include <optional>
 

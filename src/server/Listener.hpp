@@ -14,8 +14,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     /// Picks the I/O context (one per thread) that will own the next connection.
     using ContextPicker = std::function<net::io_context&()>;
     /// Binds `endpoint` on `ioc`; throws boost::system::system_error when it cannot.
-    Listener(net::io_context& ioc, ContextPicker pick, tcp::endpoint endpoint,
-             SharedState& state);
+    Listener(net::io_context& ioc, ContextPicker pick, tcp::endpoint endpoint, SharedState& state);
     /// Starts accepting.
     void Run();
     /// Stops accepting.

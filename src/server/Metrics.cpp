@@ -14,8 +14,8 @@ Histogram::Histogram(std::vector<double> bounds)
     : bounds_(std::move(bounds)), counts_(bounds_.size() + 1, 0) {}
 
 void Histogram::Observe(double value) {
-    auto bucket = std::size_t(std::lower_bound(bounds_.begin(), bounds_.end(), value) -
-                              bounds_.begin());
+    auto bucket =
+        std::size_t(std::lower_bound(bounds_.begin(), bounds_.end(), value) - bounds_.begin());
     std::lock_guard lock(mutex_);
     ++counts_[bucket];
     sum_ += value;
@@ -41,8 +41,8 @@ std::vector<double> LatencyBuckets() {
 struct MetricsRegistry::Family {
     std::string help;
     std::string type;
-    using Series = std::variant<std::unique_ptr<Counter>, std::unique_ptr<Gauge>,
-                                std::unique_ptr<Histogram>>;
+    using Series =
+        std::variant<std::unique_ptr<Counter>, std::unique_ptr<Gauge>, std::unique_ptr<Histogram>>;
     std::map<MetricLabels, Series> series;
 };
 
@@ -51,10 +51,14 @@ namespace {
 std::string Escape(const std::string& text, bool quoted) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '"' && quoted) out += "\\\"";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '"' && quoted)
+            out += "\\\"";
+        else
+            out += c;
     }
     return out;
 }
@@ -116,14 +120,12 @@ Gauge& MetricsRegistry::GaugeFor(const std::string& name, const std::string& hel
                                  const MetricLabels& labels) {
     std::lock_guard lock(mutex_);
     auto& series = FamilyFor(name, help, "gauge").series[labels];
-    if (!std::holds_alternative<std::unique_ptr<Gauge>>(series))
-        series = std::make_unique<Gauge>();
+    if (!std::holds_alternative<std::unique_ptr<Gauge>>(series)) series = std::make_unique<Gauge>();
     return *std::get<std::unique_ptr<Gauge>>(series);
 }
 
 Histogram& MetricsRegistry::HistogramFor(const std::string& name, const std::string& help,
-                                         std::vector<double> bounds,
-                                         const MetricLabels& labels) {
+                                         std::vector<double> bounds, const MetricLabels& labels) {
     std::lock_guard lock(mutex_);
     auto& series = FamilyFor(name, help, "histogram").series[labels];
     if (!std::holds_alternative<std::unique_ptr<Histogram>>(series))
@@ -132,8 +134,9 @@ Histogram& MetricsRegistry::HistogramFor(const std::string& name, const std::str
 }
 
 void MetricsRegistry::LimitHit(const std::string& limit, const std::string& what) {
-    auto& hits = CounterFor("quartet_limit_hits_total",
-                            "Requests or connections refused by a cap or rate limit", {{"limit", limit}});
+    auto& hits =
+        CounterFor("quartet_limit_hits_total",
+                   "Requests or connections refused by a cap or rate limit", {{"limit", limit}});
     if (hits.Add() == 0)
         engine::Log("limit reached: " + what + " (logged once; see quartet_limit_hits_total)");
 }

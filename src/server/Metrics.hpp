@@ -18,7 +18,9 @@ using MetricLabels = std::vector<std::pair<std::string, std::string>>;
 class Counter {
   public:
     /// Adds `n` (any thread); returns the count before.
-    std::uint64_t Add(std::uint64_t n = 1) { return value_.fetch_add(n, std::memory_order_relaxed); }
+    std::uint64_t Add(std::uint64_t n = 1) {
+        return value_.fetch_add(n, std::memory_order_relaxed);
+    }
     /// The current count.
     std::uint64_t Value() const { return value_.load(std::memory_order_relaxed); }
 

@@ -83,14 +83,14 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
                       : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     for (int i = 0; i < threads; ++i) d.contexts.push_back(std::make_unique<net::io_context>(1));
     auto pick = [&d]() -> net::io_context& { return *d.contexts[d.next++ % d.contexts.size()]; };
-    d.state = std::make_unique<SharedState>(*d.service, d.options.net);
+    d.state = std::make_unique<SharedState>(*d.service, d.options.net, d.options.adsDir);
     d.state->LimitConnections(descriptors > kReservedDescriptors * 2
                                   ? descriptors - kReservedDescriptors
                                   : descriptors / 2);
     engine::Log("connection capacity " + std::to_string(d.state->Options().maxConnections) +
                 " (open-file limit " + std::to_string(descriptors) + ")");
-    d.listener = std::make_shared<Listener>(*d.contexts[0], pick, ParseEndpoint(d.options.listen),
-                                            *d.state);
+    d.listener =
+        std::make_shared<Listener>(*d.contexts[0], pick, ParseEndpoint(d.options.listen), *d.state);
 }
 
 Server::~Server() = default;

@@ -18,6 +18,7 @@ struct ServerOptions {
     int threads = 0;         ///< 0: up to four
     std::string versionName = "1.0";
     int versionCode = 1;
+    std::string adsDir;  ///< the house-ad creatives; empty: none (every ad request: no fill)
     NetOptions net;
 };
 

@@ -47,14 +47,16 @@ ConnectionSlot::~ConnectionSlot() {
     if (state_) state_->Release(address_);
 }
 
-SharedState::SharedState(DocumentService& service, NetOptions options)
+SharedState::SharedState(DocumentService& service, NetOptions options,
+                         const std::filesystem::path& adsDir)
     : service_(service),
       options_(std::move(options)),
       openGauge_(Metrics().GaugeFor("quartet_connections", "Open client connections")),
       queuedGauge_(Metrics().GaugeFor("quartet_outgoing_queued_bytes",
                                       "Outgoing bytes queued for all connections")),
       accepted_(Metrics().CounterFor("quartet_connections_accepted_total",
-                                     "Client connections admitted since start")) {
+                                     "Client connections admitted since start")),
+      ads_(adsDir, Metrics()) {
     for (auto& origin : options_.allowedOrigins) {
         origin = Lower(origin);
         if (origin.ends_with('/')) origin.pop_back();
@@ -89,8 +91,8 @@ std::optional<ConnectionSlot> SharedState::Admit(const net::ip::address& address
         }
     }
     if (overTotal)
-        Metrics().LimitHit("connections", "connection cap of " +
-                                              std::to_string(options_.maxConnections));
+        Metrics().LimitHit("connections",
+                           "connection cap of " + std::to_string(options_.maxConnections));
     else
         Metrics().LimitHit("connections_per_address",
                            "connection cap of " +
@@ -132,9 +134,9 @@ bool SharedState::ReserveOutgoing(std::size_t bytes) {
     auto before = queuedTotal_.fetch_add(bytes);
     if (before + bytes > options_.maxQueuedBytesTotal) {
         queuedTotal_.fetch_sub(bytes);
-        Metrics().LimitHit("outgoing_total", "total outgoing queue of " +
-                                                 std::to_string(options_.maxQueuedBytesTotal) +
-                                                 " bytes");
+        Metrics().LimitHit(
+            "outgoing_total",
+            "total outgoing queue of " + std::to_string(options_.maxQueuedBytesTotal) + " bytes");
         return false;
     }
     queuedGauge_.Add(std::int64_t(bytes));

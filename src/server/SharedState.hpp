@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/DocumentService.hpp"
+#include "server/HouseAds.hpp"
 #include "server/Metrics.hpp"
 #include "server/Net.hpp"
 
@@ -56,13 +57,17 @@ class ConnectionSlot {
 class SharedState {
   public:
     /// Throws std::invalid_argument for an address in `options` that does not parse.
-    SharedState(DocumentService& service, NetOptions options);
+    /// House ads come from `adsDir` (empty: none).
+    SharedState(DocumentService& service, NetOptions options,
+                const std::filesystem::path& adsDir = {});
     /// The document service.
     DocumentService& Service() { return service_; }
     /// The process's metrics.
     MetricsRegistry& Metrics() { return service_.Metrics(); }
     /// The settings.
     const NetOptions& Options() const { return options_; }
+    /// The house-ad source.
+    HouseAds& Ads() { return ads_; }
     /// Lowers the total connection cap to `capacity` (from the open-file limit).
     void LimitConnections(std::size_t capacity);
     /// A place for a new connection from `address`, or none when a connection cap is reached.
@@ -91,6 +96,7 @@ class SharedState {
     Gauge& openGauge_;
     Gauge& queuedGauge_;
     Counter& accepted_;
+    HouseAds ads_;
 };
 
 /// The address without IPv4-in-IPv6 mapping, so one peer counts as one.

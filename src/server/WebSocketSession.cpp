@@ -42,8 +42,9 @@ void WebSocketSession::OnRead(beast::error_code ec, std::size_t) {
                  .dump());
     } else {
         auto data = buffer_.cdata();
-        state_.Service().Handle(shared_from_this(), std::string_view(static_cast<const char*>(data.data()),
-                                                                data.size()));
+        state_.Service().Handle(
+            shared_from_this(),
+            std::string_view(static_cast<const char*>(data.data()), data.size()));
     }
     buffer_.consume(buffer_.size());
     // Idle connections should not keep the memory of one large message.
@@ -55,10 +56,10 @@ bool WebSocketSession::Reserve(std::size_t bytes) {
     auto before = queuedBytes_.fetch_add(bytes);
     if (before + bytes > state_.Options().maxQueuedBytesPerConnection) {
         queuedBytes_.fetch_sub(bytes);
-        state_.Metrics().LimitHit(
-            "outgoing_per_connection",
-            "outgoing queue of " + std::to_string(state_.Options().maxQueuedBytesPerConnection) +
-                " bytes for one connection");
+        state_.Metrics().LimitHit("outgoing_per_connection",
+                                  "outgoing queue of " +
+                                      std::to_string(state_.Options().maxQueuedBytesPerConnection) +
+                                      " bytes for one connection");
         return false;
     }
     if (!state_.ReserveOutgoing(bytes)) {

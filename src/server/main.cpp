@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
                    "outgoing bytes queued for all connections; a send beyond it closes its "
                    "connection")
         ->capture_default_str();
+    options.adsDir = QUARTET_ADS_DIR;
+    app.add_option("--ads-dir", options.adsDir,
+                   "folder of house-ad creatives (ads.json and pictures); \"\" for none")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     engine::Logger::SetStderrLevel(logLevel == "off"     ? engine::LogLevel::Off
                                    : logLevel == "error" ? engine::LogLevel::Error

@@ -26,7 +26,7 @@ void FetchHttp(net::io_context& ioc, const std::string& host, unsigned short por
     };
     auto f = std::make_shared<Fetch>(ioc);
     f->request = {http::verb::get, target, 11};
-    f->request.set(http::field::host, host);
+    f->request.set(http::field::host, port == 80 ? host : host + ":" + std::to_string(port));
     f->response.body_limit(maxBytes);
     f->stream.expires_after(std::chrono::seconds(10));
     auto fail = [done](beast::error_code) { done(0, {}); };
