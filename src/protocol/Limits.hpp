@@ -5,7 +5,7 @@
 namespace protocol {
 
 /// Protocol version spoken by this build; the client refuses a server with another one.
-inline constexpr int kProtocolVersion = 1;
+inline constexpr int kProtocolVersion = 2;
 /// Largest encoded document body.
 inline constexpr std::size_t kMaxDocumentBytes = 1u << 20;
 /// Largest WebSocket message (a document plus its envelope).

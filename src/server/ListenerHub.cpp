@@ -7,7 +7,15 @@
 namespace server {
 
 using protocol::DocumentEntry;
+using protocol::Path;
 using protocol::Value;
+
+namespace {
+
+// Collections kept up to date after their last listener left.
+constexpr std::size_t kIdleCollections = 8;
+
+}  // namespace
 
 ListenerHub::ListenerHub(Store& store, const AccessRules& rules, MetricsRegistry& metrics)
     : store_(store),
@@ -16,43 +24,40 @@ ListenerHub::ListenerHub(Store& store, const AccessRules& rules, MetricsRegistry
                                         "Snapshots sent to listeners (the fan-out)")),
       registrations_(metrics.GaugeFor("quartet_listeners", "Live listener registrations")) {}
 
-void ListenerHub::SendSnapshot(Registration& r, const Collection* docs,
-                               const std::optional<DocumentEntry>& doc, std::string* shared) {
-    auto client = r.client.lock();
-    if (!client) return;
-    if (doc) r.lastVersion = std::max(r.lastVersion, doc->version);
+void ListenerHub::Deliver(const Registrations& to, const Path& path, const BodyFor& body) {
     // Only user documents look different to different callers; everything else is
-    // serialised once per change and shared by every listener of the path.
-    bool perCaller = r.path.Segments()[0] == "users";
-    snapshotsSent_.Add();
-    if (shared && !perCaller && !shared->empty()) {
-        client->Send("{\"listener\":" + std::to_string(r.id) + "," + shared->substr(1));
-        return;
-    }
-    Caller caller{client->Identity().uid};
-    Value push{{"push", "snapshot"}, {"path", r.path.String()}};
-    if (docs) {
-        Value list = Value::array();
-        for (const auto& [id, entry] : *docs) {
-            auto visible = entry;
-            visible.fields = rules_.Project(caller, r.path.Child(id), entry.fields);
-            list.push_back(protocol::EntryToJson(visible));
+    // encoded once and shared by every listener of the path.
+    bool perCaller = path.Segments()[0] == "users";
+    std::string shared;
+    for (const auto& r : to) {
+        auto client = r->client.lock();
+        if (!client) continue;
+        snapshotsSent_.Add();
+        if (!perCaller && !shared.empty()) {
+            client->Send("{\"listener\":" + std::to_string(r->id) + "," + shared.substr(1));
+            continue;
         }
-        push["docs"] = std::move(list);
-    } else {
-        push["exists"] = doc.has_value();
-        if (doc) {
-            push["data"] = rules_.Project(caller, r.path, doc->fields);
-            push["version"] = doc->version;
-        }
+        Value push = body(Caller{client->Identity().uid});
+        push["push"] = "snapshot";
+        push["path"] = path.String();
+        if (!perCaller) shared = protocol::Encode(push);
+        push["listener"] = r->id;
+        client->Send(protocol::Encode(push));
     }
-    if (shared && !perCaller) *shared = push.dump();
-    push["listener"] = r.id;
-    client->Send(push.dump());
 }
 
-void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id,
-                      const protocol::Path& path, const std::function<void()>& accepted) {
+const ListenerHub::Collection& ListenerHub::CachedCollection(const Path& path) {
+    auto key = path.String();
+    std::erase(idle_, key);
+    auto cached = collections_.find(key);
+    if (cached != collections_.end()) return cached->second;
+    Collection fresh;
+    for (auto& entry : store_.List(path)) fresh.emplace(entry.id, std::move(entry));
+    return collections_.emplace(key, std::move(fresh)).first->second;
+}
+
+void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id, const Path& path,
+                      const std::function<void()>& accepted) {
     // Held while reading, so a change committed meanwhile is either in this snapshot or
     // published after it; the version checks drop the duplicate.
     std::lock_guard lock(mutex_);
@@ -62,20 +67,38 @@ void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id,
     if (path.IsDocument()) {
         doc = store_.Get(path);
     } else {
-        auto cached = collections_.find(path.String());
-        if (cached == collections_.end()) {
-            Collection fresh;
-            for (auto& entry : store_.List(path)) fresh.emplace(entry.id, std::move(entry));
-            cached = collections_.emplace(path.String(), std::move(fresh)).first;
-        }
-        docs = &cached->second;
+        docs = &CachedCollection(path);
     }
-    auto r = std::make_shared<Registration>(Registration{client, id, path, 0});
+    auto r = std::make_shared<Registration>(Registration{client, id, path, doc ? doc->version : 0});
     byPath_[path.String()].push_back(r);
     byClient_[client.get()][id] = r;
     registrations_.Add(1);
     accepted();
-    SendSnapshot(*r, docs, doc);
+    Deliver({r}, path, [&](const Caller& caller) {
+        if (docs) {
+            Value list = Value::array();
+            for (const auto& [docId, entry] : *docs) {
+                auto visible = entry;
+                visible.fields = rules_.Project(caller, path.Child(docId), entry.fields);
+                list.push_back(protocol::EntryToJson(visible));
+            }
+            return Value{{"docs", std::move(list)}};
+        }
+        Value body{{"exists", doc.has_value()}};
+        if (doc) {
+            body["data"] = rules_.Project(caller, path, doc->fields);
+            body["version"] = doc->version;
+        }
+        return body;
+    });
+}
+
+void ListenerHub::KeepIdle(const std::string& key) {
+    if (!collections_.contains(key)) return;
+    idle_.push_back(key);
+    if (idle_.size() <= kIdleCollections) return;
+    collections_.erase(idle_.front());
+    idle_.pop_front();
 }
 
 bool ListenerHub::Remove(const Client& client, std::int64_t id) {
@@ -89,7 +112,7 @@ bool ListenerHub::Remove(const Client& client, std::int64_t id) {
     std::erase(list, it->second);
     if (list.empty()) {
         byPath_.erase(key);
-        collections_.erase(key);
+        KeepIdle(key);
     }
     owner->second.erase(it);
     registrations_.Add(-1);
@@ -126,10 +149,48 @@ bool ListenerHub::Apply(Collection& docs, const Change& change) {
     return true;
 }
 
+void ListenerHub::PublishDocument(const Change& change) {
+    auto it = byPath_.find(change.path.String());
+    if (it == byPath_.end()) return;
+    Registrations due;
+    for (auto& r : it->second) {
+        if (change.version <= r->lastVersion) continue;
+        r->lastVersion = change.version;
+        due.push_back(r);
+    }
+    Deliver(due, change.path, [&](const Caller& caller) {
+        Value body{{"exists", change.fields.has_value()}};
+        if (change.fields) {
+            body["data"] = rules_.Project(caller, change.path, *change.fields);
+            body["version"] = change.version;
+        }
+        return body;
+    });
+}
+
+void ListenerHub::PublishCollection(const Path& collection,
+                                    const std::vector<const Change*>& changed) {
+    auto listeners = byPath_.find(collection.String());
+    if (listeners == byPath_.end()) return;
+    Deliver(listeners->second, collection, [&](const Caller& caller) {
+        Value list = Value::array();
+        for (const Change* c : changed) {
+            Value entry{{"id", c->path.Id()}, {"version", c->version}};
+            if (c->fields) {
+                entry["data"] = rules_.Project(caller, c->path, *c->fields);
+            } else {
+                entry["deleted"] = true;
+            }
+            list.push_back(std::move(entry));
+        }
+        return Value{{"changes", std::move(list)}};
+    });
+}
+
 void ListenerHub::Publish(const std::vector<Change>& changes) {
     std::lock_guard lock(mutex_);
-    // Collections changed by the batch so far whose snapshot is still to go out.
-    std::unordered_map<std::string, bool> dirty;
+    // The documents of each collection changed by the batch so far, still to go out.
+    std::unordered_map<std::string, std::vector<const Change*>> pending;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
         // A batch is one change: listeners see its end state, once.
@@ -139,30 +200,20 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
             });
         };
         bool lastForPath = !sameBatchLater([&](const Change& c) { return c.path == change.path; });
-        if (auto it = byPath_.find(change.path.String()); lastForPath && it != byPath_.end()) {
-            std::optional<DocumentEntry> doc;
-            if (change.fields)
-                doc = DocumentEntry{change.path.Id(), *change.fields, change.version};
-            std::string shared;
-            for (auto& r : it->second) {
-                if (change.version <= r->lastVersion) continue;
-                SendSnapshot(*r, nullptr, doc, &shared);
-                r->lastVersion = change.version;
-            }
-        }
+        if (lastForPath) PublishDocument(change);
         auto collection = change.path.Parent();
         auto cached = collections_.find(collection.String());
         if (cached == collections_.end()) continue;
-        bool changed = Apply(cached->second, change);
-        auto& pending = dirty[collection.String()];
-        pending = pending || changed;
-        if (!pending ||
+        auto& changed = pending[collection.String()];
+        if (Apply(cached->second, change)) {
+            std::erase_if(changed, [&](const Change* c) { return c->path == change.path; });
+            changed.push_back(&change);
+        }
+        if (changed.empty() ||
             sameBatchLater([&](const Change& c) { return c.path.Parent() == collection; }))
             continue;
-        pending = false;
-        std::string shared;
-        for (auto& r : byPath_[collection.String()])
-            SendSnapshot(*r, &cached->second, std::nullopt, &shared);
+        PublishCollection(collection, changed);
+        changed.clear();
     }
 }
 

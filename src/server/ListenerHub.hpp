@@ -1,6 +1,7 @@
 #pragma once
 // Live listeners: who listens to which document or collection, and the snapshots they get.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +17,9 @@
 
 namespace server {
 
-/// Registrations by path; sends the first snapshot at once and one per later change.
+/// Registrations by path. A document listener gets its document at once and again on each
+/// change; a collection listener gets the whole collection at once and afterwards only the
+/// documents that changed.
 class ListenerHub {
   public:
     ListenerHub(Store& store, const AccessRules& rules, MetricsRegistry& metrics);
@@ -42,9 +45,13 @@ class ListenerHub {
         std::int64_t lastVersion = 0;
     };
     using Collection = std::map<std::string, protocol::DocumentEntry>;
-    void SendSnapshot(Registration& r, const Collection* docs,
-                      const std::optional<protocol::DocumentEntry>& doc,
-                      std::string* shared = nullptr);
+    using Registrations = std::vector<std::shared_ptr<Registration>>;
+    using BodyFor = std::function<protocol::Value(const Caller&)>;
+    void Deliver(const Registrations& to, const protocol::Path& path, const BodyFor& body);
+    void PublishDocument(const Change& change);
+    void PublishCollection(const protocol::Path& collection, const std::vector<const Change*>& changed);
+    const Collection& CachedCollection(const protocol::Path& path);
+    void KeepIdle(const std::string& key);
     static bool Apply(Collection& docs, const Change& change);
 
     Store& store_;
@@ -52,10 +59,12 @@ class ListenerHub {
     Counter& snapshotsSent_;
     Gauge& registrations_;
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::vector<std::shared_ptr<Registration>>> byPath_;
+    std::unordered_map<std::string, Registrations> byPath_;
     std::map<const Client*, std::map<std::int64_t, std::shared_ptr<Registration>>> byClient_;
-    // The listened collections as of the last published change.
+    // The listened collections as of the last published change, and a few that lost their
+    // last listener (oldest first), so listening again costs no read.
     std::unordered_map<std::string, Collection> collections_;
+    std::deque<std::string> idle_;
 };
 
 }  // namespace server

@@ -32,6 +32,30 @@ QuerySnapshot QuerySnapshotFromMessage(const Value& message) {
     return snapshot;
 }
 
+QuerySnapshot CollectionView::Apply(const Value& message) {
+    auto changes = message.find("changes");
+    if (changes == message.end() || !changes->is_array()) {
+        docs_.clear();
+        for (auto& doc : QuerySnapshotFromMessage(message).documents)
+            docs_.emplace(doc.id, std::move(doc));
+    } else {
+        for (const auto& change : *changes) {
+            if (!change.is_object() || !change.contains("id") || !change["id"].is_string())
+                continue;
+            auto id = change["id"].get<std::string>();
+            if (change.value("deleted", false)) {
+                docs_.erase(id);
+            } else if (auto entry = protocol::EntryFromJson(change)) {
+                docs_[id] = DocumentSnapshot{entry->id, true, entry->fields, entry->version};
+            }
+        }
+    }
+    QuerySnapshot out;
+    out.documents.reserve(docs_.size());
+    for (const auto& [id, doc] : docs_) out.documents.push_back(doc);
+    return out;
+}
+
 WsDocumentDatabase::WsDocumentDatabase(std::shared_ptr<ServiceConnection> connection)
     : connection_(std::move(connection)) {}
 
@@ -136,8 +160,10 @@ ListenerRegistration WsDocumentDatabase::ListenDocument(
 
 ListenerRegistration WsDocumentDatabase::ListenCollection(
     const std::string& path, std::function<void(QuerySnapshot)> onSnapshot) {
-    auto decode = [cache = cache_, path](const Value& push) {
-        auto snapshot = QuerySnapshotFromMessage(push);
+    // Messages of one listener are decoded one at a time, in order, on the connection's thread.
+    auto decode = [cache = cache_, path, view = std::make_shared<CollectionView>()](
+                      const Value& push) {
+        auto snapshot = view->Apply(push);
         cache->RememberCollection(path, snapshot);
         return snapshot;
     };

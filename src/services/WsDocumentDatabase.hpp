@@ -1,6 +1,8 @@
 #pragma once
 // DocumentDatabase over the service connection.
+#include <map>
 #include <memory>
+#include <string>
 
 #include "services/DocumentDatabase.hpp"
 #include "services/ServiceConnection.hpp"
@@ -36,5 +38,16 @@ class WsDocumentDatabase : public DocumentDatabase {
 DocumentSnapshot SnapshotFromMessage(const std::string& id, const Value& message);
 /// Reads a collection snapshot out of a response or push message.
 QuerySnapshot QuerySnapshotFromMessage(const Value& message);
+
+/// What a collection listener has seen: the server sends the whole collection first (and
+/// after a reconnect), then only the documents that changed.
+class CollectionView {
+  public:
+    /// Applies one snapshot message and returns the whole collection in id order.
+    QuerySnapshot Apply(const Value& message);
+
+  private:
+    std::map<std::string, DocumentSnapshot> docs_;
+};
 
 }  // namespace services

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <set>
 #include <stdexcept>
 
 #include "protocol/Limits.hpp"
@@ -67,6 +68,7 @@ class FlakyStore : public server::Store {
     }
     std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) override {
         if (failLists) throw std::runtime_error("injected read failure");
+        ++lists;
         return inner_.List(collection);
     }
     void Commit(std::vector<protocol::Mutation> batch,
@@ -78,6 +80,7 @@ class FlakyStore : public server::Store {
     }
     void Close() override { inner_.Close(); }
     std::atomic<bool> failLists{false};
+    std::atomic<int> lists{0};
 
   private:
     server::Store& inner_;
@@ -233,7 +236,8 @@ TEST_F(DocumentServiceTest, ListenersGetTheFirstSnapshotAtOnceThenOnePerChangeIn
         if ((*p)["listener"] == listen["listener"]) {
             EXPECT_EQ((*p)["data"]["n"], ++seenDoc);
         } else if ((*p)["listener"] == collection["listener"]) {
-            EXPECT_EQ((*p)["docs"][0]["data"]["n"], ++seenCollection);
+            // After the first snapshot a collection listener is sent what changed.
+            EXPECT_EQ((*p)["changes"][0]["data"]["n"], ++seenCollection);
         }
     }
     EXPECT_EQ(Code(Call(c, {{"op", "unlisten"}, {"listener", listen["listener"]}})), "ok");
@@ -262,10 +266,13 @@ TEST_F(DocumentServiceTest, ACollectionListenerSeesEveryConcurrentWriteOnceAndIn
     }
     for (std::size_t k = 0; k < ids.size(); ++k)
         ASSERT_EQ(Code(writers[k % kWriters]->WaitResponse(ids[k])), "ok");
+    std::set<std::string> seen;
     for (std::size_t expected = 1; expected <= ids.size(); ++expected) {
         auto push = watcher->WaitPush();
         ASSERT_TRUE(push) << "snapshot " << expected << " missing";
-        EXPECT_EQ((*push)["docs"].size(), expected);
+        ASSERT_EQ((*push)["changes"].size(), 1u) << *push;
+        seen.insert((*push)["changes"][0]["id"].get<std::string>());
+        EXPECT_EQ(seen.size(), expected) << "a room sent twice";
     }
     EXPECT_FALSE(watcher->WaitPush(std::chrono::milliseconds(200)))
         << "one snapshot per write, no more";
@@ -287,7 +294,57 @@ TEST_F(DocumentServiceTest, AListenWhoseFirstReadFailsAnswersOnceAndLeavesNoList
     auto push = c->WaitPush();
     ASSERT_TRUE(push);
     EXPECT_EQ((*push)["listener"], listen["listener"]);
-    EXPECT_EQ((*push)["docs"].size(), 1u);
+    EXPECT_EQ((*push)["changes"].size(), 1u);
+}
+
+TEST_F(DocumentServiceTest, CollectionListenersAreSentWhatChangedNotTheWholeCollection) {
+    std::vector<std::string> uids(200);
+    for (auto& uid : uids) {
+        auto c = SignedIn(&uid);
+        Call(c, {{"op", "set"}, {"path", "users/" + uid}, {"data", {{"Name", "U" + uid}}}});
+    }
+    auto watcher = SignedIn();
+    std::vector<json> listens;
+    for (int i = 0; i < 20; ++i) {
+        listens.push_back(Call(watcher, {{"op", "listen"}, {"path", "users"}}));
+        ASSERT_EQ((*watcher->WaitPush())["docs"].size(), uids.size());
+    }
+    std::string mine;
+    auto me = SignedIn(&mine);
+    Call(me, {{"op", "merge"},
+              {"path", "users/" + mine},
+              {"data", {{"Name", "Me"}, {"NotificationToken", "t"}}}});
+    for (std::size_t i = 0; i < listens.size(); ++i) {
+        auto push = watcher->WaitPush();
+        ASSERT_TRUE(push);
+        EXPECT_FALSE(push->contains("docs")) << "the whole collection again";
+        ASSERT_EQ((*push)["changes"].size(), 1u);
+        EXPECT_EQ((*push)["changes"][0], (json{{"id", mine},
+                                               {"data", {{"Name", "Me"}}},
+                                               {"version", (*push)["changes"][0]["version"]}}))
+            << "projected for the watcher, without the token";
+    }
+    Call(me, {{"op", "delete"}, {"path", "users/" + mine}});
+    for (std::size_t i = 0; i < listens.size(); ++i) {
+        auto push = watcher->WaitPush();
+        ASSERT_TRUE(push);
+        EXPECT_EQ((*push)["changes"][0]["id"], mine);
+        EXPECT_EQ((*push)["changes"][0]["deleted"], true);
+    }
+}
+
+TEST_F(DocumentServiceTest, ListenUnlistenLoopsDoNotReReadTheCollection) {
+    auto c = SignedIn();
+    ASSERT_EQ(Code(Call(c, {{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 1}}}})), "ok");
+    for (int i = 0; i < 50; ++i) {
+        auto listen = Call(c, {{"op", "listen"}, {"path", "allPlayRooms"}});
+        ASSERT_EQ((*c->WaitPush())["docs"].size(), std::size_t(1 + i));
+        ASSERT_EQ(Code(Call(c, {{"op", "unlisten"}, {"listener", listen["listener"]}})), "ok");
+        // Kept up to date while nobody listens, so the next first snapshot is current.
+        ASSERT_EQ(Code(Call(c, {{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 1}}}})),
+                  "ok");
+    }
+    EXPECT_EQ(store.lists, 1);
 }
 
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {

@@ -52,7 +52,7 @@ TEST_F(TwoInstances, AListenerOnOneSeesWritesMadeThroughTheOther) {
             EXPECT_GT(n, lastDoc) << "snapshots out of order";
             lastDoc = n;
         } else {
-            lastCollection = (*push)["docs"][0]["data"]["UserCount"];
+            lastCollection = (*push)["changes"][0]["data"]["UserCount"];
         }
     }
 }

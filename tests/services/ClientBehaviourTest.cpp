@@ -177,6 +177,11 @@ TEST_P(ClientBehaviour, CollectionListenersDeliverTheWholeCollection) {
     Write(*a, [&](auto done) { a->db->Set(entries + "/r2", {{"Timestamp", 2}}, done); });
     ASSERT_TRUE(a->RunUntil([&] { return !seen.empty() && seen.back().documents.size() == 2; }));
     EXPECT_EQ(seen.back().documents[0].id, "r1");
+    Write(*a, [&](auto done) { a->db->Merge(entries + "/r1", {{"Timestamp", 3}}, done); });
+    Write(*a, [&](auto done) { a->db->Delete(entries + "/r2", done); });
+    ASSERT_TRUE(a->RunUntil([&] { return seen.back().documents.size() == 1; }));
+    EXPECT_EQ(seen.back().documents[0].id, "r1");
+    EXPECT_EQ(seen.back().documents[0].data, (Value{{"Timestamp", 3}}));
     registration.Stop();
 }
 
