@@ -181,4 +181,53 @@ TEST(HardeningTest, RunningOutOfDescriptorsNeitherSpinsNorStopsTheServer) {
     EXPECT_EQ(status, 200);
 }
 
+// A client that listens and then never reads: what the server sends piles up for it.
+struct NonReadingListener {
+    net::io_context ioc;
+    beast::websocket::stream<tcp::socket> ws{ioc};
+
+    NonReadingListener(unsigned short port, const std::string& path) {
+        ws.next_layer().open(tcp::v4());
+        ws.next_layer().set_option(net::socket_base::receive_buffer_size(4096));
+        ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        ws.handshake("127.0.0.1:" + std::to_string(port), "/");
+        ws.write(net::buffer(std::string(R"({"id":1,"op":"auth.anonymous"})")));
+        ws.write(net::buffer(json{{"id", 2}, {"op", "listen"}, {"path", path}}.dump()));
+    }
+};
+
+TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
+    testsupport::TempDir dir;
+    constexpr std::size_t kBudget = 32u << 20;
+    testsupport::ServerProcess server(Sqlite(dir), dir.Path() / "secret", 0,
+                                      {"--max-queued-bytes-total", std::to_string(kBudget)});
+    testsupport::WsTestClient writer(server.Port());
+    auto uid = writer.SignInAnonymously();
+    json kept{{"Name", "Kept"}};
+    ASSERT_EQ(writer.Call({{"op", "set"}, {"path", "users/" + uid}, {"data", kept}})["ok"], true);
+    // About 4 MB of rooms, all of it visible to every listener.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(writer.Call({{"op", "add"},
+                               {"path", "allPlayRooms"},
+                               {"data", {{"Pad", std::string(100000, 'p')}, {"n", i}}}})["ok"],
+                  true);
+    std::vector<std::unique_ptr<NonReadingListener>> sleepers;
+    for (int i = 0; i < 40; ++i)
+        sleepers.push_back(std::make_unique<NonReadingListener>(server.Port(), "allPlayRooms"));
+    std::string room = writer.Call({{"op", "add"},
+                                    {"path", "allPlayRooms"},
+                                    {"data", {{"n", 0}}}})["docId"];
+    std::size_t peak = 0;
+    for (int i = 0; i < 30; ++i) {
+        auto r = writer.Call({{"op", "set"},
+                              {"path", "allPlayRooms/" + room},
+                              {"data", {{"Pad", std::string(100000, 'q')}, {"n", i}}}});
+        ASSERT_EQ(r["ok"], true) << r;
+        peak = std::max(peak, server.RssBytes());
+    }
+    EXPECT_LT(peak, kBudget + (150u << 20)) << "outgoing data is buffered past its budget";
+    EXPECT_GE(Metric(server.Port(), "quartet_limit_hits_total{limit=\"outgoing_total\"}"), 1);
+    ExpectServing(server.Port(), uid, kept);
+}
+
 }  // namespace
