@@ -1,5 +1,7 @@
-// Sign-in, the local social-network identity and push registration: DocumentService's
+// Sign-in, the local social network's accounts and push registration: DocumentService's
 // connection-level operations.
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -13,20 +15,7 @@ namespace codes = protocol::codes;
 
 namespace {
 
-std::optional<std::string> CleanName(const std::string& raw) {
-    auto begin =
-        std::find_if_not(raw.begin(), raw.end(), [](unsigned char c) { return std::isspace(c); });
-    auto end = std::find_if_not(raw.rbegin(), raw.rend(), [](unsigned char c) {
-                   return std::isspace(c);
-               }).base();
-    if (begin >= end) return std::nullopt;
-    std::string name(begin, end);
-    if (name.size() > 64 || !protocol::IsValidUtf8(name)) return std::nullopt;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) return std::nullopt;
-    }
-    return name;
-}
+constexpr std::size_t kPushNonceHex = 32;
 
 // Built by insertion: GCC 12 misreads `"a" + std::string` in optimised builds (-Wrestrict).
 std::string Prefixed(char prefix, std::string id) {
@@ -34,100 +23,134 @@ std::string Prefixed(char prefix, std::string id) {
     return id;
 }
 
-bool IsHexToken(const std::string& token) {
-    return token.size() == 32 && std::all_of(token.begin(), token.end(), [](unsigned char c) {
-               return std::isdigit(c) || (c >= 'a' && c <= 'f');
-           });
+bool IsHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); });
+}
+
+std::string StringClaim(const Value& claims, const char* key) {
+    auto it = claims.find(key);
+    return it != claims.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+Error Revoked() {
+    return Error{codes::kInvalidToken, "token was revoked"};
 }
 
 }  // namespace
 
-Value DocumentService::SocialLogin(const std::string& rawName) const {
-    auto name = CleanName(rawName);
-    if (!name) return nullptr;
-    std::string key = *name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    // The same entered name is the same social identity on every device.
-    std::string id = std::to_string(
-        std::stoull(signer_.KeyedDigest("social:" + key).substr(0, 14), nullptr, 16));
-    std::string token =
-        signer_.Issue("social", Value{{"fb", id}, {"name", *name}}, config_.socialTtlSeconds);
-    return Value{{"id", id}, {"name", *name}, {"accessToken", token}};
+std::string DocumentService::PushToken(const std::string& uid, const std::string& nonce) const {
+    return nonce + signer_.KeyedDigest("push:" + uid + ":" + nonce).substr(0, kPushNonceHex);
+}
+
+void DocumentService::SocialRequest(const std::string& op, const Value& args, const Reply& reply) {
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        auto it = args.find(key);
+        if (it == args.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    auto handle = text("handle"), password = text("password");
+    auto missing = [&](const char* what) {
+        reply(Error{codes::kInvalidArgument, std::string("\"") + what + "\" must be a string"});
+    };
+    if (!handle) return missing("handle");
+    if (!password) return missing("password");
+    if (op == "social.login") return accounts_.LogIn(*handle, *password, reply);
+    if (op == "social.signUp") {
+        auto name = text("name");
+        if (!name) return missing("name");
+        return accounts_.SignUp(*handle, *name, *password, reply);
+    }
+    if (op == "social.changePassword") {
+        auto next = text("newPassword");
+        if (!next) return missing("newPassword");
+        return accounts_.ChangePassword(*handle, *password, *next, reply);
+    }
+    reply(Error{codes::kUnknownOp, "unknown op \"" + op.substr(0, 64) + "\""});
+}
+
+void DocumentService::SignIn(const std::shared_ptr<Client>& client, ClientIdentity identity) {
+    // What was granted to another user on this connection goes with that user.
+    auto before = client->Identity().uid;
+    if (before && before != identity.uid) {
+        hub_.RemoveAll(*client);
+        push_.Unregister(*client);
+    }
+    client->SetIdentity(std::move(identity));
 }
 
 void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
                                  const protocol::Request& request, const Reply& reply) {
     const std::string& op = request.op;
     Error error;
-    auto issue = [&](ClientIdentity identity) {
-        Value claims{{"uid", *identity.uid}, {"name", identity.name}};
-        if (identity.facebookId) claims["fb"] = *identity.facebookId;
-        std::string token = signer_.Issue("session", claims, config_.sessionTtlSeconds);
-        client->SetIdentity(identity);
-        Value out{{"uid", *identity.uid}, {"name", identity.name}, {"token", token}};
+    auto answer = [&](const ClientIdentity& identity, std::optional<std::string> token) {
+        Value out{{"uid", *identity.uid}, {"name", identity.name}};
         out["facebookId"] = identity.facebookId ? Value(*identity.facebookId) : Value(nullptr);
+        if (token) out["token"] = *token;
+        SignIn(client, identity);
         reply(out);
     };
+    auto issue = [&](const ClientIdentity& identity, const std::string& generation) {
+        Value claims{{"uid", *identity.uid}, {"name", identity.name}, {"gen", generation}};
+        if (identity.facebookId) claims["fb"] = *identity.facebookId;
+        answer(identity, signer_.Issue("session", claims, config_.sessionTtlSeconds));
+    };
     if (op == "auth.anonymous")
-        return issue(ClientIdentity{Prefixed('a', RandomHex(13)), "", std::nullopt});
+        return issue(ClientIdentity{Prefixed('a', RandomHex(13)), "", std::nullopt}, "");
     if (op == "auth.social" || op == "auth.resume") {
         bool social = op == "auth.social";
         auto token = protocol::RequireString(request.body, social ? "accessToken" : "token", error);
         if (!token) return reply(error);
-        auto claims = signer_.Verify(*token, social ? "social" : "session");
-        if (auto* e = std::get_if<Error>(&claims)) return reply(*e);
-        const Value& c = std::get<Value>(claims);
-        std::string name =
-            c.contains("name") && c["name"].is_string() ? c["name"].get<std::string>() : "";
-        std::optional<std::string> fb;
-        if (c.contains("fb") && c["fb"].is_string()) fb = c["fb"].get<std::string>();
-        if (social) {
-            if (!fb) return reply(Error{codes::kInvalidToken, "token is not valid"});
-            return issue(ClientIdentity{
-                Prefixed('f', signer_.KeyedDigest("uid:" + *fb).substr(0, 27)), name, fb});
-        }
-        if (!c.contains("uid") || !c["uid"].is_string())
-            return reply(Error{codes::kInvalidToken, "token is not valid"});
-        ClientIdentity identity{c["uid"].get<std::string>(), name, fb};
-        client->SetIdentity(identity);
-        Value out{{"uid", *identity.uid},
-                  {"name", name},
-                  {"facebookId", fb ? Value(*fb) : Value(nullptr)}};
-        return reply(out);
+        auto verified = signer_.Verify(*token, social ? "social" : "session");
+        if (auto* e = std::get_if<Error>(&verified)) return reply(*e);
+        const Value& c = std::get<Value>(verified);
+        std::string fb = StringClaim(c, "fb");
+        std::string uid = social ? (fb.empty() ? "" : accounts_.UidOf(fb)) : StringClaim(c, "uid");
+        if (uid.empty()) return reply(Error{codes::kInvalidToken, "token is not valid"});
+        // A sign-out or a password change since the token was issued revokes it.
+        std::string generation = accounts_.Generation(uid);
+        if (StringClaim(c, "gen") != generation) return reply(Revoked());
+        ClientIdentity identity{uid, StringClaim(c, "name"),
+                                fb.empty() ? std::nullopt : std::optional(fb)};
+        if (social) return issue(identity, generation);
+        return answer(identity, std::nullopt);
     }
     if (op == "auth.signOut") {
+        auto uid = client->Identity().uid;
         // A signed-out connection keeps nothing that was granted to the user.
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
         client->SetIdentity({});
-        return reply(Value::object());
+        if (!uid) return reply(Value::object());
+        return accounts_.Revoke(*uid, [reply](std::optional<Error> failed) {
+            if (failed) return reply(*failed);
+            reply(Value::object());
+        });
     }
-    if (op == "social.login") {
-        auto name = protocol::RequireString(request.body, "name", error);
-        if (!name) return reply(error);
-        Value login = SocialLogin(*name);
-        if (login.is_null())
-            return reply(Error{codes::kInvalidArgument, "a name of 1 to 64 printable characters"});
-        // "id" is the envelope's request id on the socket.
-        login["socialId"] = login["id"];
-        login.erase("id");
-        return reply(login);
-    }
-    if (op == "push.register") {
-        std::string token;
-        if (auto it = request.body.find("token"); it != request.body.end() && !it->is_null()) {
-            if (!it->is_string() || !IsHexToken(it->get<std::string>()))
-                return reply(Error{codes::kInvalidArgument,
-                                   "\"token\" must be a token this service issued"});
-            token = it->get<std::string>();
-        } else {
-            token = RandomHex(16);
-        }
-        push_.Register(client, token);
-        return reply(Value{{"token", token}});
-    }
+    if (op.rfind("social.", 0) == 0) return SocialRequest(op, request.body, reply);
+    if (op == "push.register") return HandlePushRegister(client, request, reply);
     reply(Error{codes::kUnknownOp, "unknown op \"" + op.substr(0, 64) + "\""});
+}
+
+void DocumentService::HandlePushRegister(const std::shared_ptr<Client>& client,
+                                         const protocol::Request& request, const Reply& reply) {
+    auto uid = client->Identity().uid;
+    if (!uid) return reply(Error{codes::kUnauthenticated, "sign in first"});
+    std::string token;
+    if (auto it = request.body.find("token"); it != request.body.end() && !it->is_null()) {
+        if (!it->is_string() || it->get<std::string>().size() != 2 * kPushNonceHex ||
+            !IsHex(it->get<std::string>()))
+            return reply(
+                Error{codes::kInvalidArgument, "\"token\" must be a token this service issued"});
+        token = it->get<std::string>();
+        std::string expected = PushToken(*uid, token.substr(0, kPushNonceHex));
+        if (CRYPTO_memcmp(expected.data(), token.data(), token.size()) != 0)
+            return reply(Error{codes::kPermissionDenied, "the token was issued to another user"});
+    } else {
+        token = PushToken(*uid, RandomHex(kPushNonceHex / 2));
+    }
+    push_.Register(client, token);
+    reply(Value{{"token", token}});
 }
 
 }  // namespace server

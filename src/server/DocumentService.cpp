@@ -23,7 +23,13 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       config_(std::move(config)),
       rules_([&store](const Path& p) { return store.Get(p); }, config_.versionPath),
       hub_(store, rules_, metrics_),
-      push_(store) {
+      push_(store),
+      accounts_(
+          store, signer,
+          [this](std::vector<Mutation> batch, std::function<void(CommitResult)> done) {
+              CommitTracked(std::move(batch), std::move(done));
+          },
+          AccountConfig{config_.scryptLogN, config_.socialTtlSeconds}) {
     store_.SetRemoteChangeHandler(
         [this](std::vector<Change> changes) { Fanout(std::move(changes), true); });
 }
@@ -34,6 +40,7 @@ DocumentService::~DocumentService() {
 
 void DocumentService::Stop() {
     store_.SetRemoteChangeHandler(nullptr);
+    accounts_.Stop();
     {
         // Commit completions still to come would otherwise reach a service that is gone.
         std::unique_lock lock(inflightMutex_);
@@ -101,7 +108,7 @@ void DocumentService::Dispatch(const std::shared_ptr<Client>& client,
         return reply(Value{{"version", protocol::kProtocolVersion}});
     }
     if (op == "ping") return reply(Value::object());
-    if (op.rfind("auth.", 0) == 0 || op == "social.login" || op == "push.register")
+    if (op.rfind("auth.", 0) == 0 || op.rfind("social.", 0) == 0 || op == "push.register")
         return HandleAuth(client, request, reply);
     if (op == "get" || op == "query") return HandleRead(caller, request, reply);
     if (op == "set" || op == "merge" || op == "update" || op == "delete" || op == "add" ||
@@ -196,28 +203,35 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
         }
     }
     batch.insert(batch.end(), owners.begin(), owners.end());
+    CommitTracked(std::move(batch),
+                  [this, reply, extra = std::move(extra)](CommitResult result) mutable {
+                      if (auto* error = std::get_if<Error>(&result)) return reply(*error);
+                      auto& changes = std::get<std::vector<Change>>(result);
+                      extra["version"] = changes.empty() ? 0 : changes.front().version;
+                      reply(std::move(extra));
+                      // Listeners are served at once, in commit order, with no hand-off;
+                      // push delivery reads the store, so it goes to the fan-out thread.
+                      try {
+                          hub_.Publish(changes);
+                      } catch (const std::exception& e) {
+                          engine::LogError(std::string("listener delivery failed: ") + e.what());
+                      }
+                      Fanout(std::move(changes), false);
+                  });
+}
+
+void DocumentService::CommitTracked(std::vector<Mutation> batch,
+                                    std::function<void(CommitResult)> done) {
     {
         std::lock_guard lock(inflightMutex_);
         ++inflight_;
     }
     auto started = std::chrono::steady_clock::now();
-    store_.Commit(std::move(batch), [this, reply, started,
-                                     extra = std::move(extra)](CommitResult result) mutable {
+    store_.Commit(std::move(batch), [this, started, done = std::move(done)](CommitResult result) {
         Settled settled{*this};
         commitLatency_.Observe(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        if (auto* error = std::get_if<Error>(&result)) return reply(*error);
-        auto& changes = std::get<std::vector<Change>>(result);
-        extra["version"] = changes.empty() ? 0 : changes.front().version;
-        reply(std::move(extra));
-        // Listeners are served at once, in commit order, with no hand-off;
-        // push delivery reads the store, so it goes to the fan-out thread.
-        try {
-            hub_.Publish(changes);
-        } catch (const std::exception& e) {
-            engine::LogError(std::string("listener delivery failed: ") + e.what());
-        }
-        Fanout(std::move(changes), false);
+        done(std::move(result));
     });
 }
 

@@ -12,9 +12,23 @@ namespace server {
 namespace {
 
 constexpr const char* kLoginPage =
-    "<!doctype html><title>Quartet sign-in</title><form action=\"/social/login\">"
-    "<label>Your name <input name=\"name\" maxlength=\"64\"></label> <button>Sign "
-    "in</button></form>";
+    "<!doctype html><title>Quartet sign-in</title>"
+    "<form method=\"post\" action=\"/social/login\"><h2>Log in</h2>"
+    "<label>Handle <input name=\"handle\" maxlength=\"32\"></label> "
+    "<label>Password <input name=\"password\" type=\"password\" maxlength=\"128\"></label> "
+    "<button>Log in</button></form>"
+    "<form method=\"post\" action=\"/social/signup\"><h2>New account</h2>"
+    "<label>Handle <input name=\"handle\" maxlength=\"32\"></label> "
+    "<label>Display name <input name=\"name\" maxlength=\"64\"></label> "
+    "<label>Password <input name=\"password\" type=\"password\" maxlength=\"128\"></label> "
+    "<button>Sign up</button></form>";
+
+// The account ops behind the POST endpoints.
+constexpr std::pair<std::string_view, const char*> kSocialRoutes[] = {
+    {"/social/login", "social.login"},
+    {"/social/signup", "social.signUp"},
+    {"/social/password", "social.changePassword"},
+};
 
 std::string UrlDecode(std::string_view in) {
     std::string out;
@@ -56,6 +70,48 @@ std::shared_ptr<http::response<http::string_body>> PlainAnswer(http::status stat
     return res;
 }
 
+std::optional<const char*> SocialOp(std::string_view path) {
+    for (const auto& [route, op] : kSocialRoutes) {
+        if (path == route) return op;
+    }
+    return std::nullopt;
+}
+
+std::string_view TargetPath(const http::request<http::string_body>& request) {
+    std::string_view target(request.target().data(), request.target().size());
+    return target.substr(0, target.find('?'));
+}
+
+http::status StatusOf(const std::string& code) {
+    namespace codes = protocol::codes;
+    if (code == codes::kInvalidArgument) return http::status::bad_request;
+    if (code == codes::kInvalidCredentials) return http::status::unauthorized;
+    if (code == codes::kAlreadyExists || code == codes::kConflict) return http::status::conflict;
+    if (code == codes::kUnavailable) return http::status::service_unavailable;
+    return http::status::internal_server_error;
+}
+
+http::response<http::string_body> JsonResponse(unsigned version, bool keepAlive,
+                                               http::status status, const protocol::Value& body) {
+    http::response<http::string_body> res{status, version};
+    res.set(http::field::server, "quartet-server");
+    res.set(http::field::content_type, "application/json");
+    res.keep_alive(keepAlive);
+    res.body() = body.dump();
+    res.prepare_payload();
+    return res;
+}
+
+http::response<http::string_body> SocialResponse(
+    unsigned version, bool keepAlive,
+    const std::variant<protocol::Value, protocol::Error>& result) {
+    if (auto* login = std::get_if<protocol::Value>(&result))
+        return JsonResponse(version, keepAlive, http::status::ok, *login);
+    const auto& error = std::get<protocol::Error>(result);
+    return JsonResponse(version, keepAlive, StatusOf(error.code),
+                        {{"error", error.code}, {"message", error.message}});
+}
+
 bool IsPictureId(std::string_view id) {
     if (id.empty() || id.size() > 64) return false;
     for (unsigned char c : id) {
@@ -79,7 +135,6 @@ std::string BaseUrl(const http::request<http::string_body>& request) {
 
 http::response<http::string_body> HandleHttp(const http::request<http::string_body>& request,
                                              SharedState& state, const net::ip::address& remote) {
-    auto& service = state.Service();
     http::response<http::string_body> res{http::status::ok, request.version()};
     res.set(http::field::server, "quartet-server");
     res.keep_alive(request.keep_alive());
@@ -94,6 +149,8 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
     auto question = target.find('?');
     std::string_view path = target.substr(0, question);
     std::string_view query = question == std::string_view::npos ? "" : target.substr(question + 1);
+    if (SocialOp(path))
+        return answer(http::status::method_not_allowed, "text/plain", "POST only\n");
     if (request.method() != http::verb::get && request.method() != http::verb::head)
         return answer(http::status::method_not_allowed, "text/plain", "GET only\n");
     if (path == "/health") {
@@ -121,14 +178,6 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
         return answer(http::status::not_found, "text/plain", "not found\n");
     }
     if (path == "/login") return answer(http::status::ok, "text/html", kLoginPage);
-    if (path == "/social/login") {
-        auto login = service.SocialLogin(QueryParam(query, "name").value_or(""));
-        if (login.is_null())
-            return answer(
-                http::status::bad_request, "application/json",
-                protocol::Value{{"error", "a name of 1 to 64 printable characters"}}.dump());
-        return answer(http::status::ok, "application/json", login.dump());
-    }
     constexpr std::string_view kPicture = "/picture";
     if (path.size() > kPicture.size() + 1 && path.ends_with(kPicture)) {
         auto id = path.substr(1, path.size() - kPicture.size() - 1);
@@ -171,6 +220,9 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
             ->Run(parser_->release());
         return;
     }
+    if (!upgrade && request.method() == http::verb::post) {
+        if (auto op = SocialOp(TargetPath(request))) return Social(*op);
+    }
     if (upgrade) {
         state_.Metrics().LimitHit("origin", "a WebSocket upgrade from a foreign origin");
         response_ = PlainAnswer(http::status::forbidden, request.version(),
@@ -186,6 +238,30 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
                                     "the request could not be completed\n");
         }
     }
+    Write();
+}
+
+void HttpSession::Social(const char* op) {
+    const auto& request = parser_->get();
+    protocol::Value args = protocol::Value::object();
+    for (const char* key : {"handle", "name", "password", "newPassword"}) {
+        if (auto v = QueryParam(request.body(), key)) args[key] = *v;
+    }
+    unsigned version = request.version();
+    bool keepAlive = request.keep_alive();
+    // Answered when the password hashing is done, back on this connection's executor.
+    state_.Service().SocialRequest(
+        op, args, [self = shared_from_this(), version, keepAlive](auto result) {
+            auto res = std::make_shared<http::response<http::string_body>>(
+                SocialResponse(version, keepAlive, result));
+            net::post(self->stream_.get_executor(), [self, res] {
+                self->response_ = res;
+                self->Write();
+            });
+        });
+}
+
+void HttpSession::Write() {
     bool close = response_->need_eof();
     http::async_write(stream_, *response_,
                       beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), close));

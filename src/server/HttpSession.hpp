@@ -19,6 +19,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   private:
     void DoRead();
     void OnRead(beast::error_code ec, std::size_t bytes);
+    /// Answers an account op posted by a browser form, once the service has answered.
+    void Social(const char* op);
+    /// Sends response_, then reads the next request (or closes).
+    void Write();
     void OnWrite(bool close, beast::error_code ec, std::size_t bytes);
 
     beast::tcp_stream stream_;

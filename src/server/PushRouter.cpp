@@ -8,20 +8,30 @@ PushRouter::PushRouter(Store& store) : store_(store) {}
 
 void PushRouter::Register(const std::shared_ptr<Client>& client, const std::string& token) {
     std::lock_guard lock(mutex_);
+    // One token per connection: registering again replaces it, so repeats cost nothing.
+    DropLocked(*client);
     auto& holders = byToken_[token];
     std::erase_if(holders, [](const std::weak_ptr<Client>& w) { return w.expired(); });
     holders.push_back(client);
+    tokenOf_[client.get()] = token;
 }
 
 void PushRouter::Unregister(const Client& client) {
     std::lock_guard lock(mutex_);
-    for (auto it = byToken_.begin(); it != byToken_.end();) {
-        std::erase_if(it->second, [&](const std::weak_ptr<Client>& w) {
-            auto c = w.lock();
-            return !c || c.get() == &client;
-        });
-        it = it->second.empty() ? byToken_.erase(it) : std::next(it);
-    }
+    DropLocked(client);
+}
+
+void PushRouter::DropLocked(const Client& client) {
+    auto held = tokenOf_.find(&client);
+    if (held == tokenOf_.end()) return;
+    auto it = byToken_.find(held->second);
+    tokenOf_.erase(held);
+    if (it == byToken_.end()) return;
+    std::erase_if(it->second, [&](const std::weak_ptr<Client>& w) {
+        auto c = w.lock();
+        return !c || c.get() == &client;
+    });
+    if (it->second.empty()) byToken_.erase(it);
 }
 
 bool PushRouter::Deliver(const std::string& token, const protocol::Value& notification,

@@ -15,7 +15,8 @@ namespace server {
 class PushRouter {
   public:
     explicit PushRouter(Store& store);
-    /// Binds `token` to `client` (a token may be held by several connections of one device).
+    /// Binds `token` to `client`, replacing the connection's earlier token (a token may be
+    /// held by several connections of its user).
     void Register(const std::shared_ptr<Client>& client, const std::string& token);
     /// Drops every token binding of `client`.
     void Unregister(const Client& client);
@@ -26,9 +27,11 @@ class PushRouter {
     void OnChanges(const std::vector<Change>& changes);
 
   private:
+    void DropLocked(const Client& client);
     Store& store_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::vector<std::weak_ptr<Client>>> byToken_;
+    std::unordered_map<const Client*, std::string> tokenOf_;
 };
 
 }  // namespace server

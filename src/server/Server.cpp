@@ -76,6 +76,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     d.signer = std::make_unique<TokenSigner>(LoadOrCreateSecret(d.options.secretFile));
     d.store = OpenStore(d.options.db);
     ServiceConfig config;
+    config.scryptLogN = d.options.scryptCost;
     SeedVersion(*d.store, d.options, config.versionPath);
     d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);
     int threads = d.options.threads > 0

@@ -47,16 +47,8 @@ std::optional<std::string> FromBase64Url(std::string_view in) {
             out += char((buffer >> bits) & 0xff);
         }
     }
-    return out;
-}
-
-std::string Hex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
+    // One spelling per byte string: no dangling character, no set bits left over.
+    if (bits >= 6 || (buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
     return out;
 }
 
@@ -65,6 +57,16 @@ std::int64_t NowSeconds() {
 }
 
 }  // namespace
+
+std::string HexEncode(std::string_view bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
 
 TokenSigner::TokenSigner(std::string secret) : secret_(std::move(secret)) {
     if (secret_.size() < 32) throw std::runtime_error("token secret shorter than 32 bytes");
@@ -109,14 +111,14 @@ std::variant<protocol::Value, protocol::Error> TokenSigner::Verify(std::string_v
 }
 
 std::string TokenSigner::KeyedDigest(std::string_view text) const {
-    return Hex(Mac(text));
+    return HexEncode(Mac(text));
 }
 
 std::string RandomHex(std::size_t bytes) {
     std::string raw(bytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), int(bytes)) != 1)
         throw std::runtime_error("system random generator failed");
-    return Hex(raw);
+    return HexEncode(raw);
 }
 
 std::string LoadOrCreateSecret(const std::string& path) {

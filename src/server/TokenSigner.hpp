@@ -31,6 +31,8 @@ class TokenSigner {
 
 /// Reads the secret from `path`, creating it with 32 random bytes and mode 0600 if missing.
 std::string LoadOrCreateSecret(const std::string& path);
+/// `bytes` as lower-case hex.
+std::string HexEncode(std::string_view bytes);
 /// `bytes` random bytes from the system generator, hex-encoded.
 std::string RandomHex(std::size_t bytes);
 

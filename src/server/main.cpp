@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"log", "error", "off"}))
         ->capture_default_str();
     app.add_option("--threads", options.threads, "I/O threads (0: up to four)");
+    app.add_option("--scrypt-cost", options.scryptCost,
+                   "log2 of scrypt's N for new password hashes (memory 2^N KiB / 8)")
+        ->check(CLI::Range(10, 20))
+        ->capture_default_str();
     app.add_option("--app-version-name", options.versionName,
                    "version name seeded into app/version");
     app.add_option("--app-version-code", options.versionCode,

@@ -1,5 +1,6 @@
 #include "services/InMemoryBackend.hpp"
 
+#include "protocol/Account.hpp"
 #include "protocol/Message.hpp"
 #include "protocol/Push.hpp"
 
@@ -116,6 +117,45 @@ void InMemoryBackend::RegisterPushToken(const std::string& token,
                                         std::function<void(PushMessage)> deliver) {
     std::lock_guard lock(mutex_);
     pushTokens_[token] = std::move(deliver);
+}
+
+Result<InMemoryAccount> InMemoryBackend::CreateAccount(const std::string& rawHandle,
+                                                       const std::string& rawName,
+                                                       const std::string& password) {
+    Result<InMemoryAccount> result;
+    auto handle = protocol::CleanHandle(rawHandle);
+    auto name = protocol::CleanDisplayName(rawName);
+    result.error = !handle ? protocol::BadHandle()
+                   : !name ? protocol::BadDisplayName()
+                           : protocol::CheckPassword(password);
+    if (!result.Ok()) return result;
+    std::lock_guard lock(mutex_);
+    if (accounts_.count(*handle)) {
+        result.error = Error{protocol::codes::kAlreadyExists, "that handle is taken"};
+        return result;
+    }
+    std::string id = std::to_string(1000000 + accounts_.size());
+    result.value = InMemoryAccount{id, *handle, *name, password};
+    accounts_[*handle] = result.value;
+    return result;
+}
+
+Result<InMemoryAccount> InMemoryBackend::UseAccount(const std::string& rawHandle,
+                                                    const std::string& password,
+                                                    const std::optional<std::string>& newPassword) {
+    Result<InMemoryAccount> result;
+    if (newPassword) result.error = protocol::CheckPassword(*newPassword);
+    if (!result.Ok()) return result;
+    std::lock_guard lock(mutex_);
+    auto handle = protocol::CleanHandle(rawHandle);
+    auto it = handle ? accounts_.find(*handle) : accounts_.end();
+    if (it == accounts_.end() || it->second.password != password) {
+        result.error = Error{protocol::codes::kInvalidCredentials, "handle or password is wrong"};
+        return result;
+    }
+    if (newPassword) it->second.password = *newPassword;
+    result.value = it->second;
+    return result;
 }
 
 std::string InMemoryBackend::NewId(std::size_t length) {

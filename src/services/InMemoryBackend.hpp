@@ -16,7 +16,15 @@
 
 namespace services {
 
-/// Documents, listeners and push tokens in memory.
+/// An account of the in-memory social network.
+struct InMemoryAccount {
+    std::string socialId;
+    std::string handle;
+    std::string name;
+    std::string password;
+};
+
+/// Documents, listeners, push tokens and social accounts in memory.
 class InMemoryBackend {
   public:
     /// Called with a document (exists, data, version) or a collection (docs) message.
@@ -34,6 +42,13 @@ class InMemoryBackend {
     void Unlisten(std::int64_t id);
     /// Binds a push token to a message handler.
     void RegisterPushToken(const std::string& token, std::function<void(PushMessage)> deliver);
+    /// A new account, with the server's checks; already_exists when the handle is taken.
+    Result<InMemoryAccount> CreateAccount(const std::string& handle, const std::string& name,
+                                          const std::string& password);
+    /// The account of `handle` when `password` is its password (or `newPassword`, when
+    /// given, replaces it); invalid_credentials otherwise.
+    Result<InMemoryAccount> UseAccount(const std::string& handle, const std::string& password,
+                                       const std::optional<std::string>& newPassword);
     /// A fresh random-looking id (document ids, user ids, tokens).
     std::string NewId(std::size_t length = 20);
     /// Makes every later operation fail with unavailable (or succeed again).
@@ -54,6 +69,7 @@ class InMemoryBackend {
     std::map<std::string, std::map<std::string, protocol::DocumentEntry>> collections_;
     std::map<std::int64_t, Listener> listeners_;
     std::map<std::string, std::function<void(PushMessage)>> pushTokens_;
+    std::map<std::string, InMemoryAccount> accounts_;
     std::int64_t seq_ = 0, nextListener_ = 1;
     std::uint64_t idState_ = 0x9e3779b97f4a7c15ull;
     bool offline_ = false;

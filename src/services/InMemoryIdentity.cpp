@@ -1,7 +1,5 @@
 #include "services/InMemoryIdentity.hpp"
 
-#include <algorithm>
-
 namespace services {
 namespace {
 
@@ -105,15 +103,6 @@ void InMemoryPushMessaging::RequestPermission(std::function<void(bool)> done) {
     queue_.Post([done] { done(true); });
 }
 
-std::string InMemorySocialKit::SocialIdFor(const std::string& name) {
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a: stable across runs and devices
-    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-    return std::to_string(h % 100000000000000000ull);
-}
-
 void InMemorySocialKit::Init(std::function<void()> onInit, std::function<void(bool)>) {
     initialized_ = true;
     queue_.Post([onInit] {
@@ -121,16 +110,34 @@ void InMemorySocialKit::Init(std::function<void()> onInit, std::function<void(bo
     });
 }
 
-void InMemorySocialKit::LogIn(const std::string& name, std::vector<std::string> permissions,
-                              std::function<void(Result<AccessToken>)> done) {
-    Result<AccessToken> result;
-    if (name.empty() || name.size() > 64) {
-        result.error =
-            Error{protocol::codes::kInvalidArgument, "a name of 1 to 64 printable characters"};
-    } else {
-        std::string id = SocialIdFor(name);
-        result.value =
-            AccessToken{id, kSocialPrefix + id + ":" + name, std::move(permissions), name};
+void InMemorySocialKit::LogIn(const std::string& handle, const std::string& password,
+                              std::vector<std::string> permissions, TokenCallback done) {
+    Answer([&] { return backend_->UseAccount(handle, password, std::nullopt); },
+           std::move(permissions), std::move(done));
+}
+
+void InMemorySocialKit::SignUp(const std::string& handle, const std::string& displayName,
+                               const std::string& password, TokenCallback done) {
+    Answer([&] { return backend_->CreateAccount(handle, displayName, password); }, {},
+           std::move(done));
+}
+
+void InMemorySocialKit::ChangePassword(const std::string& handle, const std::string& password,
+                                       const std::string& newPassword, TokenCallback done) {
+    auto permissions = token_ ? token_->permissions : std::vector<std::string>{};
+    Answer([&] { return backend_->UseAccount(handle, password, newPassword); },
+           std::move(permissions), std::move(done));
+}
+
+void InMemorySocialKit::Answer(const std::function<Result<InMemoryAccount>()>& use,
+                               std::vector<std::string> permissions, TokenCallback done) {
+    Result<InMemoryAccount> account{Unavailable(), {}};
+    if (!backend_->Offline()) account = use();
+    Result<AccessToken> result{account.error, {}};
+    if (result.Ok()) {
+        const auto& a = account.value;
+        result.value = AccessToken{a.socialId, kSocialPrefix + a.socialId + ":" + a.name,
+                                   std::move(permissions), a.name, a.handle};
         token_ = result.value;
     }
     queue_.Post([done, result] { done(result); });

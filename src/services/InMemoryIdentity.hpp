@@ -54,24 +54,32 @@ class InMemoryPushMessaging : public PushMessaging {
     int nextId_ = 1;
 };
 
-/// Social login by name without a server; pictures are generated PNG bytes.
+/// The social network's accounts without a server (no revocation of earlier tokens);
+/// pictures are generated PNG bytes.
 class InMemorySocialKit : public SocialKit {
   public:
-    explicit InMemorySocialKit(engine::MainThreadQueue& queue) : queue_(queue) {}
+    InMemorySocialKit(std::shared_ptr<InMemoryBackend> backend, engine::MainThreadQueue& queue)
+        : backend_(std::move(backend)), queue_(queue) {}
     bool IsInitialized() const override { return initialized_; }
     void Init(std::function<void()> onInit, std::function<void(bool)> onHideShow) override;
     void ActivateApp() override {}
     bool IsLoggedIn() const override { return token_.has_value(); }
-    void LogIn(const std::string& name, std::vector<std::string> permissions,
-               std::function<void(Result<AccessToken>)> done) override;
+    void LogIn(const std::string& handle, const std::string& password,
+               std::vector<std::string> permissions, TokenCallback done) override;
+    void SignUp(const std::string& handle, const std::string& displayName,
+                const std::string& password, TokenCallback done) override;
+    void ChangePassword(const std::string& handle, const std::string& password,
+                        const std::string& newPassword, TokenCallback done) override;
     std::optional<AccessToken> CurrentAccessToken() const override { return token_; }
     void LogOut() override { token_.reset(); }
     void DownloadPicture(const std::string& userId,
                          std::function<void(Result<std::string>)> done) override;
-    /// The social id the kit gives an entered name (the same on every device).
-    static std::string SocialIdFor(const std::string& name);
 
   private:
+    /// Runs `use` unless offline and hands its account's token (or the error) to `done`.
+    void Answer(const std::function<Result<InMemoryAccount>()>& use,
+                std::vector<std::string> permissions, TokenCallback done);
+    std::shared_ptr<InMemoryBackend> backend_;
     engine::MainThreadQueue& queue_;
     bool initialized_ = false;
     std::optional<AccessToken> token_;

@@ -36,7 +36,7 @@ OnlineServices MakeInMemoryServices(std::shared_ptr<InMemoryBackend> backend,
     s.database = std::make_shared<InMemoryDocumentDatabase>(backend, queue);
     s.auth = std::make_shared<InMemoryAuthService>(backend, queue);
     s.push = std::make_shared<InMemoryPushMessaging>(backend, queue);
-    s.social = std::make_shared<InMemorySocialKit>(queue);
+    s.social = std::make_shared<InMemorySocialKit>(backend, queue);
     return s;
 }
 

@@ -60,7 +60,7 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     std::optional<std::string> sessionToken;
     ResponseHandler onResumed;
     std::function<void(const Value&)> onPush;
-    std::vector<std::function<void()>> onConnected;
+    std::vector<std::function<void()>> onSession;
     std::atomic<bool> connected{false};
     std::thread thread;
 
@@ -114,16 +114,24 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
                  }
              });
         // Before the requests that waited: they may need the session.
-        if (sessionToken) Send("auth.resume", {{"token", *sessionToken}}, onResumed);
+        if (sessionToken) Resume();
         for (auto& [local, entry] : listeners) Relisten(local);
         SetConnected(true);
-        for (auto& handler : onConnected) handler();
         while (!unsent.empty()) {
             auto u = std::move(unsent.front());
             unsent.pop_front();
             Send(std::move(u.op), std::move(u.body), std::move(u.handler));
         }
         Read(gen);
+    }
+
+    void Resume() {
+        Send("auth.resume", {{"token", *sessionToken}}, onResumed);
+        SessionStarted();
+    }
+
+    void SessionStarted() {
+        for (auto& handler : onSession) handler();
     }
 
     void Relisten(std::int64_t local) {
@@ -274,7 +282,7 @@ ServiceConnection::~ServiceConnection() {
     impl_->listeners.clear();
     impl_->onResumed = nullptr;
     impl_->onPush = nullptr;
-    impl_->onConnected.clear();
+    impl_->onSession.clear();
 }
 
 void ServiceConnection::Request(std::string op, Value body, ResponseHandler handler) {
@@ -312,7 +320,10 @@ void ServiceConnection::Unlisten(std::int64_t localId) {
 }
 
 void ServiceConnection::SetSessionToken(std::optional<std::string> token) {
-    net::post(impl_->ioc, [impl = impl_, token = std::move(token)] { impl->sessionToken = token; });
+    net::post(impl_->ioc, [impl = impl_, token = std::move(token)] {
+        impl->sessionToken = token;
+        if (token && impl->ready) impl->SessionStarted();
+    });
 }
 
 void ServiceConnection::ResumeSession(std::string token, ResponseHandler onResumed) {
@@ -320,7 +331,7 @@ void ServiceConnection::ResumeSession(std::string token, ResponseHandler onResum
               [impl = impl_, token = std::move(token), onResumed = std::move(onResumed)] {
                   impl->sessionToken = token;
                   impl->onResumed = onResumed;
-                  if (impl->ready) impl->Send("auth.resume", {{"token", token}}, onResumed);
+                  if (impl->ready) impl->Resume();
               });
 }
 
@@ -328,10 +339,10 @@ void ServiceConnection::OnPushMessage(std::function<void(const Value&)> handler)
     net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] { impl->onPush = handler; });
 }
 
-void ServiceConnection::AddConnectedHandler(std::function<void()> handler) {
+void ServiceConnection::AddSessionHandler(std::function<void()> handler) {
     net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] {
-        impl->onConnected.push_back(handler);
-        if (impl->ready) handler();
+        impl->onSession.push_back(handler);
+        if (impl->ready && impl->sessionToken) handler();
     });
 }
 

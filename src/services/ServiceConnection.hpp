@@ -51,8 +51,9 @@ class ServiceConnection {
     void ResumeSession(std::string token, ResponseHandler onResumed);
     /// Receives push messages (notifications) on the I/O thread.
     void OnPushMessage(std::function<void(const protocol::Value&)> handler);
-    /// Adds a handler called on the I/O thread after each (re)connection is established.
-    void AddConnectedHandler(std::function<void()> handler);
+    /// Adds a handler called on the I/O thread whenever this connection signs in: after
+    /// the session is resumed on a (re)connection, and when a session token is set.
+    void AddSessionHandler(std::function<void()> handler);
     /// Fetches `target` over plain HTTP from the service host; `done` gets (status, body)
     /// on the I/O thread, status 0 when the service cannot be reached.
     void HttpGet(std::string target, std::function<void(int, std::string)> done);

@@ -92,6 +92,8 @@ struct AccessToken {
     std::string tokenString;
     std::vector<std::string> permissions;
     std::string name;
+    /// The account's handle (what the player logs in with).
+    std::string handle;
 };
 
 }  // namespace services

@@ -48,27 +48,37 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
             for (auto& [id, handler] : copy) handler(message);
         });
     });
-    // The token the service last confirmed, kept on the I/O thread so that every connection
+    // The token the service last confirmed, kept on the I/O thread so that every sign-in
     // registers it again instead of asking for a new one.
     auto current = std::make_shared<std::optional<std::string>>(state_->token);
-    connection_->AddConnectedHandler([weak, conn, &queue, current] {
-        auto c = conn.lock();
-        if (!c) return;
-        Value body = Value::object();
-        if (*current) body["token"] = **current;
-        c->Request("push.register", body, [weak, &queue, current](const Value& r) {
-            if (protocol::ResponseError(r) || !r.contains("token") || !r["token"].is_string())
-                return;
-            std::string token = r["token"].get<std::string>();
-            *current = token;
-            queue.Post([weak, token] {
-                auto s = weak.lock();
-                if (!s) return;
-                if (s->token != token) s->slot.Save(token);
-                s->token = token;
-                auto copy = s->tokenHandlers;
-                for (auto& [id, handler] : copy) handler(token);
-            });
+    connection_->AddSessionHandler(
+        [weak, conn, &queue, current] { Register(conn, current, weak, queue); });
+}
+
+void WsPushMessaging::Register(const std::weak_ptr<ServiceConnection>& conn,
+                               const std::shared_ptr<std::optional<std::string>>& current,
+                               const std::weak_ptr<State>& weak, engine::MainThreadQueue& queue) {
+    auto c = conn.lock();
+    if (!c) return;
+    Value body = Value::object();
+    if (*current) body["token"] = **current;
+    c->Request("push.register", body, [conn, weak, &queue, current](const Value& r) {
+        auto error = protocol::ResponseError(r);
+        if (error && error->code == protocol::codes::kPermissionDenied && *current) {
+            // The remembered token belongs to the user signed in before: ask for a new one.
+            current->reset();
+            return Register(conn, current, weak, queue);
+        }
+        if (error || !r.contains("token") || !r["token"].is_string()) return;
+        std::string token = r["token"].get<std::string>();
+        *current = token;
+        queue.Post([weak, token] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (s->token != token) s->slot.Save(token);
+            s->token = token;
+            auto copy = s->tokenHandlers;
+            for (auto& [id, handler] : copy) handler(token);
         });
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
-// PushMessaging over the service connection: the service hands out the token and delivers
-// messages for it over the same connection.
+// PushMessaging over the service connection: the service hands out a token bound to the
+// signed-in user and delivers messages for it over the same connection.
 #include <memory>
 
 #include "services/PushMessaging.hpp"
@@ -12,7 +12,7 @@ namespace services {
 /// The real push-messaging client.
 class WsPushMessaging : public PushMessaging {
   public:
-    /// Registers (or re-registers the remembered) token on every connection.
+    /// Registers (or re-registers the remembered) token whenever the connection signs in.
     WsPushMessaging(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered);
 
     int AddTokenReceived(std::function<void(std::string)> handler) override;
@@ -22,6 +22,10 @@ class WsPushMessaging : public PushMessaging {
 
   private:
     struct State;
+    /// Sends push.register with the current token, or for a new one (on the I/O thread).
+    static void Register(const std::weak_ptr<ServiceConnection>& conn,
+                         const std::shared_ptr<std::optional<std::string>>& current,
+                         const std::weak_ptr<State>& weak, engine::MainThreadQueue& queue);
     std::shared_ptr<ServiceConnection> connection_;
     std::shared_ptr<State> state_;
 };

@@ -16,15 +16,17 @@ Value TokenToJson(const AccessToken& t) {
     return Value{{"id", t.userId},
                  {"accessToken", t.tokenString},
                  {"permissions", t.permissions},
-                 {"name", t.name}};
+                 {"name", t.name},
+                 {"handle", t.handle}};
 }
 
 std::optional<AccessToken> TokenFromJson(const Value& j) {
     if (!j.is_object() || !j.contains("id") || !j["id"].is_string() || !j.contains("accessToken") ||
         !j["accessToken"].is_string())
         return std::nullopt;
-    AccessToken t{j["id"].get<std::string>(), j["accessToken"].get<std::string>(), {}, {}};
+    AccessToken t{j["id"].get<std::string>(), j["accessToken"].get<std::string>(), {}, {}, {}};
     if (j.contains("name") && j["name"].is_string()) t.name = j["name"].get<std::string>();
+    if (j.contains("handle") && j["handle"].is_string()) t.handle = j["handle"].get<std::string>();
     if (j.contains("permissions") && j["permissions"].is_array()) {
         for (const auto& p : j["permissions"]) {
             if (p.is_string()) t.permissions.push_back(p.get<std::string>());
@@ -61,33 +63,52 @@ void WsSocialKit::LogOut() {
     state_->slot.Clear();
 }
 
-void WsSocialKit::LogIn(const std::string& name, std::vector<std::string> permissions,
-                        std::function<void(Result<AccessToken>)> done) {
+void WsSocialKit::LogIn(const std::string& handle, const std::string& password,
+                        std::vector<std::string> permissions, TokenCallback done) {
+    Account("social.login", {{"handle", handle}, {"password", password}}, std::move(permissions),
+            std::move(done));
+}
+
+void WsSocialKit::SignUp(const std::string& handle, const std::string& displayName,
+                         const std::string& password, TokenCallback done) {
+    Account("social.signUp", {{"handle", handle}, {"name", displayName}, {"password", password}},
+            {}, std::move(done));
+}
+
+void WsSocialKit::ChangePassword(const std::string& handle, const std::string& password,
+                                 const std::string& newPassword, TokenCallback done) {
+    auto permissions = state_->token ? state_->token->permissions : std::vector<std::string>{};
+    Account("social.changePassword",
+            {{"handle", handle}, {"password", password}, {"newPassword", newPassword}},
+            std::move(permissions), std::move(done));
+}
+
+void WsSocialKit::Account(const char* op, Value body, std::vector<std::string> permissions,
+                          TokenCallback done) {
     std::weak_ptr<State> weak = state_;
     auto& queue = connection_->MainQueue();
-    connection_->Request(
-        "social.login", {{"name", name}}, [weak, &queue, permissions, done](const Value& r) {
-            Result<AccessToken> result{protocol::ResponseError(r), {}};
-            if (result.Ok()) {
-                Value login = r;
-                login["id"] = r.contains("socialId") ? r["socialId"] : Value();
-                auto token = TokenFromJson(login);
-                if (token) {
-                    token->permissions = permissions;
-                    result.value = *token;
-                } else {
-                    result.error =
-                        protocol::Error{protocol::codes::kInternal, "malformed login answer"};
-                }
+    connection_->Request(op, std::move(body), [weak, &queue, permissions, done](const Value& r) {
+        Result<AccessToken> result{protocol::ResponseError(r), {}};
+        if (result.Ok()) {
+            Value login = r;
+            login["id"] = r.contains("socialId") ? r["socialId"] : Value();
+            auto token = TokenFromJson(login);
+            if (token) {
+                token->permissions = permissions;
+                result.value = *token;
+            } else {
+                result.error =
+                    protocol::Error{protocol::codes::kInternal, "malformed login answer"};
             }
-            queue.Post([weak, done, result] {
-                if (auto s = weak.lock(); s && result.Ok()) {
-                    s->token = result.value;
-                    s->slot.Save(TokenToJson(result.value).dump());
-                }
-                if (done) done(result);
-            });
+        }
+        queue.Post([weak, done, result] {
+            if (auto s = weak.lock(); s && result.Ok()) {
+                s->token = result.value;
+                s->slot.Save(TokenToJson(result.value).dump());
+            }
+            if (done) done(result);
         });
+    });
 }
 
 void WsSocialKit::DownloadPicture(const std::string& userId,

@@ -1,5 +1,5 @@
 #pragma once
-// SocialKit served by quartet-server's local identity and picture endpoints.
+// SocialKit served by quartet-server's local accounts and picture endpoints.
 #include <memory>
 
 #include "services/SecretSlot.hpp"
@@ -17,8 +17,12 @@ class WsSocialKit : public SocialKit {
     void Init(std::function<void()> onInit, std::function<void(bool)> onHideShow) override;
     void ActivateApp() override {}
     bool IsLoggedIn() const override;
-    void LogIn(const std::string& name, std::vector<std::string> permissions,
-               std::function<void(Result<AccessToken>)> done) override;
+    void LogIn(const std::string& handle, const std::string& password,
+               std::vector<std::string> permissions, TokenCallback done) override;
+    void SignUp(const std::string& handle, const std::string& displayName,
+                const std::string& password, TokenCallback done) override;
+    void ChangePassword(const std::string& handle, const std::string& password,
+                        const std::string& newPassword, TokenCallback done) override;
     std::optional<AccessToken> CurrentAccessToken() const override;
     void LogOut() override;
     void DownloadPicture(const std::string& userId,
@@ -26,6 +30,9 @@ class WsSocialKit : public SocialKit {
 
   private:
     struct State;
+    /// Sends one account op; a token in the answer becomes the kit's current token.
+    void Account(const char* op, Value body, std::vector<std::string> permissions,
+                 TokenCallback done);
     std::shared_ptr<ServiceConnection> connection_;
     std::shared_ptr<State> state_;
     bool initialized_ = false;

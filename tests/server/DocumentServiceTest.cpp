@@ -92,7 +92,7 @@ class DocumentServiceTest : public ::testing::Test {
     server::SqliteStore sqlite{(dir.Path() / "db").string()};
     FlakyStore store{sqlite};
     server::TokenSigner signer{std::string(32, 'k')};
-    server::DocumentService service{store, signer};
+    server::DocumentService service{store, signer, server::ServiceConfig{.scryptLogN = 10}};
     std::int64_t nextId = 1;
 
     json Call(const std::shared_ptr<FakeClient>& c, json request) {
@@ -436,6 +436,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"empty commit", R"({"id":7,"op":"commit","writes":[]})", "invalid_argument"},
         BadInput{"bad push token", R"({"id":7,"op":"push.register","token":"../x"})",
                  "invalid_argument"},
+        BadInput{"log-in by name alone", R"({"id":7,"op":"social.login","name":"Ann"})",
+                 "invalid_argument"},
         BadInput{"wrong protocol version", R"({"id":7,"op":"hello","version":99})",
                  "version_mismatch"}));
 
@@ -465,21 +467,6 @@ TEST_F(DocumentServiceTest, TokensResumeTheSameUserAndExpire) {
               "invalid_token");
     Call(other, {{"op", "auth.signOut"}});
     EXPECT_EQ(Code(Call(other, {{"op", "get"}, {"path", "users/x"}})), "unauthenticated");
-}
-
-TEST_F(DocumentServiceTest, OneSocialIdentityIsOneUserOnEveryDevice) {
-    auto login = service.SocialLogin("  Ann Lee ");
-    EXPECT_EQ(login["name"], "Ann Lee");
-    EXPECT_EQ(service.SocialLogin("ann lee")["id"], login["id"]);
-    EXPECT_NE(service.SocialLogin("Bob")["id"], login["id"]);
-    auto phone = std::make_shared<FakeClient>(), tablet = std::make_shared<FakeClient>();
-    auto a = Call(phone, {{"op", "auth.social"}, {"accessToken", login["accessToken"]}});
-    auto b = Call(tablet, {{"op", "auth.social"},
-                           {"accessToken", service.SocialLogin("ANN LEE")["accessToken"]}});
-    EXPECT_EQ(a["uid"], b["uid"]);
-    EXPECT_EQ(a["facebookId"], login["id"]);
-    EXPECT_EQ(a["name"], "Ann Lee");
-    EXPECT_TRUE(service.SocialLogin("").is_null());
 }
 
 }  // namespace

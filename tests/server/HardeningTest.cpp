@@ -56,15 +56,26 @@ TEST(HardeningTest, HostileHttpRequestsAreAnsweredAndTheServerKeepsServing) {
     json data{{"Name", "Kept"}};
     ASSERT_EQ(writer.Call({{"op", "set"}, {"path", "users/" + uid}, {"data", data}})["ok"], true);
     const HttpCase cases[] = {
-        {"/social/login?name=%ff", 400},
-        {"/social/login?name=ann%c3", 400},
-        {"/social/login?name=%ed%a0%80", 400},
-        {"/social/login?name=%", 200},
+        {"/social/login?name=%ff", 405},
+        {"/social/login?name=%", 405},
         {"/%ff%fe/picture", 404},
         {"/metrics?%ff", 200},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HttpGet(server.Port(), c.target).result_int(), c.status) << c.target;
+        ASSERT_TRUE(server.Running()) << c.target;
+    }
+    const HttpCase forms[] = {
+        {"handle=%ff%fe%fd&name=x&password=12345678", 400},
+        {"handle=ann&name=ann%c3&password=12345678", 400},
+        {"handle=ann&name=%ed%a0%80&password=12345678", 400},
+        {"handle=ann&name=%&password=%ff%ff%ff%ff%ff%ff%ff%ff", 200},
+        {"%%%&&&===", 400},
+    };
+    for (const auto& c : forms) {
+        EXPECT_EQ(testsupport::HttpPostForm(server.Port(), "/social/signup", c.target).result_int(),
+                  c.status)
+            << c.target;
         ASSERT_TRUE(server.Running()) << c.target;
     }
     ExpectServing(server.Port(), uid, data);

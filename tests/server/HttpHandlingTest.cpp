@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "server/SqliteStore.hpp"
 #include "support/ServerProcess.hpp"
 
@@ -18,7 +20,7 @@ class HttpHandlingTest : public ::testing::Test {
     testsupport::TempDir dir;
     server::SqliteStore store{(dir.Path() / "db").string()};
     server::TokenSigner signer{std::string(32, 'k')};
-    server::DocumentService service{store, signer};
+    server::DocumentService service{store, signer, server::ServiceConfig{.scryptLogN = 10}};
 
     http::response<http::string_body> Get(const std::string& target,
                                           const std::string& from = "127.0.0.1",
@@ -29,30 +31,34 @@ class HttpHandlingTest : public ::testing::Test {
     }
 };
 
-struct LoginCase {
-    const char* query;
-    int status;
+struct NameCase {
     const char* name;
+    const char* code;
 };
 
-TEST_F(HttpHandlingTest, TheSocialLoginRefusesNamesThatAreNotUtf8) {
-    const LoginCase cases[] = {
-        {"name=%ff", 400, ""},               // a byte that never starts a character
-        {"name=ann%c3", 400, ""},            // a character cut short
-        {"name=%c0%80", 400, ""},            // an overlong NUL
-        {"name=%ed%a0%80", 400, ""},         // a surrogate half
-        {"name=%f4%90%80%80", 400, ""},      // past U+10FFFF
-        {"name=%c3%a9mile", 200, "\xc3\xa9mile"},
-        {"name=%e2%82%ac+sign", 200, "\xe2\x82\xac sign"},
+TEST_F(HttpHandlingTest, SignUpRefusesDisplayNamesThatAreNotUtf8) {
+    const NameCase cases[] = {
+        {"\xff", "invalid_argument"},              // a byte that never starts a character
+        {"ann\xc3", "invalid_argument"},           // a character cut short
+        {"\xc0\x80", "invalid_argument"},          // an overlong NUL
+        {"\xed\xa0\x80", "invalid_argument"},      // a surrogate half
+        {"\xf4\x90\x80\x80", "invalid_argument"},  // past U+10FFFF
+        {"\xc3\xa9mile", "ok"},
+        {"\xe2\x82\xac sign", "ok"},
     };
+    int n = 0;
     for (const auto& c : cases) {
-        auto res = Get(std::string("/social/login?") + c.query);
-        EXPECT_EQ(res.result_int(), c.status) << c.query;
-        auto body = json::parse(res.body(), nullptr, false);
-        ASSERT_FALSE(body.is_discarded()) << c.query;
-        if (c.status == 200) {
-            EXPECT_EQ(body["name"], c.name) << c.query;
-        }
+        std::promise<std::string> answered;
+        json args{{"handle", "user" + std::to_string(n++)}, {"password", "12345678"}};
+        args["name"] = std::string(c.name);
+        service.SocialRequest(
+            "social.signUp", args, [&](const std::variant<json, protocol::Error>& result) {
+                auto* error = std::get_if<protocol::Error>(&result);
+                answered.set_value(error ? error->code
+                                         : std::get<json>(result)["name"].get<std::string>());
+            });
+        std::string got = answered.get_future().get();
+        EXPECT_EQ(got, std::string(c.code) == "ok" ? c.name : c.code) << c.name;
     }
 }
 

@@ -84,15 +84,24 @@ TEST_F(ServerProcessTest, ThePictureEndpointServesAValidPngPerId) {
     EXPECT_NE(HttpGet(server.Port(), "/7654321/picture?type=large").body(), png);
 }
 
-TEST_F(ServerProcessTest, TheLoginCallGivesAStableSocialIdentity) {
-    auto a = json::parse(HttpGet(server.Port(), "/social/login?name=Ann%20Lee").body());
-    auto b = json::parse(HttpGet(server.Port(), "/social/login?name=ann+lee").body());
-    EXPECT_EQ(a["id"], b["id"]);
-    EXPECT_EQ(a["name"], "Ann Lee");
+TEST_F(ServerProcessTest, TheBrowserSignsUpAndLogsInWithFormPosts) {
+    auto post = [&](const char* target, const char* form) {
+        return testsupport::HttpPostForm(server.Port(), target, form);
+    };
+    auto made = post("/social/signup", "handle=ann&name=Ann+Lee&password=s%C3%BCper+secret");
+    ASSERT_EQ(made.result_int(), 200) << made.body();
+    auto login = post("/social/login", "handle=ANN&password=s%C3%BCper+secret");
+    ASSERT_EQ(login.result_int(), 200) << login.body();
+    auto a = json::parse(made.body()), b = json::parse(login.body());
+    EXPECT_EQ(a["socialId"], b["socialId"]);
+    EXPECT_EQ(b["name"], "Ann Lee");
     testsupport::WsTestClient client(server.Port());
-    auto signIn = client.Call({{"op", "auth.social"}, {"accessToken", a["accessToken"]}});
-    EXPECT_EQ(signIn["facebookId"], a["id"]);
-    EXPECT_EQ(HttpGet(server.Port(), "/social/login?name=").result_int(), 400);
+    auto signIn = client.Call({{"op", "auth.social"}, {"accessToken", b["accessToken"]}});
+    EXPECT_EQ(signIn["facebookId"], a["socialId"]);
+    EXPECT_EQ(post("/social/login", "handle=ann&password=wrong+one").result_int(), 401);
+    EXPECT_EQ(post("/social/signup", "handle=ann&name=Ann&password=12345678").result_int(), 409);
+    EXPECT_EQ(post("/social/signup", "handle=%ff%fe&name=%ff&password=12345678").result_int(), 400);
+    EXPECT_EQ(HttpGet(server.Port(), "/social/login?name=Ann+Lee").result_int(), 405);
     EXPECT_EQ(HttpGet(server.Port(), "/login").result_int(), 200);
 }
 

@@ -131,7 +131,7 @@ TEST_P(ClientBehaviour, DocumentListenersSeeEveryChangeInOrderUntilStopped) {
     auto b = world->NewDevice();
     b->SignInAnonymously();
     auto room = a->Await<Result<std::string>>([&](auto done) {
-        a->db->Add("allPlayRooms", {{"UserCount", 1}}, done);
+        a->db->Add("allPlayRooms", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}, done);
     });
     std::string path = "allPlayRooms/" + room.value;
     std::vector<DocumentSnapshot> seen;
@@ -187,7 +187,7 @@ TEST_P(ClientBehaviour, CollectionListenersDeliverTheWholeCollection) {
 
 TEST_P(ClientBehaviour, ATransactionRaisesACountOncePerJoinerEvenWhenTheyRace) {
     auto room = a->Await<Result<std::string>>([&](auto done) {
-        a->db->Add("allPlayRooms", {{"UserCount", 1}}, done);
+        a->db->Add("allPlayRooms", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}, done);
     });
     std::string path = "allPlayRooms/" + room.value;
     std::vector<std::unique_ptr<Device>> joiners;
@@ -218,26 +218,48 @@ TEST_P(ClientBehaviour, BadPathsFailThroughTheCallback) {
     }
 }
 
-TEST_P(ClientBehaviour, SignInStatesAndOneSocialIdentityAcrossDevices) {
+TEST_P(ClientBehaviour, SignInStatesAndOneSocialAccountAcrossDevices) {
     int changes = 0;
     auto phone = world->NewDevice(), tablet = world->NewDevice();
     phone->auth->AddStateChanged([&] { ++changes; });
-    auto loginOn = [](Device& d) {
-        auto token = d.Await<Result<services::AccessToken>>([&](auto done) {
-            d.social->LogIn("Ann Lee", {"public_profile", "email"}, done);
-        });
-        EXPECT_TRUE(token.Ok());
-        EXPECT_TRUE(d.social->IsLoggedIn());
+    using TokenResult = Result<services::AccessToken>;
+    auto made = phone->Await<TokenResult>(
+        [&](auto done) { phone->social->SignUp("ann", "Ann Lee", "correct horse", done); });
+    ASSERT_TRUE(made.Ok()) << made.error->message;
+    EXPECT_EQ(made.value.handle, "ann");
+    auto wrong = tablet->Await<TokenResult>([&](auto done) {
+        tablet->social->LogIn("ann", "Ann Lee", {"public_profile", "email"}, done);
+    });
+    ASSERT_FALSE(wrong.Ok());
+    EXPECT_EQ(wrong.error->code, "invalid_credentials");
+    EXPECT_FALSE(tablet->social->IsLoggedIn());
+    auto taken = tablet->Await<TokenResult>(
+        [&](auto done) { tablet->social->SignUp("ANN", "Ann", "12345678", done); });
+    ASSERT_FALSE(taken.Ok());
+    EXPECT_EQ(taken.error->code, "already_exists");
+    auto login = tablet->Await<TokenResult>([&](auto done) {
+        tablet->social->LogIn("Ann", "correct horse", {"public_profile", "email"}, done);
+    });
+    ASSERT_TRUE(login.Ok());
+    EXPECT_TRUE(tablet->social->IsLoggedIn());
+    EXPECT_EQ(login.value.permissions, (std::vector<std::string>{"public_profile", "email"}));
+    auto signIn = [](Device& d, const services::AccessToken& token) {
         return d.Await<Result<services::AuthUser>>(
-            [&](auto done) { d.auth->SignInWithSocialToken(token.value.tokenString, done); });
+            [&](auto done) { d.auth->SignInWithSocialToken(token.tokenString, done); });
     };
-    auto onPhone = loginOn(*phone), onTablet = loginOn(*tablet);
+    auto onPhone = signIn(*phone, made.value), onTablet = signIn(*tablet, login.value);
     ASSERT_TRUE(onPhone.Ok());
     EXPECT_EQ(onPhone.value.uid, onTablet.value.uid);
     EXPECT_EQ(onPhone.value.displayName, "Ann Lee");
     EXPECT_EQ(onPhone.value.facebookId, phone->social->CurrentAccessToken()->userId);
     EXPECT_EQ(phone->auth->CurrentUser(), onPhone.value);
     EXPECT_EQ(changes, 1);
+    auto changed = tablet->Await<TokenResult>([&](auto done) {
+        tablet->social->ChangePassword("ann", "correct horse", "battery staple", done);
+    });
+    ASSERT_TRUE(changed.Ok());
+    EXPECT_EQ(tablet->social->CurrentAccessToken()->tokenString, changed.value.tokenString);
+    EXPECT_EQ(signIn(*tablet, changed.value).value.uid, onPhone.value.uid);
     phone->auth->SignOut();
     EXPECT_FALSE(phone->auth->CurrentUser());
     EXPECT_EQ(changes, 2);
@@ -259,7 +281,7 @@ TEST_P(ClientBehaviour, AnInvitationReachesTheInvitedDeviceAsAPushMessage) {
         friendDevice->db->Merge("users/" + friendUid, {{"NotificationToken", *token}}, done);
     });
     auto room = a->Await<Result<std::string>>([&](auto done) {
-        a->db->Add("allPlayRooms", {{"UserCount", 1}}, done);
+        a->db->Add("allPlayRooms", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}, done);
     });
     auto status = Write(*a, [&](auto done) {
         a->db->Set("users/" + friendUid + "/myRooms/" + room.value,

@@ -13,8 +13,11 @@ namespace testsupport {
 /// the connection fails or closes without an answer.
 boost::beast::http::response<boost::beast::http::string_body> HttpGet(
     unsigned short port, const std::string& target,
-    const std::map<std::string, std::string>& headers = {},
-    const std::string& from = "127.0.0.1");
+    const std::map<std::string, std::string>& headers = {}, const std::string& from = "127.0.0.1");
+
+/// POST `form` (application/x-www-form-urlencoded) to `target` on 127.0.0.1:`port`.
+boost::beast::http::response<boost::beast::http::string_body> HttpPostForm(
+    unsigned short port, const std::string& target, std::string form);
 
 /// The headers of a WebSocket upgrade request, with `origin` when not empty.
 std::map<std::string, std::string> UpgradeHeaders(const std::string& origin);

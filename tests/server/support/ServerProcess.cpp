@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -44,15 +44,11 @@ ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path&
                              long openFileLimit) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args{ServerBinary(),
-                                  "--listen",
-                                  "127.0.0.1:" + std::to_string(port),
-                                  "--db",
-                                  db,
-                                  "--secret-file",
-                                  secretFile.string(),
-                                  "--log-level",
-                                  "error"};
+    std::vector<std::string> args{ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(port),
+                                  "--db", db, "--secret-file", secretFile.string(), "--log-level",
+                                  "error",
+                                  // Cheap password hashes: tests sign up many accounts.
+                                  "--scrypt-cost", "10"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");

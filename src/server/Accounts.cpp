@@ -1,0 +1,161 @@
+#include "server/Accounts.hpp"
+
+#include "engine/Log.hpp"
+#include "protocol/Account.hpp"
+
+namespace server {
+
+using protocol::Error;
+using protocol::Mutation;
+using protocol::MutationKind;
+using protocol::Path;
+using protocol::Value;
+namespace codes = protocol::codes;
+
+namespace {
+
+Path AccountPath(const std::string& handle) {
+    return *Path::Parse("_accounts/" + handle);
+}
+
+Path SessionPath(const std::string& uid) {
+    return *Path::Parse("_sessions/" + uid);
+}
+
+Error BadCredentials() {
+    return Error{codes::kInvalidCredentials, "handle or password is wrong"};
+}
+
+// Ids look like the social network's numeric user ids.
+std::string NewSocialId() {
+    std::uint64_t random = std::stoull(RandomHex(8), nullptr, 16);
+    return std::to_string(10000000000000000ull + random % 90000000000000000ull);
+}
+
+}  // namespace
+
+Accounts::Accounts(Store& store, const TokenSigner& signer, Committer commit, AccountConfig config)
+    : store_(store),
+      signer_(signer),
+      commit_(std::move(commit)),
+      config_(config),
+      hasher_(config.scryptLogN) {}
+
+void Accounts::Stop() {
+    hashing_.Stop();
+}
+
+void Accounts::Hashing(const Done& done, std::function<void()> task) {
+    hashing_.Post([done, task = std::move(task)] {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            // A storage failure ends the request, never the hashing thread.
+            engine::LogError(std::string("account request failed: ") + e.what());
+            done(Error{codes::kUnavailable, "the request could not be completed"});
+        }
+    });
+}
+
+std::string Accounts::UidOf(const std::string& socialId) const {
+    return "f" + signer_.KeyedDigest("uid:" + socialId).substr(0, 27);
+}
+
+std::string Accounts::Generation(const std::string& uid) const {
+    auto record = store_.Get(SessionPath(uid));
+    if (!record) return "";
+    auto it = record->fields.find("generation");
+    return it != record->fields.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+std::optional<Value> Accounts::Find(const std::string& handle) const {
+    auto found = store_.Get(AccountPath(handle));
+    if (!found) return std::nullopt;
+    return found->fields;
+}
+
+void Accounts::Answer(const Value& account, Done done) const {
+    std::string id = account.value("id", "");
+    std::string name = account.value("name", "");
+    Value claims{{"fb", id}, {"name", name}, {"gen", Generation(UidOf(id))}};
+    done(Value{{"socialId", id},
+               {"handle", account.value("handle", "")},
+               {"name", name},
+               {"accessToken", signer_.Issue("social", claims, config_.socialTtlSeconds)}});
+}
+
+void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
+                      const std::string& password, Done done) {
+    auto handle = protocol::CleanHandle(rawHandle);
+    if (!handle) return done(protocol::BadHandle());
+    auto name = protocol::CleanDisplayName(rawName);
+    if (!name) return done(protocol::BadDisplayName());
+    if (auto bad = protocol::CheckPassword(password)) return done(*bad);
+    Hashing(done, [this, handle = *handle, name = *name, password, done] {
+        Value account{{"id", NewSocialId()},
+                      {"handle", handle},
+                      {"name", name},
+                      {"password", hasher_.Hash(password)}};
+        std::vector<Mutation> batch{Mutation{MutationKind::Set, AccountPath(handle), account, 0}};
+        commit_(std::move(batch), [this, account, done](CommitResult result) {
+            if (auto* e = std::get_if<Error>(&result)) {
+                if (e->code == codes::kConflict)
+                    return done(Error{codes::kAlreadyExists, "that handle is taken"});
+                return done(*e);
+            }
+            Answer(account, done);
+        });
+    });
+}
+
+void Accounts::LogIn(const std::string& rawHandle, const std::string& password, Done done) {
+    auto handle = protocol::CleanHandle(rawHandle);
+    Hashing(done, [this, handle, password, done] {
+        auto account = handle ? Find(*handle) : std::nullopt;
+        if (!account) {
+            hasher_.Waste(password);
+            return done(BadCredentials());
+        }
+        if (!hasher_.Verify(password, account->value("password", Value::object())))
+            return done(BadCredentials());
+        Answer(*account, done);
+    });
+}
+
+void Accounts::ChangePassword(const std::string& rawHandle, const std::string& password,
+                              const std::string& newPassword, Done done) {
+    if (auto bad = protocol::CheckPassword(newPassword)) return done(*bad);
+    auto handle = protocol::CleanHandle(rawHandle);
+    Hashing(done, [this, handle, password, newPassword, done] {
+        auto found = handle ? store_.Get(AccountPath(*handle)) : std::nullopt;
+        if (!found) {
+            hasher_.Waste(password);
+            return done(BadCredentials());
+        }
+        Value account = found->fields;
+        if (!hasher_.Verify(password, account.value("password", Value::object())))
+            return done(BadCredentials());
+        account["password"] = hasher_.Hash(newPassword);
+        std::string uid = UidOf(account.value("id", ""));
+        // Conditional: a password changed meanwhile by another request wins, this one fails.
+        std::vector<Mutation> batch{
+            Mutation{MutationKind::Set, AccountPath(*handle), account, found->version},
+            Mutation{MutationKind::Set, SessionPath(uid), Value{{"generation", RandomHex(8)}},
+                     std::nullopt}};
+        commit_(std::move(batch), [this, account, done](CommitResult result) {
+            if (auto* e = std::get_if<Error>(&result)) return done(*e);
+            Answer(account, done);
+        });
+    });
+}
+
+void Accounts::Revoke(const std::string& uid, std::function<void(std::optional<Error>)> done) {
+    std::vector<Mutation> batch{Mutation{MutationKind::Set, SessionPath(uid),
+                                         Value{{"generation", RandomHex(8)}}, std::nullopt}};
+    commit_(std::move(batch), [done](CommitResult result) {
+        if (auto* e = std::get_if<Error>(&result)) return done(*e);
+        done(std::nullopt);
+    });
+}
+
+}  // namespace server

@@ -1,0 +1,63 @@
+#pragma once
+// The local social network's accounts: handle, display name and password hash; log-in,
+// sign-up, password change, and the token generation that revokes earlier tokens.
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "server/PasswordHasher.hpp"
+#include "server/SerialExecutor.hpp"
+#include "server/Store.hpp"
+#include "server/TokenSigner.hpp"
+
+namespace server {
+
+/// Settings of the accounts.
+struct AccountConfig {
+    int scryptLogN = 15;
+    std::int64_t socialTtlSeconds = 60 * 24 * 3600;
+};
+
+/// Accounts in the store under "_accounts/<handle>", generations under "_sessions/<uid>".
+class Accounts {
+  public:
+    using Done = std::function<void(std::variant<protocol::Value, protocol::Error>)>;
+    /// Commits a batch of the service's own records.
+    using Committer =
+        std::function<void(std::vector<protocol::Mutation>, std::function<void(CommitResult)>)>;
+
+    Accounts(Store& store, const TokenSigner& signer, Committer commit, AccountConfig config);
+    /// A new account; answers {"socialId","handle","name","accessToken"}.
+    void SignUp(const std::string& handle, const std::string& name, const std::string& password,
+                Done done);
+    /// The access token of an account; an unknown handle and a wrong password answer alike.
+    void LogIn(const std::string& handle, const std::string& password, Done done);
+    /// Replaces the password and revokes every earlier token of the account.
+    void ChangePassword(const std::string& handle, const std::string& password,
+                        const std::string& newPassword, Done done);
+    /// Revokes every token issued to `uid` so far; `done` gets the commit's error, if any.
+    void Revoke(const std::string& uid, std::function<void(std::optional<protocol::Error>)> done);
+    /// The token generation of `uid` ("" until its first revocation).
+    std::string Generation(const std::string& uid) const;
+    /// The user id of a social account.
+    std::string UidOf(const std::string& socialId) const;
+    /// Finishes queued hashing work.
+    void Stop();
+
+  private:
+    /// Runs `task` on the hashing thread; a throw answers `done` with unavailable.
+    void Hashing(const Done& done, std::function<void()> task);
+    void Answer(const protocol::Value& account, Done done) const;
+    std::optional<protocol::Value> Find(const std::string& handle) const;
+
+    Store& store_;
+    const TokenSigner& signer_;
+    Committer commit_;
+    AccountConfig config_;
+    PasswordHasher hasher_;
+    // Memory-hard hashing stays off the I/O threads, one at a time.
+    SerialExecutor hashing_;
+};
+
+}  // namespace server

@@ -1,0 +1,207 @@
+// Accounts of the local social network, revocable sessions and user-bound push tokens, as
+// a stranger meets them: on SQLite and on two PostgreSQL instances.
+#include <gtest/gtest.h>
+
+#include "support/Instances.hpp"
+#include "support/WsTestClient.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::WsTestClient;
+
+std::string Code(const json& r) {
+    return r.value("ok", false) ? "ok" : r["error"]["code"].get<std::string>();
+}
+
+class Accounts : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (!servers.Available()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
+    }
+    static json SignUp(WsTestClient& c, const std::string& handle, const std::string& name,
+                       const std::string& password = "correct horse") {
+        return c.Call(
+            {{"op", "social.signUp"}, {"handle", handle}, {"name", name}, {"password", password}});
+    }
+    static json LogIn(WsTestClient& c, const std::string& handle, const std::string& password) {
+        return c.Call({{"op", "social.login"}, {"handle", handle}, {"password", password}});
+    }
+    // A room of `creator` with an invitation of `invited` (which sends a push message).
+    static void InviteFrom(WsTestClient& creator, const std::string& invited) {
+        std::string room = creator.Call(
+            {{"op", "add"},
+             {"path", "allPlayRooms"},
+             {"data", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}}})["docId"];
+        auto r =
+            creator.Call({{"op", "set"},
+                          {"path", "users/" + invited + "/myRooms/" + room},
+                          {"data", {{"Timestamp", {{"$serverTime", true}}}, {"Challenge", true}}}});
+        ASSERT_EQ(Code(r), "ok") << r;
+    }
+    static json Social(WsTestClient& c, const json& login) {
+        return c.Call({{"op", "auth.social"}, {"accessToken", login["accessToken"]}});
+    }
+    testsupport::Instances servers{GetParam(), "quartet_accounts"};
+};
+
+TEST_P(Accounts, AnAccountIsOneUserOnEveryInstanceAndDevice) {
+    WsTestClient phone(servers.PortA()), tablet(servers.PortB());
+    auto made = SignUp(phone, "Ann.Lee", "  Ann Lee ");
+    ASSERT_EQ(Code(made), "ok") << made;
+    EXPECT_EQ(made["handle"], "ann.lee");
+    EXPECT_EQ(made["name"], "Ann Lee");
+    auto again = LogIn(tablet, "ANN.LEE", "correct horse");
+    ASSERT_EQ(Code(again), "ok") << again;
+    EXPECT_EQ(again["socialId"], made["socialId"]);
+    auto a = Social(phone, made), b = Social(tablet, again);
+    EXPECT_EQ(a["uid"], b["uid"]);
+    EXPECT_EQ(a["facebookId"], made["socialId"]);
+    EXPECT_EQ(b["name"], "Ann Lee");
+    EXPECT_EQ(Code(SignUp(tablet, "ann.lee", "Someone Else")), "already_exists");
+}
+
+TEST_P(Accounts, KnowingAPlayersNameSignsNobodyInAsThem) {
+    WsTestClient ann(servers.PortA()), stranger(servers.PortB());
+    auto real = SignUp(ann, "ann", "Ann Lee");
+    auto uid = Social(ann, real)["uid"];
+    // The name was all it took: now it is not an argument of the log-in at all.
+    EXPECT_EQ(Code(stranger.Call({{"op", "social.login"}, {"name", "Ann Lee"}})),
+              "invalid_argument");
+    auto wrong = LogIn(stranger, "ann", "Ann Lee");
+    auto unknown = LogIn(stranger, "nobody-here", "Ann Lee");
+    EXPECT_EQ(Code(wrong), "invalid_credentials");
+    // A wrong password and an unknown handle read the same.
+    EXPECT_EQ(wrong["error"], unknown["error"]);
+    auto twin = SignUp(stranger, "ann2", "Ann Lee");
+    ASSERT_EQ(Code(twin), "ok");
+    EXPECT_NE(Social(stranger, twin)["uid"], uid);
+}
+
+struct BadSignUp {
+    const char* name;
+    json request;
+};
+
+TEST_P(Accounts, BadSignUpsAreRefusedAndCreateNothing) {
+    WsTestClient c(servers.PortA());
+    const BadSignUp cases[] = {
+        {"short handle", {{"handle", "ab"}, {"name", "A"}, {"password", "12345678"}}},
+        {"handle with a slash", {{"handle", "a/b/c"}, {"name", "A"}, {"password", "12345678"}}},
+        {"long handle",
+         {{"handle", std::string(33, 'a')}, {"name", "A"}, {"password", "12345678"}}},
+        {"blank name", {{"handle", "abc"}, {"name", "   "}, {"password", "12345678"}}},
+        {"control in name", {{"handle", "abc"}, {"name", "a\x01"}, {"password", "12345678"}}},
+        {"long name",
+         {{"handle", "abc"}, {"name", std::string(65, 'n')}, {"password", "12345678"}}},
+        {"short password", {{"handle", "abc"}, {"name", "A"}, {"password", "1234567"}}},
+        {"no password", {{"handle", "abc"}, {"name", "A"}}},
+        {"number as handle", {{"handle", 5}, {"name", "A"}, {"password", "12345678"}}},
+    };
+    for (const auto& bad : cases) {
+        json request = bad.request;
+        request["op"] = "social.signUp";
+        EXPECT_EQ(Code(c.Call(request)), "invalid_argument") << bad.name;
+    }
+    EXPECT_EQ(Code(LogIn(c, "abc", "12345678")), "invalid_credentials");
+}
+
+TEST_P(Accounts, SignOutRevokesTheAccountsEarlierTokens) {
+    WsTestClient phone(servers.PortA()), tablet(servers.PortB()), later(servers.PortB());
+    auto login = SignUp(phone, "bob", "Bob");
+    auto session = Social(phone, login);
+    ASSERT_EQ(Code(tablet.Call({{"op", "auth.resume"}, {"token", session["token"]}})), "ok");
+    ASSERT_EQ(Code(phone.Call({{"op", "auth.signOut"}})), "ok");
+    EXPECT_EQ(Code(later.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
+              "invalid_token");
+    EXPECT_EQ(Code(Social(later, login)), "invalid_token");
+    // A fresh log-in works again; the anonymous kind is revoked the same way.
+    auto fresh = Social(later, LogIn(later, "bob", "correct horse"));
+    EXPECT_EQ(fresh["uid"], session["uid"]);
+    auto guest = phone.Call({{"op", "auth.anonymous"}});
+    phone.Call({{"op", "auth.signOut"}});
+    EXPECT_EQ(Code(later.Call({{"op", "auth.resume"}, {"token", guest["token"]}})),
+              "invalid_token");
+}
+
+TEST_P(Accounts, APasswordChangeRevokesEarlierTokensAndTheOldPassword) {
+    WsTestClient phone(servers.PortA()), tablet(servers.PortB());
+    auto login = SignUp(phone, "cleo", "Cleo");
+    auto session = Social(phone, login);
+    auto changed = tablet.Call({{"op", "social.changePassword"},
+                                {"handle", "cleo"},
+                                {"password", "correct horse"},
+                                {"newPassword", "battery staple"}});
+    ASSERT_EQ(Code(changed), "ok") << changed;
+    EXPECT_EQ(Code(phone.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
+              "invalid_token");
+    EXPECT_EQ(Code(Social(phone, login)), "invalid_token");
+    EXPECT_EQ(Code(LogIn(phone, "cleo", "correct horse")), "invalid_credentials");
+    EXPECT_EQ(Social(phone, changed)["uid"], session["uid"]);
+    EXPECT_EQ(Code(LogIn(phone, "cleo", "battery staple")), "ok");
+    EXPECT_EQ(Code(tablet.Call({{"op", "social.changePassword"},
+                                {"handle", "cleo"},
+                                {"password", "correct horse"},
+                                {"newPassword", "another one"}})),
+              "invalid_credentials");
+}
+
+TEST_P(Accounts, ATokenHasOneSpelling) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    WsTestClient c(servers.PortA()), other(servers.PortB());
+    std::string token = c.Call({{"op", "auth.anonymous"}})["token"];
+    ASSERT_EQ(Code(other.Call({{"op", "auth.resume"}, {"token", token}})), "ok");
+    // The last character of each part carries unused bits; every other spelling is refused.
+    for (std::size_t at : {token.find('.') - 1, token.size() - 1}) {
+        auto index = alphabet.find(token[at]);
+        for (std::size_t flip : {1u, 2u, 3u}) {
+            std::string variant = token;
+            variant[at] = alphabet[index ^ flip];
+            EXPECT_EQ(Code(other.Call({{"op", "auth.resume"}, {"token", variant}})),
+                      "invalid_token")
+                << "at " << at << ": " << variant;
+        }
+    }
+}
+
+TEST_P(Accounts, PushTokensAreIssuedToTheSignedInUserOnly) {
+    WsTestClient victim(servers.PortA()), thief(servers.PortB()), tablet(servers.PortB());
+    EXPECT_EQ(Code(thief.Call({{"op", "push.register"}})), "unauthenticated");
+    auto session = victim.Call({{"op", "auth.anonymous"}});
+    std::string victimUid = session["uid"];
+    thief.SignInAnonymously();
+    std::string token = victim.Call({{"op", "push.register"}})["token"];
+    EXPECT_EQ(Code(thief.Call({{"op", "push.register"}, {"token", token}})), "permission_denied");
+    // The same user on another device and instance may hold it.
+    tablet.Call({{"op", "auth.resume"}, {"token", session["token"]}});
+    EXPECT_EQ(Code(tablet.Call({{"op", "push.register"}, {"token", token}})), "ok");
+    victim.Call({{"op", "merge"},
+                 {"path", "users/" + victimUid},
+                 {"data", {{"NotificationToken", token}}}});
+    InviteFrom(thief, victimUid);
+    EXPECT_TRUE(victim.NextPush());
+    EXPECT_TRUE(tablet.NextPush());
+    EXPECT_FALSE(thief.NextPush(std::chrono::milliseconds(300)));
+}
+
+TEST_P(Accounts, AConnectionHoldsOnePushTokenHoweverOftenItRegisters) {
+    WsTestClient c(servers.PortA()), inviter(servers.PortB());
+    std::string uid = c.SignInAnonymously();
+    inviter.SignInAnonymously();
+    std::string first = c.Call({{"op", "push.register"}})["token"];
+    std::string token;
+    for (int i = 0; i < 100; ++i) token = c.Call({{"op", "push.register"}})["token"];
+    EXPECT_NE(token, first);
+    c.Call({{"op", "merge"}, {"path", "users/" + uid}, {"data", {{"NotificationToken", first}}}});
+    InviteFrom(inviter, uid);
+    EXPECT_FALSE(c.NextPush(std::chrono::milliseconds(300))) << "a replaced token still delivers";
+    c.Call({{"op", "merge"}, {"path", "users/" + uid}, {"data", {{"NotificationToken", token}}}});
+    InviteFrom(inviter, uid);
+    EXPECT_TRUE(c.NextPush());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Accounts, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
