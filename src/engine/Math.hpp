@@ -35,7 +35,8 @@ struct Affine2 {
 
     static Affine2 Trs(Vec2 t, float degrees, Vec2 s) {
         const float r = degrees * 3.14159265358979f / 180.f;
-        const float cs = std::cos(r), sn = std::sin(r);
+        // Most objects are not turned: no trigonometry then (cos(±0) is 1, sin(±0) is ±0).
+        const float cs = r == 0 ? 1.f : std::cos(r), sn = r == 0 ? r : std::sin(r);
         return {cs * s.x, -sn * s.y, t.x, sn * s.x, cs * s.y, t.y};
     }
     Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }

@@ -211,8 +211,7 @@ void SquareController::PositionChildren() {
 }
 
 void SquareController::IncreaseChildCount() {
-    ++childCount;
-    WantFixedUpdate(true);
+    if (++childCount == 1) WantFixedUpdate(true);  // the first piece wakes a sleeping cell
 }
 
 void SquareController::SpawnChild(engine::Object& child) {
