@@ -88,6 +88,22 @@ void BM_SettingsWriteAndFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsWriteAndFlush)->Unit(benchmark::kMicrosecond);
 
+// What a save costs the frame: the contents are handed to the background writer.
+void BM_SettingsSaveInFrame(benchmark::State& state) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("quartet-bench-frame-" + std::to_string(::getpid()) + ".json");
+    engine::SettingsStore store(file);
+    const std::string text = FullBoard(0).ToJson();
+    int n = 0;
+    for (auto _ : state) {
+        store.SetString("gameData0", text + std::to_string(++n));
+        store.FlushInBackground();
+    }
+    store.Flush();
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_SettingsSaveInFrame)->Unit(benchmark::kMicrosecond);
+
 void BM_ComputerMatch(benchmark::State& state) {
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
     double gameSeconds = 0;

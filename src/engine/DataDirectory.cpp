@@ -1,6 +1,13 @@
 #include "engine/DataDirectory.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
+#include <utility>
 
 namespace engine {
 
@@ -13,6 +20,33 @@ std::filesystem::path DataDirectory() {
     if (const char* xdg = env("XDG_DATA_HOME")) return std::filesystem::path(xdg) / "quartet";
     if (const char* home = env("HOME")) return std::filesystem::path(home) / ".local/share/quartet";
     return std::filesystem::current_path() / ".quartet";
+}
+
+std::optional<DataDirectoryLock> DataDirectoryLock::Acquire(const std::filesystem::path& dir,
+                                                            std::string& error) {
+    const auto path = dir / "quartet.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + path.string() + ": " +
+                std::error_code(errno, std::generic_category()).message();
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        error = code == EWOULDBLOCK ? "another copy of the game uses " + dir.string()
+                                    : "cannot lock " + path.string() + ": " +
+                                          std::error_code(code, std::generic_category()).message();
+        return std::nullopt;
+    }
+    return DataDirectoryLock(fd);
+}
+
+DataDirectoryLock::DataDirectoryLock(DataDirectoryLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+DataDirectoryLock::~DataDirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace engine

@@ -162,7 +162,7 @@ void Runtime::EndOfFrame() {
     if (!pendingScene_.empty()) LoadSceneNow(std::exchange(pendingScene_, {}));
     updaters_.Compact();
     fixedUpdaters_.Compact();
-    settings_.Flush();
+    settings_.FlushInBackground();
 }
 
 void Runtime::DestroyPending() {

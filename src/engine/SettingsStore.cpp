@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 #include <nlohmann/json.hpp>
 
+#include "engine/FileWriter.hpp"
 #include "engine/Log.hpp"
 
 namespace engine {
@@ -38,6 +39,11 @@ SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)
     Load();
 }
 
+SettingsStore::SettingsStore() = default;
+SettingsStore::~SettingsStore() = default;
+SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
+SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
+
 void SettingsStore::Load() {
     std::error_code ec;
     const auto status = std::filesystem::status(*file_, ec);
@@ -48,6 +54,7 @@ void SettingsStore::Load() {
         std::filesystem::is_regular_file(status) ? ReadAll(*file_) : std::nullopt;
     if (!text) {
         LogError("settings: cannot read " + file_->string() + "; starting empty");
+        loadProblem_ = "cannot read " + file_->string();
         return;
     }
     const auto json = nlohmann::json::parse(*text, nullptr, false);
@@ -57,6 +64,7 @@ void SettingsStore::Load() {
         WriteFileAtomically(aside, *text);
         LogError("settings: " + file_->string() + " is corrupt; starting empty (kept as " + aside +
                  ")");
+        loadProblem_ = file_->string() + " is corrupt";
         return;
     }
     for (const auto& [key, value] : json.items()) {
@@ -123,14 +131,32 @@ std::string SettingsStore::Serialize() const {
     return json.dump(1, '\t');
 }
 
-bool SettingsStore::Flush() {
+bool SettingsStore::ReportFailedWrite() {
+    if (!writer_) return false;
+    auto failure = writer_->TakeFailure();
+    if (!failure) return false;
+    LogError("settings: " + failure->message);
+    // A newer write already handed over carries these changes too.
+    if (failure->generation == lastHanded_) dirty_ = true;
+    return true;
+}
+
+void SettingsStore::FlushInBackground() {
+    ReportFailedWrite();
     if (!dirty_ || !file_) {
         dirty_ = false;
-        return true;
+        return;
     }
-    if (!WriteFileAtomically(*file_, Serialize())) return false;
+    if (!writer_) writer_ = std::make_unique<FileWriter>(*file_);
+    lastHanded_ = writer_->Write(Serialize());
     dirty_ = false;
-    return true;
+}
+
+bool SettingsStore::Flush() {
+    FlushInBackground();
+    if (!writer_) return true;
+    writer_->WaitUntilIdle();
+    return !ReportFailedWrite();
 }
 
 namespace {
@@ -145,6 +171,11 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
+// Safe on the writer thread, unlike strerror.
+std::string ErrorText(int code) {
+    return std::error_code(code, std::generic_category()).message();
+}
+
 void SyncDirectory(const std::filesystem::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
@@ -154,25 +185,29 @@ void SyncDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
+std::optional<std::string> TryWriteFileAtomically(const std::filesystem::path& path,
+                                                  std::string_view contents) {
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const auto temp = path.string() + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        LogError("settings: cannot write " + temp + ": " + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0) return "cannot write " + temp + ": " + ErrorText(errno);
     const bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        LogError("settings: cannot write " + path.string() + ": " + std::strerror(errno));
+        std::string error = "cannot write " + path.string() + ": " + ErrorText(errno);
         ::unlink(temp.c_str());
-        return false;
+        return error;
     }
     SyncDirectory(dir);
-    return true;
+    return std::nullopt;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
+    auto error = TryWriteFileAtomically(path, contents);
+    if (error) LogError("settings: " + *error);
+    return !error;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
@@ -152,8 +153,57 @@ TEST_F(SettingsTest, TheRuntimeWritesChangesAtTheEndOfEachFrame) {
     rt.settings().SetInt("sound", 1);
     EXPECT_FALSE(fs::exists(file));
     rt.Frame();
+    EXPECT_FALSE(rt.settings().dirty()) << "the frame handed the write over";
+    ASSERT_TRUE(rt.settings().Flush());
     EXPECT_EQ(SettingsStore(file).GetInt("sound"), 0 + 1);
     const auto written = fs::last_write_time(file);
     rt.Frame();  // nothing changed: no rewrite
+    ASSERT_TRUE(rt.settings().Flush());
     EXPECT_EQ(fs::last_write_time(file), written);
+}
+
+TEST_F(SettingsTest, BackgroundWritesNeverLeaveOlderContentsLast) {
+    {
+        SettingsStore store(file);
+        for (int i = 1; i <= 200; ++i) {
+            store.SetInt("coins", i);
+            store.FlushInBackground();
+        }
+    }  // the store finishes its writes before it goes
+    EXPECT_EQ(SettingsStore(file).GetInt("coins"), 200);
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+TEST_F(SettingsTest, AFailedBackgroundWriteIsReportedOnTheFlushingThreadAndRetried) {
+    struct ThreadLog {
+        std::vector<std::thread::id> errorThreads;
+        static void Take(engine::LogLevel level, std::string_view, void* self) {
+            if (level == engine::LogLevel::Error)
+                static_cast<ThreadLog*>(self)->errorThreads.push_back(std::this_thread::get_id());
+        }
+    } threads;
+    engine::Logger::SetHook(&ThreadLog::Take, &threads);
+    const fs::path blocked = dir / "blocker" / "settings.json";
+    std::ofstream(dir / "blocker") << "a file, not a directory";
+    SettingsStore store(blocked);
+    store.SetInt("rule", 1);
+    store.FlushInBackground();
+    EXPECT_FALSE(store.dirty());
+    EXPECT_FALSE(store.Flush()) << "the failure comes back with the next flush";
+    EXPECT_TRUE(store.dirty());
+    engine::Logger::SetHook(nullptr, nullptr);
+    ASSERT_EQ(threads.errorThreads.size(), 1u);
+    EXPECT_EQ(threads.errorThreads[0], std::this_thread::get_id());
+    fs::remove(dir / "blocker");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(SettingsStore(blocked).GetInt("rule"), 1);
+}
+
+TEST_F(SettingsTest, WhyTheFileCouldNotBeReadIsToldOnce) {
+    Write("{\"rule\": ");
+    SettingsStore damaged(file);
+    EXPECT_TRUE(damaged.TakeLoadProblem().has_value());
+    EXPECT_FALSE(damaged.TakeLoadProblem().has_value());
+    fs::remove(file);
+    EXPECT_FALSE(SettingsStore(file).TakeLoadProblem().has_value()) << "a missing file is new";
 }

@@ -25,6 +25,12 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     cli.add_flag("--frame-stats", o.frameStats, "Print frame-time percentiles at exit");
     cli.add_option("--seed", o.seed, "Seed of the dice (default: from the clock)");
     cli.add_flag("--headless", o.headless, "Draw without a window");
+    cli.add_flag("--verbose", o.verbose,
+                 "Show every log line on the terminal, not only errors (quartet.log keeps all)");
+    cli.footer(
+        "Settings, saved matches and quartet.log live in $QUARTET_HOME, else\n"
+        "$XDG_DATA_HOME/quartet, else ~/.local/share/quartet. One copy of the game runs per\n"
+        "data directory: a second one says so and exits with status 3.");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

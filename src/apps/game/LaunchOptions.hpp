@@ -24,6 +24,8 @@ struct LaunchOptions {
     std::optional<unsigned long long> seed;
     /// Draw into memory even when a display is there.
     bool headless = false;
+    /// Diagnostics on the terminal too, not only errors.
+    bool verbose = false;
 };
 
 /// Parses the command line; none when the program should exit with `exitCode`.

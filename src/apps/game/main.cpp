@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "GameServices.hpp"
 #include "LaunchOptions.hpp"
@@ -25,18 +27,35 @@ using quartet::app::LaunchOptions;
 constexpr double kRankingSeconds = 6;
 // Under --fast, the wall time between two drawn frames.
 constexpr auto kDrawInterval = std::chrono::milliseconds(15);
+// Exit status when another copy of the game holds the data directory.
+constexpr int kAlreadyRunning = 3;
 
-engine::SettingsStore OpenSettings() {
+// The data directory of this copy of the game: its settings, and the lock that keeps a
+// second copy from writing them too.
+struct DataPlace {
+    engine::SettingsStore settings;
+    std::optional<engine::DataDirectoryLock> lock;
+};
+
+// None when another copy of the game runs on the same data directory (said on stderr).
+std::optional<DataPlace> OpenDataDirectory() {
     const auto dir = engine::DataDirectory();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         engine::LogError("cannot create " + dir.string() + ": " + ec.message() +
                          "; settings are not kept");
-        return {};
+        return DataPlace{};
     }
+    std::string error;
+    auto lock = engine::DataDirectoryLock::Acquire(dir, error);
+    if (!lock && error.starts_with("another copy")) {
+        std::fprintf(stderr, "Quartet is already running: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    if (!lock) engine::LogError(error);
     engine::Logger::OpenFile(dir / "quartet.log");
-    return engine::SettingsStore(dir / "settings.json");
+    return DataPlace{engine::SettingsStore(dir / "settings.json"), std::move(lock)};
 }
 
 std::unique_ptr<engine::Clock> MakeClock(bool fast) {
@@ -58,7 +77,11 @@ bool RegisterScenes(engine::Runtime& runtime, bool autoplay) {
 }
 
 int Run(const LaunchOptions& options) {
-    engine::Runtime runtime(MakeClock(options.fast), OpenSettings());
+    engine::Logger::SetStderrLevel(options.verbose ? engine::LogLevel::Log
+                                                   : engine::LogLevel::Error);
+    auto data = OpenDataDirectory();
+    if (!data) return kAlreadyRunning;
+    engine::Runtime runtime(MakeClock(options.fast), std::move(data->settings));
     runtime.random().Seed(options.seed.value_or(
         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())));
     quartet::GameSetting::ReadStoredRule(runtime.settings());

@@ -26,9 +26,10 @@ std::optional<LaunchOptions> Parse(std::vector<std::string> args, int& exitCode)
 TEST(LaunchOptionsTest, AcceptedCommandLinesGiveTheirSettings) {
     int exitCode = 0;
     auto o = Parse({"--play", "computer", "--players", "3", "--colour", "blue", "--autoplay",
-                    "--screenshot", "shot.png", "--after", "2.5", "--fast", "--frame-stats"},
+                    "--screenshot", "shot.png", "--after", "2.5", "--fast", "--frame-stats", "--verbose"},
                    exitCode);
     ASSERT_TRUE(o);
+    EXPECT_TRUE(o->verbose);
     EXPECT_EQ(o->play, "computer");
     EXPECT_EQ(o->players, 3);
     EXPECT_EQ(o->colour, "blue");
@@ -40,6 +41,7 @@ TEST(LaunchOptionsTest, AcceptedCommandLinesGiveTheirSettings) {
     ASSERT_TRUE(o);
     EXPECT_FALSE(o->play);
     EXPECT_FALSE(o->screenshot);
+    EXPECT_FALSE(o->verbose) << "the terminal shows errors only by default";
 
     o = Parse({"--play", "local", "--players", "4"}, exitCode);
     ASSERT_TRUE(o);

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/DataDirectory.hpp"
+#include "engine/Log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DataDirectoryTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() /
+                   ("quartet-data-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        engine::Logger::CloseFile();
+        fs::remove_all(dir);
+    }
+};
+
+TEST_F(DataDirectoryTest, ASecondCopyCannotTakeTheDirectoryUntilTheFirstLetsGo) {
+    std::string error;
+    auto first = engine::DataDirectoryLock::Acquire(dir, error);
+    ASSERT_TRUE(first.has_value()) << error;
+    EXPECT_FALSE(engine::DataDirectoryLock::Acquire(dir, error).has_value());
+    EXPECT_NE(error.find("another copy"), std::string::npos) << error;
+    first.reset();
+    EXPECT_TRUE(engine::DataDirectoryLock::Acquire(dir, error).has_value()) << error;
+}
+
+TEST_F(DataDirectoryTest, AnUnusableDirectorySaysWhy) {
+    std::string error;
+    EXPECT_FALSE(engine::DataDirectoryLock::Acquire(dir / "missing", error).has_value());
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+TEST_F(DataDirectoryTest, TheLogFileRollsOverIntoAFewBoundedFiles) {
+    const fs::path log = dir / "quartet.log";
+    constexpr std::uintmax_t kMax = 2000;
+    engine::Logger::SetStderrLevel(engine::LogLevel::Off);
+    engine::Logger::OpenFile(log, kMax, 2);
+    const std::string line(99, 'x');
+    for (int i = 0; i < 200; ++i) engine::Log(line);  // ten files' worth
+    engine::Logger::CloseFile();
+    engine::Logger::SetStderrLevel(engine::LogLevel::Log);
+    for (const fs::path& file : {log, fs::path(log.string() + ".1"), fs::path(log.string() + ".2")})
+        ASSERT_TRUE(fs::exists(file)) << file;
+    EXPECT_FALSE(fs::exists(log.string() + ".3")) << "older files beyond the limit are dropped";
+    EXPECT_LE(fs::file_size(log.string() + ".1"), kMax + line.size() + 1);
+    EXPECT_GE(fs::file_size(log.string() + ".1"), kMax);
+}
+
+}  // namespace
