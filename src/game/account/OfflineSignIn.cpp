@@ -1,6 +1,8 @@
 #include "game/account/OfflineSignIn.hpp"
 
 #include "engine/Runtime.hpp"
+#include "engine/Graphics.hpp"
+#include "engine/Widgets.hpp"
 #include "game/account/ServiceStarter.hpp"
 #include "game/home/SceneController.hpp"
 
@@ -12,7 +14,15 @@ void OfflineSignIn::Start() {
     const engine::Object* canvas = runtime().Find("Canvas");
     const bool signInHere = canvas && canvas->GetComponent<ServiceStarter>();
     if (runtime().network().Reachable() && signInHere) return;
-    Invoke("GoHome", WAIT_SECONDS, [] { SceneController::MoveSceneScript(SceneController::HOME); });
+    Invoke("GoHome", WAIT_SECONDS, [this] { Skip(); });
+    if (skipButton) skipButton->interactable = true;
+    if (status) status->text = "Tap to start";
+}
+
+void OfflineSignIn::Skip() {
+    CancelInvoke("GoHome");
+    if (skipButton) skipButton->interactable = false;
+    SceneController::MoveSceneScript(SceneController::HOME);
 }
 
 }  // namespace quartet

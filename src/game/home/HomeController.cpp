@@ -20,6 +20,8 @@ namespace {
 using Side = GameSetting::SideSetting;
 
 constexpr const char* kNoInternet = "Please check your Internet connection!";
+constexpr const char* kSettingsUnreadable =
+    "Your settings could not be read.\nThe game starts from its defaults.";
 // Cards stand this far apart in the carousel; the view is the canvas width.
 constexpr float kCardSpacing = 600;
 constexpr float kViewWidth = 1080;
@@ -42,6 +44,10 @@ void HomeController::Awake() {
         Side::modeMap[colour] = Side::LOCAL;
     LoadStoredSnapshot(GameSetting::COMPUTER, "There is a Computer gameData key!");
     LoadStoredSnapshot(GameSetting::LOCAL, "There is a Local gameData key!");
+}
+
+void HomeController::Start() {
+    if (runtime().settings().TakeLoadProblem()) ShowToast(runtime(), kSettingsUnreadable);
 }
 
 void HomeController::LoadStoredSnapshot(int mode, const char* what) {

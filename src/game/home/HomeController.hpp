@@ -36,6 +36,8 @@ class HomeController : public engine::Behaviour<HomeController> {
 
     /// Readies the match settings and adds a card for each readable saved local match.
     void Awake() override;
+    /// Tells the player, once, that the settings file could not be read.
+    void Start() override;
     /// Chooses a mode and opens its options window (online modes check first).
     void SetMode(int mode);
     /// Opens `window` when its parent is hidden, else closes it.

@@ -1,6 +1,8 @@
 #include "game/home/MatchBar.hpp"
 
 #include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 
@@ -12,6 +14,8 @@ void MatchBar::Awake() {
 
 void MatchBar::Update() {
     const auto& input = runtime().input();
+    if (input.GetKeyDown(engine::Key::Space) || input.GetKeyDown(engine::Key::Enter))
+        ThrowDieOnTurn();
     if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::Back)) return;
     if (settingsWindow && settingsWindow->activeInHierarchy()) {
         OnSetting();
@@ -33,6 +37,23 @@ void MatchBar::OnSetting() {
     engine::Object* backdrop = settingsWindow->parent();
     const bool open = !(backdrop && backdrop->activeInHierarchy());
     StartSequence(GameController::PopWindow(settingsWindow, open));
+}
+
+}  // namespace quartet
+
+namespace quartet {
+
+void MatchBar::ThrowDieOnTurn() {
+    if (!gameController) return;
+    // A key acts only where a tap on the die could: no window over the board.
+    const engine::Object* popup = gameController->popupWindow.get();
+    if ((popup && popup->activeInHierarchy()) ||
+        (settingsWindow && settingsWindow->activeInHierarchy()))
+        return;
+    DiceController* dice = gameController->GetDice(DiceController::turn);
+    if (!dice || !dice->object().activeInHierarchy()) return;
+    auto* button = dice->object().GetComponent<engine::Button>();
+    if (button && button->interactable) button->Click();
 }
 
 }  // namespace quartet

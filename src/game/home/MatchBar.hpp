@@ -1,6 +1,7 @@
 #pragma once
 // The match screen's own buttons: back home, add or remove a side (pass-and-play only) and
-// the settings window; Escape closes the settings window, or else goes home.
+// the settings window; Escape closes the settings window, or else goes home; Space and
+// Enter throw the die of the side on turn when a player here may tap it.
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 
@@ -23,7 +24,7 @@ class MatchBar : public engine::Behaviour<MatchBar> {
 
     /// Shows the add-or-remove button in pass-and-play only.
     void Awake() override;
-    /// Escape or the back key.
+    /// Escape or the back key; Space or Enter.
     void Update() override;
     /// Back to the home screen.
     void OnHome();
@@ -31,6 +32,9 @@ class MatchBar : public engine::Behaviour<MatchBar> {
     void OnAddSide();
     /// Opens the settings window, or closes it when open.
     void OnSetting();
+
+  private:
+    void ThrowDieOnTurn();
 };
 
 }  // namespace quartet

@@ -1,6 +1,7 @@
 #include "game/scenes/IntroScene.hpp"
 
 #include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
 #include "game/account/OfflineSignIn.hpp"
 #include "game/home/LoadingController.hpp"
 #include "game/scenes/Spinner.hpp"
@@ -31,7 +32,8 @@ void AddEmblem(engine::Object& canvas) {
 void BuildIntroScene(engine::Runtime& runtime) {
     engine::Object& canvas = runtime.CreateObject("Canvas");
     canvas.SetSize({1080, 1920});
-    ui::AddImage(canvas, "Background", "", ui::Palette::background, {0, 0}, {1080, 1920});
+    engine::Object& background =
+        ui::AddImage(canvas, "Background", "", ui::Palette::background, {0, 0}, {1080, 1920});
     AddEmblem(canvas);
     ui::AddLabel(canvas, "Title", "Quartet", 140, ui::Palette::ink, {0, -140}, {900, 180}, true);
     ui::AddLabel(canvas, "Subtitle", "Race your four pieces home", 48, ui::Palette::mutedInk,
@@ -41,10 +43,15 @@ void BuildIntroScene(engine::Runtime& runtime) {
     loading.AddComponent<LoadingController>();
     ui::AddImage(loading, "Spinner", "dice-5", ui::Palette::surface, {0, 40}, {120, 120})
         .AddComponent<ui::Spinner>();
-    ui::AddLabel(loading, "Status", "Getting the board ready...", 40, ui::Palette::mutedInk,
-                 {0, -70}, {700, 60});
+    engine::Object& status = ui::AddLabel(loading, "Status", "Getting the board ready...", 40,
+                                          ui::Palette::mutedInk, {0, -70}, {700, 60});
 
-    canvas.AddComponent<OfflineSignIn>();
+    auto& offline = canvas.AddComponent<OfflineSignIn>();
+    offline.status = status.GetComponent<engine::Text>();
+    // The whole background takes the tap that skips the wait.
+    offline.skipButton = &background.AddComponent<engine::Button>();
+    offline.skipButton->interactable = false;
+    offline.skipButton->Bind(offline, &OfflineSignIn::Skip);
 }
 
 }  // namespace quartet

@@ -10,6 +10,7 @@
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
+#include "game/home/Toast.hpp"
 
 namespace {
 
@@ -174,6 +175,15 @@ TEST_F(CardsTest, ADamagedSettingsFileStillOpensTheHomeScreenAndKeepsItsText) {
         EXPECT_EQ(home.Get("CoinsText").GetComponent<engine::Text>()->text, "100");
         ASSERT_FALSE(errors.lines.empty());
         EXPECT_NE(errors.lines[0].find("corrupt"), std::string::npos);
+        auto& toast = *home.Get("Toast").GetComponent<quartet::Toast>();
+        EXPECT_EQ(home.Get("Toast").GetChild(0).GetComponent<engine::Text>()->text,
+                  "Your settings could not be read.\nThe game starts from its defaults.");
+        EXPECT_GT(toast.textColor.a, 0) << "the player is told";
+        home.rt.Advance(5);
+        home.OpenHome();
+        home.rt.Frame();
+        EXPECT_EQ(home.Get("Toast").GetComponent<quartet::Toast>()->textColor.a, 0)
+            << "and told only once";
     }
     std::ifstream aside(dir / "settings.json.corrupt");
     const std::string kept((std::istreambuf_iterator<char>(aside)), {});

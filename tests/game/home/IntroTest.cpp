@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "HomeTestKit.hpp"
+#include "engine/Graphics.hpp"
+#include "engine/Widgets.hpp"
 #include "game/account/ServiceStarter.hpp"
 
 TEST(IntroTest, WithoutNetworkTheSignInSceneOpensHomeAfterTenSeconds) {
@@ -11,6 +13,18 @@ TEST(IntroTest, WithoutNetworkTheSignInSceneOpensHomeAfterTenSeconds) {
     home.rt.Advance(0.2);
     EXPECT_EQ(home.rt.sceneName(), "Home");
     EXPECT_NE(home.rt.Find("ComputerBtn"), nullptr);
+}
+
+TEST(IntroTest, WithoutNetworkATapSkipsTheWait) {
+    hometest::HomeRuntime home;
+    home.rt.LoadSceneNow("Intro");
+    home.rt.Advance(1);
+    EXPECT_EQ(home.Get("Status").GetComponent<engine::Text>()->text, "Tap to start");
+    ASSERT_NE(home.rt.Tap("Emblem"), nullptr) << "a tap anywhere is taken";
+    home.rt.Frame();
+    EXPECT_EQ(home.rt.sceneName(), "Home");
+    home.rt.Advance(10);
+    EXPECT_EQ(home.rt.sceneName(), "Home") << "the cancelled wait loads nothing more";
 }
 
 TEST(IntroTest, WithNetworkButNoSignInTheSceneSaysWhyAndStillOpensHome) {
@@ -50,6 +64,7 @@ TEST(IntroTest, WithNetworkTheLoadingObjectStartsTheServicesAndTheSceneWaitsForS
     home.rt.LoadSceneNow("Intro");
     ASSERT_NE(starter, nullptr);
     EXPECT_EQ(starter->started, 1);
+    home.rt.Tap("Emblem");  // online the sign-in leads on: a tap skips nothing
     home.rt.Advance(12);
     EXPECT_EQ(home.rt.sceneName(), "Intro");
 }

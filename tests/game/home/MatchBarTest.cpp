@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HomeTestKit.hpp"
+#include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
@@ -30,6 +31,16 @@ struct MatchBarTest : ::testing::Test {
         home.rt.Tap("PlayBtn");
         home.rt.Advance(0.5);
         ASSERT_EQ(home.rt.sceneName(), "GameScene");
+    }
+    quartet::GameController& Controller() {
+        for (engine::Object* root : home.rt.Roots())
+            if (auto* gc = root->GetComponentInChildren<quartet::GameController>()) return *gc;
+        throw std::runtime_error("no match controller");
+    }
+    void Press(engine::Key key) {
+        home.rt.input().keysDown.insert(key);
+        home.rt.Frame();
+        home.rt.input().keysDown.clear();
     }
     void PressEscape() {
         home.rt.input().keysDown.insert(engine::Key::Escape);
@@ -67,4 +78,27 @@ TEST_F(MatchBarTest, TheSettingsWindowOpensOverTheBoardAndEscapeClosesItThenGoes
     EXPECT_EQ(home.rt.sceneName(), "GameScene");
     PressEscape();
     EXPECT_EQ(home.rt.sceneName(), "Home");
+}
+
+TEST_F(MatchBarTest, SpaceOrEnterThrowsTheDieOfTheSideOnTurnUnlessAWindowIsOpen) {
+    for (engine::Key key : {engine::Key::Space, engine::Key::Enter}) {
+        StartMatch("LocalBtn");
+        quartet::DiceController* dice = Controller().GetDice(quartet::DiceController::turn);
+        ASSERT_NE(dice, nullptr);
+        home.TapAndSettle("MatchSettingsBtn");
+        Press(key);
+        EXPECT_EQ(dice->GetOutcome(), 0) << "the settings window is over the board";
+        PressEscape();
+        Press(key);
+        EXPECT_GT(dice->GetOutcome(), 0);
+    }
+}
+
+TEST_F(MatchBarTest, KeysNeverThrowForTheComputer) {
+    StartMatch("ComputerBtn");
+    quartet::DiceController* computer = Controller().GetDice("red");
+    ASSERT_NE(computer, nullptr);
+    quartet::DiceController::turn = "red";
+    Press(engine::Key::Space);
+    EXPECT_EQ(computer->GetOutcome(), 0);
 }
