@@ -24,6 +24,8 @@ struct LaunchOptions {
     std::optional<unsigned long long> seed;
     /// Draw into memory even when a display is there.
     bool headless = false;
+    /// A window to open on the first screen: add-side, rules, statistics or settings.
+    std::optional<std::string> open;
     /// Diagnostics on the terminal too, not only errors.
     bool verbose = false;
 };

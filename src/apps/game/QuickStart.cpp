@@ -54,4 +54,18 @@ void AddAutoplayer(engine::Runtime& runtime) {
     runtime.CreateObject("Autoplayer").AddComponent<LocalPlayer>().gc = gc;
 }
 
+bool OpenWindow(engine::Runtime& runtime, const std::string& window) {
+    // The match screen and the home screen name their buttons apart.
+    const bool match = runtime.sceneName() == "GameScene";
+    const std::string button = window == "add-side"     ? "AddSideBtn"
+                               : window == "rules"      ? (match ? "MatchRulesBtn" : "RulesBtn")
+                               : window == "statistics" ? (match ? "MatchStatsBtn" : "StatsBtn")
+                                                        : (match ? "MatchSettingsBtn" : "SettingsBtn");
+    if (!runtime.Tap(button)) {
+        engine::LogError("open: no button " + button + " on this screen");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace quartet::app

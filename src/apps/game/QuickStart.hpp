@@ -15,5 +15,8 @@ bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int player
 /// Adds to the match scene being built a player that taps for this device's sides, with the
 /// computer player's choices; the sides stay this device's, so saved matches resume as such.
 void AddAutoplayer(engine::Runtime& runtime);
+/// Taps the button that opens `window` ("add-side", "rules", "statistics", "settings") on the
+/// screen shown, once the scene being loaded is up. False (and logged) when there is none.
+bool OpenWindow(engine::Runtime& runtime, const std::string& window);
 
 }  // namespace quartet::app

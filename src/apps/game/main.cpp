@@ -97,8 +97,15 @@ int Run(const LaunchOptions& options) {
         const std::string colour =
             options.colour.value_or(options.play == "computer" ? "yellow" : "");
         if (!quartet::app::StartFromHome(runtime, *options.play, options.players, colour)) return 1;
+    } else if (options.open) {
+        runtime.LoadSceneNow("Home");
     } else {
         runtime.LoadSceneNow("Intro");
+    }
+    if (options.open) {
+        runtime.Frame();  // the match scene, if one was asked for, is built at the frame's end
+        runtime.Frame();
+        if (!quartet::app::OpenWindow(runtime, *options.open)) return 1;
     }
 
     int status = 0;

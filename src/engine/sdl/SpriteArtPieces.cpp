@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace engine::sdl {
 namespace {
@@ -29,6 +30,23 @@ void Pawn(PixelCanvas& c) {
             return Length({(p.x - 44) / 1.2f, p.y - 14}) - 4.5f;
         },
         Hex(0xFFFFFF, 0.85f));
+}
+
+// A pawn painted in a side's colour, for pictures of a side outside the board.
+void ColouredPawn(PixelCanvas& c, Rgba colour) {
+    const Sdf pawn = PawnShape();
+    c.Fill(pawn, Diagonal(Mix(colour, Hex(0xFFFFFF), 0.35f), Mix(colour, Hex(0x000000), 0.3f),
+                          {30, 15}, {72, 90}));
+    c.InnerShadow(pawn, Hex(0x20242E, 0.35f), 4, {-3, -3});
+    c.InnerShadow(pawn, Hex(0xFFFFFF, 0.6f), 3, {2, 2});
+    c.Stroke(pawn, 1.6f, Mix(colour, Hex(0x000000), 0.5f));
+}
+
+// The shape marks that tell the colours apart without colour: dark ink with a pale rim, so
+// they read on a pawn and on a cell of any colour.
+void Mark(PixelCanvas& c, const Sdf& shape) {
+    c.Fill(Grow(shape, 6), Hex(0xFFFFFF, 0.9f));
+    c.Fill(shape, Hex(0x1E2430));
 }
 
 // Drawn untinted below the pawn: a shadow and a pale rim, so a piece stands out even on a
@@ -119,6 +137,26 @@ std::vector<SpriteRecipe> PieceSpriteRecipes() {
         {"dice-blank", 128, 128, [](PixelCanvas& c) { Die(c, 0); }},
         {"coin", 128, 128, Coin},
         {"stamp", 128, 128, Stamp}};
+    // The colours of the sides as the board tints them.
+    const std::array<std::pair<const char*, Rgba>, 4> sides = {{{"red", Hex(0xE53935)},
+                                                                 {"green", Hex(0x43A047)},
+                                                                 {"yellow", Hex(0xFDD835)},
+                                                                 {"blue", Hex(0x1E88E5)}}};
+    for (const auto& [name, colour] : sides)
+        recipes.push_back({std::string("pawn-") + name, 128, 128,
+                           [colour](PixelCanvas& c) { ColouredPawn(c, colour); }, 0, 0,
+                           "pawn-base"});
+    recipes.push_back({"mark-triangle", 64, 64, [](PixelCanvas& c) {
+                           Mark(c, Grow(Polygon({{50, 20}, {80, 74}, {20, 74}}), 2));
+                       }});
+    recipes.push_back(
+        {"mark-square", 64, 64, [](PixelCanvas& c) { Mark(c, RoundRect({50, 50}, {25, 25}, 3)); }});
+    recipes.push_back({"mark-circle", 64, 64, [](PixelCanvas& c) {
+                           Mark(c, Outline(Circle({50, 50}, 23), 7));
+                       }});
+    recipes.push_back({"mark-diamond", 64, 64, [](PixelCanvas& c) {
+                           Mark(c, Polygon({{50, 16}, {82, 50}, {50, 84}, {18, 50}}));
+                       }});
     for (int face = 1; face <= 6; ++face)
         recipes.push_back(
             {"dice-" + std::to_string(face), 128, 128, [face](PixelCanvas& c) { Die(c, face); }});

@@ -79,6 +79,37 @@ void Person(PixelCanvas& c) {
     c.Fill(figure, Vertical(Hex(0x9AA6BD), Hex(0x6C7892), 30, 80));
 }
 
+// Two players sharing one device.
+void Players(PixelCanvas& c) {
+    AvatarFrame(c);
+    for (const float x : {40.f, 60.f}) {
+        const Sdf head = Circle({x, 44}, 7.5f);
+        const Sdf shoulders = Intersect(Circle({x, 76}, 15), Circle({50, 50}, 32));
+        c.Fill(Union(head, shoulders),
+               Vertical(x < 50 ? Hex(0x9AA6BD) : Hex(0x7F92FF), Hex(0x6C7892), 30, 80));
+    }
+}
+
+// The ring around a side's picture; tinted while the side is on turn.
+void PictureRing(PixelCanvas& c) {
+    const Sdf ring = Outline(Circle({50, 50}, 44), 4);
+    c.Fill(ring, Hex(0xFFFFFF));
+}
+
+void Help(PixelCanvas& c) {
+    const Sdf hook = Intersect(Outline(Circle({50, 38}, 16), 6.5f),
+                               [](Vec2 p) { return p.y > 44 && p.x < 50 ? 1.f : -1.f; });
+    const Sdf stem = Segment({50, 54}, {50, 62}, 6.5f);
+    Glyph(c, Union(Union(hook, stem), Circle({50, 78}, 6)));
+}
+
+void Stats(PixelCanvas& c) {
+    Sdf bars = RoundRect({28, 64}, {7, 16}, 2);
+    bars = Union(bars, RoundRect({50, 52}, {7, 28}, 2));
+    bars = Union(bars, RoundRect({72, 58}, {7, 22}, 2));
+    Glyph(c, bars);
+}
+
 void Home(PixelCanvas& c) {
     const Sdf roof = Grow(Polygon({{50, 16}, {84, 48}, {16, 48}}), 3);
     const Sdf body = RoundRect({50, 62}, {24, 20}, 4);
@@ -155,6 +186,10 @@ std::vector<SpriteRecipe> UiSpriteRecipes() {
         {"toggle-mark", 128, 128, ToggleMark, 40, 34},
         {"avatar-computer", 128, 128, Computer},
         {"avatar-person", 128, 128, Person},
+        {"avatar-players", 128, 128, Players},
+        {"picture-ring", 128, 128, PictureRing},
+        {"icon-help", 96, 96, Help},
+        {"icon-stats", 96, 96, Stats},
         {"icon-home", 96, 96, Home},
         {"icon-settings", 96, 96, Settings},
         {"icon-add", 96, 96, Add},

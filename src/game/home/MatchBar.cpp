@@ -1,10 +1,15 @@
 #include "game/home/MatchBar.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/home/SceneController.hpp"
 
 namespace quartet {
 
@@ -54,6 +59,31 @@ void MatchBar::ThrowDieOnTurn() {
     if (!dice || !dice->object().activeInHierarchy()) return;
     auto* button = dice->object().GetComponent<engine::Button>();
     if (button && button->interactable) button->Click();
+}
+
+void MatchBar::OnPlayAgain() {
+    // Every side of the ended match is in its ranking; the drivers stay as they were.
+    const std::vector<std::string> sides = std::move(GameSetting::rankingList);
+    GameSetting::rankingList.clear();
+    for (const std::string& colour : GameSetting::colors)
+        GameSetting::playingMap[colour] =
+            std::find(sides.begin(), sides.end(), colour) != sides.end();
+    GameSetting::currentGameData.reset();
+    GameSetting::newGame = true;
+    GameController::animating = false;
+    // The first throw goes where the home screen would put it.
+    std::string first = GameSetting::mode == GameSetting::COMPUTER
+                            ? GameSetting::thisUserColor.value_or("yellow")
+                            : "yellow";
+    if (!GameSetting::IsPlaying(first))
+        for (const std::string& colour : GameSetting::colors)
+            if (GameSetting::IsPlaying(colour)) {
+                first = colour;
+                break;
+            }
+    DiceController::turn = first;
+    DiceController::nextTurn = "";
+    SceneController::MoveSceneScript(SceneController::GAME_SCENE);
 }
 
 }  // namespace quartet

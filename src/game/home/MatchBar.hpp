@@ -32,6 +32,8 @@ class MatchBar : public engine::Behaviour<MatchBar> {
     void OnAddSide();
     /// Opens the settings window, or closes it when open.
     void OnSetting();
+    /// A new match with the sides and mode of the one that ended (the ranking's button).
+    void OnPlayAgain();
 
   private:
     void ThrowDieOnTurn();

@@ -59,14 +59,15 @@ void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
     for (int i = 0; i < 4; ++i)
         sides[i] = BuildSide(components, GameSetting::colors[i], i, rotator);
 
+    Object& medalContainer = runtime.CreateObject("MedalContainer");
+    engine::Instantiate(*made.goldMedal, &medalContainer).SetActive(true);
+    // The windows come after everything of the match screen, so nothing is drawn over them.
     Object& popup = runtime.CreateObject("Popup");
     WindowObjects windows = BuildWindows(popup, made);
     popup.SetActive(false);
     Object& rankingPopup = runtime.CreateObject("RankingPopup");
     Object& rankingList = BuildRankingWindow(rankingPopup);
     rankingPopup.SetActive(false);
-    Object& medalContainer = runtime.CreateObject("MedalContainer");
-    engine::Instantiate(*made.goldMedal, &medalContainer).SetActive(true);
 
     Object& canvas = runtime.CreateObject("Canvas");
     auto& gc = canvas.AddComponent<GameController>();
@@ -93,6 +94,10 @@ void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
     gc.greenDice = sides[1].dice;
     gc.yellowDice = sides[2].dice;
     gc.blueDice = sides[3].dice;
+    gc.redPieceSprite = "pawn-red";
+    gc.greenPieceSprite = "pawn-green";
+    gc.yellowPieceSprite = "pawn-yellow";
+    gc.bluePieceSprite = "pawn-blue";
     WireSides(sides, boardObjects, board, gc, sound, windows);
     if (engine::Object* home = rankingPopup.Find("RankingWindow/Home"))
         home->GetComponent<engine::Button>()->Bind(gc, &GameController::Return);

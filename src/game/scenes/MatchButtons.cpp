@@ -39,6 +39,11 @@ bool AddMatchButtons(engine::Runtime& runtime) {
         &AddRoundButton(bar, "AddSideBtn", "icon-add", 336, matchBar, &MatchBar::OnAddSide);
     AddRoundButton(bar, "MatchSettingsBtn", "icon-settings", 464, matchBar, &MatchBar::OnSetting);
     matchBar.settingsWindow = &BuildSettingsWindow(canvas);
+    // The ranking window is hidden until the end: reach it through its root.
+    for (engine::Object* root : runtime.Roots())
+        if (root->name() == "RankingPopup")
+            if (engine::Object* button = root->Find("RankingWindow/PlayAgain"))
+                button->GetComponent<engine::Button>()->Bind(matchBar, &MatchBar::OnPlayAgain);
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include "game/scenes/UiKit.hpp"
 
+#include <cctype>
+#include <tuple>
+
 #include "engine/Graphics.hpp"
 #include "engine/Media.hpp"
 #include "engine/Widgets.hpp"
@@ -58,6 +61,16 @@ Object& Medal(Object& parent, const std::string& name, const std::string& sprite
         Picture(ui::AddNode(slot, "Piece", {0, 0}, {28, 36}), "pawn", {}, false);
     }
     return medal;
+}
+
+// What a side's panel calls it: the person on this device and the computer against it, or
+// each player's colour when they pass the device round.
+std::string SideName(const std::string& color) {
+    if (GameSetting::mode == GameSetting::COMPUTER)
+        return GameSetting::thisUserColor == color ? "You" : "Computer";
+    std::string name = color;
+    if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
 }
 
 Vec2 CellPosition(int index, float cellSize) {
@@ -217,8 +230,8 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     profile.SetTag(color);
     Picture(ui::AddNode(profile, "Picture", {0, 20}, {170, 170}), "avatar-person", {}, false);
     Object& shadow = ui::AddNode(profile, "Shadow", {0, -100}, {220, 50});
-    Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}), color, 32);
-    Picture(ui::AddNode(profile, "Frame", {0, 20}, {190, 190}), "window", {}, false);
+    Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}), SideName(color), 34);
+    Picture(ui::AddNode(profile, "Frame", {0, 20}, {190, 190}), "picture-ring", {}, false);
     profile.AddComponent<ProfileController>();
     Object& place = ui::AddNode(parent, "DancingPlace " + color, {x, y}, {300, 200});
     place.AddComponent<CounterRotator>().rotator = &rotator;
@@ -229,12 +242,17 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
 WindowObjects BuildWindows(Object& popup, const SceneTemplates& made) {
     Picture(popup, "", Color{0, 0, 0, 0.5f});
     popup.SetSize({1080, 1920});
-    Object& add = ui::AddNode(popup, "AddPlayerWindow", {0, 0}, {700, 700});
+    Object& add = ui::AddNode(popup, "AddPlayerWindow", {0, 0}, {760, 880});
     Picture(add, "window");
-    ui::AddNode(add, "List", {0, 40}, {640, 560});
+    ui::AddNode(add, "List", {0, 10}, {640, 560});
+    Label(ui::AddNode(add, "Title", {0, 350}, {640, 80}), "Players", 52);
     auto& handler = add.AddComponent<PlayerAddHandler>();
     handler.button = made.addRow;
-    Object& cancel = ui::AddNode(add, "Cancel", {0, -300}, {300, 80});
+    handler.redPiece = "pawn-red";
+    handler.greenPiece = "pawn-green";
+    handler.yellowPiece = "pawn-yellow";
+    handler.bluePiece = "pawn-blue";
+    Object& cancel = ui::AddNode(add, "Cancel", {0, -350}, {300, 90});
     Picture(cancel, "button");
     cancel.AddComponent<engine::Button>().Bind(handler, &PlayerAddHandler::Cancel);
     Label(ui::AddNode(cancel, "Text", {0, 0}, {300, 80}), "Cancel");
@@ -250,10 +268,13 @@ Object& BuildRankingWindow(Object& parent) {
     Picture(window, "window");
     Label(ui::AddNode(window, "Title", {0, 380}, {600, 80}), "Ranking", 56);
     Object& list = ui::AddNode(window, "List", {0, 0}, {760, 600});
-    Object& home = ui::AddNode(window, "Home", {0, -370}, {320, 90});
-    Picture(home, "button");
-    home.AddComponent<engine::Button>();
-    Label(ui::AddNode(home, "Text", {0, 0}, {320, 90}), "Home");
+    for (const auto& [name, caption, x] :
+         {std::tuple{"Home", "Home", -190.f}, std::tuple{"PlayAgain", "Play again", 190.f}}) {
+        Object& button = ui::AddNode(window, name, {x, -370}, {340, 90});
+        Picture(button, "button");
+        button.AddComponent<engine::Button>();
+        Label(ui::AddNode(button, "Text", {0, 0}, {340, 90}), caption);
+    }
     return list;
 }
 
