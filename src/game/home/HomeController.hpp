@@ -29,6 +29,9 @@ class HomeController : public engine::Behaviour<HomeController> {
     engine::Ref<engine::Object> activeGamesParent;
     /// The settings window.
     engine::Ref<engine::Object> settingsWindow;
+    /// The how-to-play and dice-statistics windows.
+    engine::Ref<engine::Object> rulesWindow;
+    engine::Ref<engine::Object> statsWindow;
     /// The card template copied for each card.
     engine::Ref<engine::Object> activeGameCard;
     /// Shown while an online room is being made or joined.

@@ -22,11 +22,17 @@ void MatchBar::Update() {
     if (input.GetKeyDown(engine::Key::Space) || input.GetKeyDown(engine::Key::Enter))
         ThrowDieOnTurn();
     if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::Back)) return;
-    if (settingsWindow && settingsWindow->activeInHierarchy()) {
-        OnSetting();
+    if (engine::Object* open = OpenWindow()) {
+        Toggle(open);
         return;
     }
     OnHome();
+}
+
+engine::Object* MatchBar::OpenWindow() const {
+    for (const auto& window : {settingsWindow, rulesWindow, statsWindow})
+        if (window && window->activeInHierarchy()) return window.get();
+    return nullptr;
 }
 
 void MatchBar::OnHome() {
@@ -38,10 +44,22 @@ void MatchBar::OnAddSide() {
 }
 
 void MatchBar::OnSetting() {
-    if (!settingsWindow) return;
-    engine::Object* backdrop = settingsWindow->parent();
+    Toggle(settingsWindow.get());
+}
+
+void MatchBar::OnRules() {
+    Toggle(rulesWindow.get());
+}
+
+void MatchBar::OnStats() {
+    Toggle(statsWindow.get());
+}
+
+void MatchBar::Toggle(engine::Object* window) {
+    if (!window) return;
+    engine::Object* backdrop = window->parent();
     const bool open = !(backdrop && backdrop->activeInHierarchy());
-    StartSequence(GameController::PopWindow(settingsWindow, open));
+    StartSequence(GameController::PopWindow(window, open));
 }
 
 }  // namespace quartet
@@ -52,9 +70,7 @@ void MatchBar::ThrowDieOnTurn() {
     if (!gameController) return;
     // A key acts only where a tap on the die could: no window over the board.
     const engine::Object* popup = gameController->popupWindow.get();
-    if ((popup && popup->activeInHierarchy()) ||
-        (settingsWindow && settingsWindow->activeInHierarchy()))
-        return;
+    if ((popup && popup->activeInHierarchy()) || OpenWindow()) return;
     DiceController* dice = gameController->GetDice(DiceController::turn);
     if (!dice || !dice->object().activeInHierarchy()) return;
     auto* button = dice->object().GetComponent<engine::Button>();

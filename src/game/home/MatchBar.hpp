@@ -1,6 +1,7 @@
 #pragma once
 // The match screen's own buttons: back home, add or remove a side (pass-and-play only) and
-// the settings window; Escape closes the settings window, or else goes home; Space and
+// the settings, how-to-play and dice-statistics windows; Escape closes the open one, or else
+// goes home; Space and
 // Enter throw the die of the side on turn when a player here may tap it.
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
@@ -21,6 +22,9 @@ class MatchBar : public engine::Behaviour<MatchBar> {
     engine::Ref<engine::Object> settingsWindow;
     /// Shown in pass-and-play only.
     engine::Ref<engine::Object> addSideButton;
+    /// The how-to-play and dice-statistics windows (each under its backdrop).
+    engine::Ref<engine::Object> rulesWindow;
+    engine::Ref<engine::Object> statsWindow;
 
     /// Shows the add-or-remove button in pass-and-play only.
     void Awake() override;
@@ -32,11 +36,18 @@ class MatchBar : public engine::Behaviour<MatchBar> {
     void OnAddSide();
     /// Opens the settings window, or closes it when open.
     void OnSetting();
+    /// The same for the how-to-play window.
+    void OnRules();
+    /// The same for the dice-statistics window.
+    void OnStats();
     /// A new match with the sides and mode of the one that ended (the ranking's button).
     void OnPlayAgain();
 
   private:
     void ThrowDieOnTurn();
+    void Toggle(engine::Object* window);
+    /// The open window of this bar, if any.
+    engine::Object* OpenWindow() const;
 };
 
 }  // namespace quartet

@@ -1,5 +1,6 @@
 #include "game/scenes/HomeScene.hpp"
 
+#include <functional>
 #include <string>
 
 #include "engine/Runtime.hpp"
@@ -10,6 +11,7 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/Toast.hpp"
 #include "game/scenes/HomeSceneParts.hpp"
+#include "game/scenes/InfoWindows.hpp"
 #include "game/scenes/SettingsWindow.hpp"
 #include "game/scenes/Spinner.hpp"
 #include "game/scenes/UiKit.hpp"
@@ -19,6 +21,13 @@ namespace {
 
 using ui::Palette;
 
+void AddRoundIcon(engine::Object& bar, const char* name, const char* icon, float x,
+                  std::function<void()> handler) {
+    engine::Object& button = ui::AddButton(bar, name, "", {x, 0}, {130, 130}, "button-round");
+    ui::AddImage(button, "Icon", icon, Palette::ink, {0, 0}, {72, 72});
+    OnTap(button, std::move(handler));
+}
+
 void AddTopBar(engine::Object& canvas, HomeController& home) {
     engine::Object& bar = ui::AddNode(canvas, "TopBar", {0, 840}, {1080, 160});
     engine::Object& settings =
@@ -27,6 +36,12 @@ void AddTopBar(engine::Object& canvas, HomeController& home) {
     engine::Ref<HomeController> target = &home;
     OnTap(settings, [target] {
         if (target) target->OnSetting();
+    });
+    AddRoundIcon(bar, "RulesBtn", "icon-help", -290, [target] {
+        if (target && target->rulesWindow) target->OnOptions(*target->rulesWindow);
+    });
+    AddRoundIcon(bar, "StatsBtn", "icon-stats", -150, [target] {
+        if (target && target->statsWindow) target->OnOptions(*target->statsWindow);
     });
 
     engine::Object& coins =
@@ -122,9 +137,12 @@ void BuildHomeScene(engine::Runtime& runtime) {
     home.optionsWindow = &BuildOptionsWindow(canvas, home);
     home.friendsOptionsWindow = &BuildFriendsWindow(canvas, home);
     home.settingsWindow = &BuildSettingsWindow(canvas);
+    home.rulesWindow = &BuildRulesWindow(canvas);
+    home.statsWindow = &BuildStatsWindow(canvas);
     auto& back = canvas.AddComponent<BackKey>();
     back.home = &home;
-    back.windows = {home.optionsWindow, home.friendsOptionsWindow, home.settingsWindow};
+    back.windows = {home.optionsWindow, home.friendsOptionsWindow, home.settingsWindow,
+                    home.rulesWindow, home.statsWindow};
     AddToast(canvas);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Runtime.hpp"
 #include "game/board/GameController.hpp"
 #include "game/home/MatchBar.hpp"
+#include "game/scenes/InfoWindows.hpp"
 #include "game/scenes/SettingsWindow.hpp"
 #include "game/scenes/UiKit.hpp"
 
@@ -37,8 +38,12 @@ bool AddMatchButtons(engine::Runtime& runtime) {
     AddRoundButton(bar, "HomeBtn", "icon-home", -464, matchBar, &MatchBar::OnHome);
     matchBar.addSideButton =
         &AddRoundButton(bar, "AddSideBtn", "icon-add", 336, matchBar, &MatchBar::OnAddSide);
+    AddRoundButton(bar, "MatchRulesBtn", "icon-help", -336, matchBar, &MatchBar::OnRules);
+    AddRoundButton(bar, "MatchStatsBtn", "icon-stats", -208, matchBar, &MatchBar::OnStats);
     AddRoundButton(bar, "MatchSettingsBtn", "icon-settings", 464, matchBar, &MatchBar::OnSetting);
     matchBar.settingsWindow = &BuildSettingsWindow(canvas);
+    matchBar.rulesWindow = &BuildRulesWindow(canvas);
+    matchBar.statsWindow = &BuildStatsWindow(canvas);
     // The ranking window is hidden until the end: reach it through its root.
     for (engine::Object* root : runtime.Roots())
         if (root->name() == "RankingPopup")

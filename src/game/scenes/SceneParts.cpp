@@ -34,11 +34,6 @@ namespace {
 const Color kColorTints[] = {Color::FromBytes(229, 57, 53), Color::FromBytes(67, 160, 71),
                              Color::FromBytes(253, 216, 53), Color::FromBytes(30, 136, 229)};
 
-Color Tint(const std::string& color) {
-    for (std::size_t i = 0; i < 4; ++i)
-        if (GameSetting::colors[i] == color) return kColorTints[i];
-    return Color{};
-}
 
 Image& Picture(Object& o, std::string sprite, Color color = {}, bool catchesTaps = true) {
     auto& image = o.AddComponent<Image>(std::move(sprite), color);
@@ -100,7 +95,7 @@ SquareController& MakeCell(Object& o, const CellData& c, float cellSize) {
                           c.kind == CellKind::Yard || c.kind == CellKind::Prison;
     auto& cell = o.AddComponent<SquareController>();
     Picture(o, CellSprite(c.kind),
-            coloured ? Tint(c.kind == CellKind::Prison ? c.owner : c.tag) : Color{});
+            coloured ? BoardTint(c.kind == CellKind::Prison ? c.owner : c.tag) : Color{});
     o.AddComponent<engine::Button>();
     cell.mainDirection = c.main;
     cell.homeDirection = c.home;
@@ -131,6 +126,12 @@ void AddTrap(Object& cellObject, SquareController& cell, float cellSize) {
 }
 
 }  // namespace
+
+Color BoardTint(const std::string& color) {
+    for (std::size_t i = 0; i < 4; ++i)
+        if (GameSetting::colors[i] == color) return kColorTints[i];
+    return Color{};
+}
 
 SceneTemplates MakeTemplates(Object& parent) {
     SceneTemplates t;
@@ -199,7 +200,7 @@ BoardObjects BuildBoard(Object& parent, const BoardData& board) {
         Object& o = ui::AddNode(yard->object(), p.name, {7, 0}, {44, 60});
         o.SetTag(p.color);
         auto& piece = o.AddComponent<PieceController>();
-        Picture(o, "pawn", Tint(p.color), false);
+        Picture(o, "pawn", BoardTint(p.color), false);
         piece.home = yard;
         out.pieces[p.color + "/" + p.name] = &piece;
     }
@@ -213,7 +214,7 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     const float y = seat < 2 ? 690.f : -690.f;
     Object& panel = ui::AddNode(parent, "Panel " + color, {x, y}, {500, 300});
     panel.SetTag(color);
-    Picture(panel, "panel", Tint(color));
+    Picture(panel, "panel", BoardTint(color));
     panel.AddComponent<engine::Animator>().controller = "turn";
     panel.AddComponent<CounterRotator>().rotator = &rotator;
     Object& die = ui::AddNode(panel, "Dice", {-140, 0}, {140, 140});

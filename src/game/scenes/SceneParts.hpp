@@ -45,6 +45,9 @@ struct WindowObjects {
 };
 
 /// The inactive templates the match copies from.
+/// The colour the board gives a side's cells and pieces.
+engine::Color BoardTint(const std::string& color);
+
 SceneTemplates MakeTemplates(engine::Object& parent);
 /// The grid container "grid" with every cell, and the pieces on their yard cells.
 BoardObjects BuildBoard(engine::Object& parent, const BoardData& board);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HomeTestKit.hpp"
+#include "engine/Graphics.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/scenes/GameScene.hpp"
@@ -101,4 +102,46 @@ TEST_F(MatchBarTest, KeysNeverThrowForTheComputer) {
     quartet::DiceController::turn = "red";
     Press(engine::Key::Space);
     EXPECT_EQ(computer->GetOutcome(), 0);
+}
+
+TEST_F(MatchBarTest, TheRankingOffersANewMatchWithTheSameSidesAndMode) {
+    StartMatch("LocalBtn");  // pass-and-play: yellow and red
+    GameSetting::rankingList = {"red", "yellow"};
+    quartet::GameController::onGame = false;
+    quartet::DiceController::turn = "";
+    for (engine::Object* root : home.rt.Roots())
+        if (root->name() == "RankingPopup") root->SetActive(true);
+    ASSERT_NE(home.rt.Tap("PlayAgain"), nullptr);
+    home.rt.Advance(0.5);
+    EXPECT_EQ(home.rt.sceneName(), "GameScene");
+    EXPECT_TRUE(GameSetting::rankingList.empty());
+    EXPECT_EQ(GameSetting::mode, GameSetting::LOCAL);
+    EXPECT_TRUE(GameSetting::IsPlaying("red") && GameSetting::IsPlaying("yellow"));
+    EXPECT_FALSE(GameSetting::IsPlaying("green") || GameSetting::IsPlaying("blue"));
+    EXPECT_EQ(quartet::DiceController::turn, "yellow");
+    EXPECT_TRUE(quartet::GameController::onGame);
+    EXPECT_FALSE(GameSetting::currentGameData.has_value() &&
+                 !GameSetting::currentGameData->rL.empty());
+}
+
+TEST_F(MatchBarTest, SidePanelsNameTheirPlayers) {
+    StartMatch("ComputerBtn");  // the user plays yellow against red
+    EXPECT_EQ(home.Get("Panel yellow").Find("Profile/Shadow/Name")->GetComponent<engine::Text>()->text,
+              "You");
+    EXPECT_EQ(home.Get("Panel red").Find("Profile/Shadow/Name")->GetComponent<engine::Text>()->text,
+              "Computer");
+    StartMatch("LocalBtn");
+    EXPECT_EQ(home.Get("Panel red").Find("Profile/Shadow/Name")->GetComponent<engine::Text>()->text,
+              "Red");
+}
+
+TEST_F(MatchBarTest, TheRulesAndStatisticsOpenOverTheMatchAndEscapeClosesThem) {
+    StartMatch("ComputerBtn");
+    for (const char* button : {"MatchRulesBtn", "MatchStatsBtn"}) {
+        home.TapAndSettle(button);
+        EXPECT_TRUE(home.rt.Find("RulesWindow") || home.rt.Find("StatsWindow")) << button;
+        PressEscape();
+        EXPECT_EQ(home.rt.sceneName(), "GameScene") << "Escape closes the window first";
+        EXPECT_FALSE(home.rt.Find("RulesWindow") || home.rt.Find("StatsWindow")) << button;
+    }
 }
