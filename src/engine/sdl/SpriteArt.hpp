@@ -49,5 +49,14 @@ void Inset(PixelCanvas& c, const Sdf& hollow, float depth, Rgba fill = kSurfaceD
 /// A glyph in ink with a soft engraved edge, for icons.
 void Glyph(PixelCanvas& c, const Sdf& glyph, Rgba ink = kInk);
 
+/// The shape marks that tell the sides apart without colour, by name; a sprite `id` has a
+/// marked twin `id` + "-" + name for each.
+inline const char* const kMarkNames[] = {"triangle", "square", "circle", "diamond"};
+/// Paints mark `mark` (an index into kMarkNames) of radius `r` at `centre`: dark ink on a pale
+/// rim, readable on a pawn or a cell of any colour, tinted or not.
+void PaintMark(PixelCanvas& c, int mark, Vec2 centre, float r);
+/// Each of `recipes` with its four marked twins, the mark of radius `r` at `centre`.
+std::vector<SpriteRecipe> WithMarks(std::vector<SpriteRecipe> recipes, Vec2 centre, float r);
+
 }  // namespace art
 }  // namespace engine::sdl

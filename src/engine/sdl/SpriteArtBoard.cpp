@@ -90,11 +90,12 @@ void Signal(PixelCanvas& c) {
 }  // namespace
 
 std::vector<SpriteRecipe> BoardSpriteRecipes() {
-    return {
-        {"cell", 128, 128, Cell},
+    // The cells that take a side's colour also come marked, in a corner that pieces leave free.
+    std::vector<SpriteRecipe> recipes = WithMarks(
+        {{"cell", 128, 128, Cell}, {"yard", 128, 128, Yard}, {"prison", 128, 128, Prison}},
+        {25, 25}, 10);
+    const std::vector<SpriteRecipe> more = {
         {"star", 128, 128, StarCell},
-        {"yard", 128, 128, Yard},
-        {"prison", 128, 128, Prison},
         {"final", 128, 128, Final},
         {"board", 512, 512, Board, 12, 60},
         {"keypress-up", 128, 128, [](PixelCanvas& c) { KeyPress(c, true, false); }},
@@ -103,6 +104,8 @@ std::vector<SpriteRecipe> BoardSpriteRecipes() {
         {"trap", 128, 128, Trap},
         {"signal", 128, 128, Signal},
     };
+    recipes.insert(recipes.end(), more.begin(), more.end());
+    return recipes;
 }
 
 }  // namespace engine::sdl

@@ -42,13 +42,6 @@ void ColouredPawn(PixelCanvas& c, Rgba colour) {
     c.Stroke(pawn, 1.6f, Mix(colour, Hex(0x000000), 0.5f));
 }
 
-// The shape marks that tell the colours apart without colour: dark ink with a pale rim, so
-// they read on a pawn and on a cell of any colour.
-void Mark(PixelCanvas& c, const Sdf& shape) {
-    c.Fill(Grow(shape, 6), Hex(0xFFFFFF, 0.9f));
-    c.Fill(shape, Hex(0x1E2430));
-}
-
 // Drawn untinted below the pawn: a shadow and a pale rim, so a piece stands out even on a
 // cell of its own colour.
 void PawnBase(PixelCanvas& c) {
@@ -130,13 +123,59 @@ void Stamp(PixelCanvas& c) {
 
 }  // namespace
 
+namespace art {
+
+void PaintMark(PixelCanvas& c, int mark, Vec2 centre, float r) {
+    Sdf shape;
+    switch (mark) {
+        case 0:
+            shape = Grow(Polygon({{centre.x, centre.y - r}, {centre.x + r, centre.y + 0.8f * r},
+                                  {centre.x - r, centre.y + 0.8f * r}}),
+                         r * 0.08f);
+            break;
+        case 1:
+            shape = RoundRect(centre, {0.8f * r, 0.8f * r}, r * 0.12f);
+            break;
+        case 2:
+            shape = Outline(Circle(centre, 0.78f * r), 0.26f * r);
+            break;
+        default:
+            shape = Polygon({{centre.x, centre.y - r},
+                             {centre.x + r, centre.y},
+                             {centre.x, centre.y + r},
+                             {centre.x - r, centre.y}});
+    }
+    c.Fill(Grow(shape, 0.22f * r), Hex(0xFFFFFF, 0.9f));
+    c.Fill(shape, Hex(0x1E2430));
+}
+
+std::vector<SpriteRecipe> WithMarks(std::vector<SpriteRecipe> recipes, Vec2 centre, float r) {
+    const std::size_t plain = recipes.size();
+    for (std::size_t i = 0; i < plain; ++i)
+        for (int mark = 0; mark < 4; ++mark) {
+            SpriteRecipe twin = recipes[i];
+            twin.id += std::string("-") + kMarkNames[mark];
+            twin.paint = [paint = recipes[i].paint, mark, centre, r](PixelCanvas& c) {
+                paint(c);
+                PaintMark(c, mark, centre, r);
+            };
+            recipes.push_back(std::move(twin));
+        }
+    return recipes;
+}
+
+}  // namespace art
+
 std::vector<SpriteRecipe> PieceSpriteRecipes() {
-    std::vector<SpriteRecipe> recipes = {
-        {"pawn", 128, 128, Pawn, 0, 0, "pawn-base"},
+    // The pawn and its marked twins: the mark sits on the body, below the head.
+    std::vector<SpriteRecipe> recipes =
+        art::WithMarks({{"pawn", 128, 128, Pawn, 0, 0, "pawn-base"}}, {50, 62}, 15);
+    const std::vector<SpriteRecipe> more = {
         {"pawn-base", 128, 128, PawnBase},
         {"dice-blank", 128, 128, [](PixelCanvas& c) { Die(c, 0); }},
         {"coin", 128, 128, Coin},
         {"stamp", 128, 128, Stamp}};
+    recipes.insert(recipes.end(), more.begin(), more.end());
     // The colours of the sides as the board tints them.
     const std::array<std::pair<const char*, Rgba>, 4> sides = {{{"red", Hex(0xE53935)},
                                                                  {"green", Hex(0x43A047)},
@@ -146,17 +185,6 @@ std::vector<SpriteRecipe> PieceSpriteRecipes() {
         recipes.push_back({std::string("pawn-") + name, 128, 128,
                            [colour](PixelCanvas& c) { ColouredPawn(c, colour); }, 0, 0,
                            "pawn-base"});
-    recipes.push_back({"mark-triangle", 64, 64, [](PixelCanvas& c) {
-                           Mark(c, Grow(Polygon({{50, 20}, {80, 74}, {20, 74}}), 2));
-                       }});
-    recipes.push_back(
-        {"mark-square", 64, 64, [](PixelCanvas& c) { Mark(c, RoundRect({50, 50}, {25, 25}, 3)); }});
-    recipes.push_back({"mark-circle", 64, 64, [](PixelCanvas& c) {
-                           Mark(c, Outline(Circle({50, 50}, 23), 7));
-                       }});
-    recipes.push_back({"mark-diamond", 64, 64, [](PixelCanvas& c) {
-                           Mark(c, Polygon({{50, 16}, {82, 50}, {50, 84}, {18, 50}}));
-                       }});
     for (int face = 1; face <= 6; ++face)
         recipes.push_back(
             {"dice-" + std::to_string(face), 128, 128, [face](PixelCanvas& c) { Die(c, face); }});

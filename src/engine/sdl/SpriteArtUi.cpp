@@ -110,6 +110,15 @@ void Stats(PixelCanvas& c) {
     Glyph(c, bars);
 }
 
+// The four shape marks in a square, for the setting that shows them.
+void Marks(PixelCanvas& c) {
+    Sdf marks = Polygon({{31, 16}, {46, 42}, {16, 42}});
+    marks = Union(marks, RoundRect({69, 31}, {12, 12}, 2));
+    marks = Union(marks, Outline(Circle({31, 69}, 11), 4));
+    marks = Union(marks, Polygon({{69, 54}, {85, 69}, {69, 84}, {53, 69}}));
+    Glyph(c, marks);
+}
+
 void Home(PixelCanvas& c) {
     const Sdf roof = Grow(Polygon({{50, 16}, {84, 48}, {16, 48}}), 3);
     const Sdf body = RoundRect({50, 62}, {24, 20}, 4);
@@ -190,6 +199,7 @@ std::vector<SpriteRecipe> UiSpriteRecipes() {
         {"picture-ring", 128, 128, PictureRing},
         {"icon-help", 96, 96, Help},
         {"icon-stats", 96, 96, Stats},
+        {"icon-marks", 96, 96, Marks},
         {"icon-home", 96, 96, Home},
         {"icon-settings", 96, 96, Settings},
         {"icon-add", 96, 96, Add},

@@ -10,6 +10,8 @@ namespace {
 constexpr const char* kSound = "sound";
 constexpr const char* kRoomChat = "roomChat";
 constexpr const char* kRule = "rule";
+// Kept in step with ShapeMarks::KEY, which reads it on the match screen.
+constexpr const char* kShapeMarks = "shapeMarks";
 }  // namespace
 
 engine::Toggle* Settings::RuleToggle(std::size_t index) const {
@@ -21,6 +23,7 @@ void Settings::Awake() {
     const auto& store = runtime().settings();
     if (soundToggle) soundToggle->SetIsOn(store.GetInt(kSound) == 0);
     if (roomChatToggle) roomChatToggle->SetIsOn(store.GetInt(kRoomChat) == 0);
+    if (marksToggle) marksToggle->SetIsOn(store.GetInt(kShapeMarks) == 0);
     // Only the prison toggle is set; the exclusive group keeps classic on otherwise.
     if (auto* prison = RuleToggle(GameSetting::PRISON_RULE))
         prison->SetIsOn(store.GetInt(kRule) == GameSetting::PRISON_RULE);
@@ -36,6 +39,7 @@ void Settings::Update() {
         GameSetting::gameRule = rule;
     }
     if (roomChatToggle) store.SetInt(kRoomChat, roomChatToggle->isOn() ? 0 : 1);
+    if (marksToggle) store.SetInt(kShapeMarks, marksToggle->isOn() ? 0 : 1);
 }
 
 void Settings::OnClose() {

@@ -1,5 +1,5 @@
 #pragma once
-// The settings window: sound, room chat and the rule, kept in the settings store while shown.
+// The settings window: sound, room chat, shape marks and the rule, kept in the settings store while shown.
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 
@@ -16,6 +16,8 @@ class Settings : public engine::Behaviour<Settings> {
     engine::Ref<engine::Toggle> soundToggle;
     /// On: the room chat shows in online matches.
     engine::Ref<engine::Toggle> roomChatToggle;
+    /// On: pieces and coloured cells carry their side's shape mark ("shapeMarks" 0).
+    engine::Ref<engine::Toggle> marksToggle;
     /// Holds exactly two toggles of one exclusive group: child 0 classic, child 1 prison rule.
     engine::Ref<engine::Object> toggleGroup;
 

@@ -20,6 +20,7 @@
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
+#include "game/scenes/ShapeMarks.hpp"
 
 namespace quartet {
 
@@ -88,14 +89,15 @@ const char* CellSprite(CellKind kind) {
     }
 }
 
-SquareController& MakeCell(Object& o, const CellData& c, float cellSize) {
+SquareController& MakeCell(Object& o, const CellData& c, float cellSize, ShapeMarks& marks) {
     o.SetSize({cellSize, cellSize});
     if (!c.tag.empty()) o.SetTag(c.tag);
     const bool coloured = c.kind == CellKind::Home || c.kind == CellKind::Turn ||
                           c.kind == CellKind::Yard || c.kind == CellKind::Prison;
+    const std::string colour = c.kind == CellKind::Prison ? c.owner : c.tag;
     auto& cell = o.AddComponent<SquareController>();
-    Picture(o, CellSprite(c.kind),
-            coloured ? BoardTint(c.kind == CellKind::Prison ? c.owner : c.tag) : Color{});
+    Image& image = Picture(o, CellSprite(c.kind), coloured ? BoardTint(colour) : Color{});
+    if (coloured) marks.Add(image, colour);
     o.AddComponent<engine::Button>();
     cell.mainDirection = c.main;
     cell.homeDirection = c.home;
@@ -175,6 +177,7 @@ BoardObjects BuildBoard(Object& parent, const BoardData& board) {
     Picture(ui::AddNode(parent, "Board", {0, 0}, {15 * size, 15 * size}), "board", {}, false);
     Object& grid = ui::AddNode(parent, "grid", {0, 0}, {0, 0});
     out.grid = &grid;
+    auto& marks = parent.AddComponent<ShapeMarks>();
     for (const CellData& c : board.cells) {
         const Vec2 at = CellPosition(c.index, size);
         if (c.kind == CellKind::Blank) {
@@ -185,11 +188,11 @@ BoardObjects BuildBoard(Object& parent, const BoardData& board) {
             // Yard and prison cells sit as the first child of their grid slot.
             Object& slot = ui::AddNode(grid, "Slot (" + std::to_string(c.index) + ")", at, {0, 0});
             if (c.kind == CellKind::Prison) slot.SetTag(c.owner);
-            out.cells[c.index] = &MakeCell(ui::AddNode(slot, c.Name(), {0, 0}, {}), c, size);
+            out.cells[c.index] = &MakeCell(ui::AddNode(slot, c.Name(), {0, 0}, {}), c, size, marks);
             continue;
         }
         Object& o = ui::AddNode(grid, c.Name(), at, {});
-        SquareController& cell = MakeCell(o, c, size);
+        SquareController& cell = MakeCell(o, c, size, marks);
         if (c.kind == CellKind::Star) AddTrap(o, cell, size);
         out.cells[c.index] = &cell;
     }
@@ -200,7 +203,7 @@ BoardObjects BuildBoard(Object& parent, const BoardData& board) {
         Object& o = ui::AddNode(yard->object(), p.name, {7, 0}, {44, 60});
         o.SetTag(p.color);
         auto& piece = o.AddComponent<PieceController>();
-        Picture(o, "pawn", BoardTint(p.color), false);
+        marks.Add(Picture(o, "pawn", BoardTint(p.color), false), p.color);
         piece.home = yard;
         out.pieces[p.color + "/" + p.name] = &piece;
     }

@@ -50,24 +50,25 @@ engine::Object& BuildSettingsWindow(engine::Object& canvas) {
 
 engine::Object& BuildSettingsPanel(engine::Object& backdrop) {
     engine::Object& window =
-        ui::AddImage(backdrop, "SettingsWindow", "window", Palette::surface, {0, 0}, {900, 1020});
-    ui::AddLabel(window, "Title", "Settings", 72, Palette::ink, {0, 400}, {800, 100}, true);
+        ui::AddImage(backdrop, "SettingsWindow", "window", Palette::surface, {0, 0}, {900, 1160});
+    ui::AddLabel(window, "Title", "Settings", 72, Palette::ink, {0, 470}, {800, 100}, true);
 
     auto& settings = window.AddComponent<Settings>();
-    settings.soundToggle = &AddSwitch(window, "SoundToggle", "Sound", "icon-sound", 230);
-    settings.roomChatToggle = &AddSwitch(window, "RoomChatToggle", "Room chat", "icon-chat", 90);
+    settings.soundToggle = &AddSwitch(window, "SoundToggle", "Sound", "icon-sound", 300);
+    settings.roomChatToggle = &AddSwitch(window, "RoomChatToggle", "Room chat", "icon-chat", 160);
+    settings.marksToggle = &AddSwitch(window, "MarksToggle", "Shape marks", "icon-marks", 20);
 
-    ui::AddLabel(window, "RuleLabel", "Rule", 48, Palette::ink, {0, -50}, {800, 80}, true);
-    engine::Object& group = ui::AddNode(window, "RuleGroup", {0, -160}, {760, 130});
+    ui::AddLabel(window, "RuleLabel", "Rule", 48, Palette::ink, {0, -110}, {800, 80}, true);
+    engine::Object& group = ui::AddNode(window, "RuleGroup", {0, -220}, {760, 130});
     group.AddComponent<engine::ToggleGroup>();
     AddRuleChoice(group, "ClassicRule", "Classic", -190).SetIsOn(true);
     AddRuleChoice(group, "PrisonRule", "Prison rule", 190);
     settings.toggleGroup = &group;
     ui::AddLabel(window, "RuleHint", "The prison rule applies to matches on this device", 32,
-                 Palette::mutedInk, {0, -260}, {820, 60});
+                 Palette::mutedInk, {0, -320}, {820, 60});
 
     engine::Object& close =
-        ui::AddButton(window, "SettingsCloseBtn", "Close", {0, -390}, {420, 130});
+        ui::AddButton(window, "SettingsCloseBtn", "Close", {0, -460}, {420, 130});
     close.GetComponent<engine::Button>()->Bind(settings, &Settings::OnClose);
 
     window.SetActive(false);
