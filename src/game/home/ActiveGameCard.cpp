@@ -26,12 +26,34 @@ void ActiveGameCard::SetContent() {
         if (turnText) turnText->SetText("Continue");
         if (modeText && gameData.md >= 0 && gameData.md < int(GameSetting::modeNames.size()))
             modeText->text = GameSetting::modeNames[std::size_t(gameData.md)];
+        // Each mode has its own picture: pass-and-play is not played against the robot.
+        if (avatarImg)
+            avatarImg->sprite =
+                gameData.md == GameSetting::LOCAL ? "avatar-players" : "avatar-computer";
+        ShowSides();
     }
     if (clickRegistered_) return;
     if (auto* button = object().GetComponent<engine::Button>()) {
         button->onClick.AddListener([this] { OnClick(); });
         clickRegistered_ = true;
     }
+}
+
+void ActiveGameCard::ShowSides() {
+    for (std::size_t i = 0; i < sidePawns.size(); ++i) {
+        engine::Image* pawn = sidePawns[i].get();
+        if (!pawn) continue;
+        const std::string& colour = GameSetting::colors[i];
+        const DiceData* side = gameData.dM.Find(colour);
+        pawn->object().SetActive(side && side->iP);
+        const bool onTurn = gameData.t == colour;
+        pawn->object().SetLocalScale({onTurn ? 1.3f : 1.f, onTurn ? 1.3f : 1.f, 1});
+        if (onTurn && turnRing) {
+            turnRing->SetActive(true);
+            turnRing->SetLocalPosition(pawn->object().localPosition());
+        }
+    }
+    if (turnRing && !gameData.t) turnRing->SetActive(false);
 }
 
 void ActiveGameCard::OnClick() {

@@ -1,5 +1,6 @@
 #pragma once
 // One card of the home screen's carousel: a saved local match that resumes when tapped.
+#include <array>
 #include <string>
 
 #include "engine/Component.hpp"
@@ -9,6 +10,7 @@
 
 namespace engine {
 class Image;
+class Object;
 class Text;
 }  // namespace engine
 
@@ -31,6 +33,10 @@ class ActiveGameCard : public engine::Behaviour<ActiveGameCard> {
     engine::Ref<engine::Image> turnSignal;
     /// The card's background.
     engine::Ref<engine::Image> card;
+    /// One pawn per colour, in the order red, green, yellow, blue: shown for the match's sides.
+    std::array<engine::Ref<engine::Image>, 4> sidePawns;
+    /// The ring under the pawn of the side whose turn it is.
+    engine::Ref<engine::Object> turnRing;
     /// The snapshot the card resumes.
     GameData gameData;
 
@@ -44,6 +50,7 @@ class ActiveGameCard : public engine::Behaviour<ActiveGameCard> {
     bool IsOnline() const;
 
   private:
+    void ShowSides();
     bool clickRegistered_ = false;
 };
 

@@ -125,6 +125,16 @@ engine::Object& BuildCardTemplate(engine::Object& canvas) {
         ui::AddImage(node, "TurnSignal", "signal", Palette::mutedInk, {-170, -95}, {46, 46})
             .GetComponent<engine::Image>();
     ui::AddImage(node, "PlayIcon", "icon-play", Palette::accent, {215, -90}, {60, 60});
+    // The sides of the match, the one on turn raised on a ring.
+    engine::Ref<engine::Object> ring =
+        &ui::AddImage(node, "TurnRing", "signal", Palette::accent, {0, -95}, {62, 62});
+    card.turnRing = ring;
+    const char* colours[] = {"red", "green", "yellow", "blue"};
+    for (std::size_t i = 0; i < 4; ++i)
+        card.sidePawns[i] = ui::AddImage(node, std::string(colours[i]) + "Side",
+                                         std::string("pawn-") + colours[i], {1, 1, 1, 1},
+                                         {-40.f + 56.f * float(i), -95}, {38, 50})
+                                .GetComponent<engine::Image>();
     node.SetActive(false);
     return node;
 }

@@ -3,6 +3,7 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/GameController.hpp"
+#include "game/home/FirstThrowHint.hpp"
 #include "game/home/MatchBar.hpp"
 #include "game/scenes/InfoWindows.hpp"
 #include "game/scenes/SettingsWindow.hpp"
@@ -44,6 +45,14 @@ bool AddMatchButtons(engine::Runtime& runtime) {
     matchBar.settingsWindow = &BuildSettingsWindow(canvas);
     matchBar.rulesWindow = &BuildRulesWindow(canvas);
     matchBar.statsWindow = &BuildStatsWindow(canvas);
+    engine::Object& hint =
+        ui::AddImage(canvas, "ThrowHint", "button", ui::Palette::surface, {0, 0}, {620, 96});
+    ui::AddLabel(hint, "Text", "Your turn: tap your die", 38, ui::Palette::accent, {0, 0},
+                 {600, 80}, true);
+    hint.SetActive(false);
+    auto& firstThrow = canvas.AddComponent<FirstThrowHint>();
+    firstThrow.gameController = gc;
+    firstThrow.hint = &hint;
     // The ranking window is hidden until the end: reach it through its root.
     for (engine::Object* root : runtime.Roots())
         if (root->name() == "RankingPopup")

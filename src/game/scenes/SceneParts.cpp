@@ -20,6 +20,7 @@
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
+#include "game/scenes/Pulse.hpp"
 #include "game/scenes/ShapeMarks.hpp"
 
 namespace quartet {
@@ -150,6 +151,7 @@ SceneTemplates MakeTemplates(Object& parent) {
     t.rankTab = &row;
     Object& circle = ui::AddNode(parent, "Circle", {0, 0}, {68, 68});
     Picture(circle, "signal", {}, false);
+    circle.AddComponent<ui::Pulse>();
     t.signalCircle = &circle;
     Object& stamp = ui::AddNode(parent, "Stamp", {0, 0}, {220, 80});
     Picture(stamp, "stamp", {}, false);

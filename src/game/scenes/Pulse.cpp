@@ -1,0 +1,21 @@
+#include "game/scenes/Pulse.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/Graphics.hpp"
+#include "engine/Object.hpp"
+#include "engine/Runtime.hpp"
+
+namespace quartet::ui {
+
+void Pulse::Update() {
+    auto* image = object().GetComponent<engine::Image>();
+    if (!image) return;
+    if (fullAlpha_ < 0) fullAlpha_ = image->color.a;
+    const double phase = runtime().time().time * 2 * std::numbers::pi / period;
+    const float swing = float(0.5 + 0.5 * std::cos(phase));
+    image->color.a = fullAlpha_ * (low + (1 - low) * swing);
+}
+
+}  // namespace quartet::ui
