@@ -50,7 +50,7 @@ struct Scene {
     explicit Scene(const GameData& data) {
         engine::Logger::SetStderrLevel(engine::LogLevel::Error);
         RegisterGameScene(runtime);
-        PrepareResumedMatch(data, GameSetting::CLASSIC_RULE, false);
+        PrepareResumedMatch(GameState::Of(runtime), data, GameSetting::CLASSIC_RULE, false);
         runtime.LoadSceneNow("GameScene");
         gc = FindGameController(runtime);
     }
@@ -123,7 +123,7 @@ BENCHMARK(BM_ComputerMatch)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_SaveGameSnapshot(benchmark::State& state) {
     Scene scene(FullBoard(GameSetting::SideSetting::LOCAL));
-    GameController::onGame = true;
+    scene.gc->game().gameController.onGame = true;
     for (auto _ : state) scene.gc->SaveGameSnapshot(std::nullopt);
 }
 BENCHMARK(BM_SaveGameSnapshot)->Unit(benchmark::kMicrosecond);
@@ -132,7 +132,7 @@ void BM_PlacePieces(benchmark::State& state) {
     const GameData data = FullBoard(GameSetting::SideSetting::LOCAL);
     Scene scene(data);
     for (auto _ : state) {
-        GameSetting::currentGameData = data;
+        scene.gc->gameSetting().currentGameData = data;
         scene.gc->PlacePieces();
     }
 }

@@ -2,15 +2,22 @@
 // Work posted from background threads (service completions, listener snapshots) to run on
 // the main thread; the engine drains it once per frame, before the frame hooks.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace engine {
 
+class MainQueuePoster;
+
 class MainThreadQueue {
   public:
+    MainThreadQueue();
+    MainThreadQueue(const MainThreadQueue&) = delete;
+    MainThreadQueue& operator=(const MainThreadQueue&) = delete;
+
     /// Queues `task` from any thread.
-    void Post(std::function<void()> task);
+    void Post(std::function<void()> task) const;
     /// Runs every task queued so far, in order, on the calling (main) thread.
     /// Tasks posted while draining run on the next drain.
     std::size_t Drain();
@@ -18,8 +25,25 @@ class MainThreadQueue {
     std::size_t Pending() const;
 
   private:
-    mutable std::mutex mutex_;
-    std::vector<std::function<void()>> tasks_;
+    friend class MainQueuePoster;
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::function<void()>> tasks;
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
+/// What service threads hold to post to a main-thread queue: it never keeps the queue alive,
+/// and a task posted after the queue is gone is dropped, never run.
+class MainQueuePoster {
+  public:
+    /// Posts to `queue` for as long as it exists.
+    MainQueuePoster(const MainThreadQueue& queue) : shared_(queue.shared_) {}  // NOLINT
+    /// Queues `task` from any thread; dropped when the queue is gone.
+    void Post(std::function<void()> task) const;
+
+  private:
+    std::weak_ptr<MainThreadQueue::Shared> shared_;
 };
 
 }  // namespace engine

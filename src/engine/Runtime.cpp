@@ -10,8 +10,6 @@
 namespace engine {
 namespace {
 
-thread_local Runtime* current = nullptr;
-
 // Hooks run game code; a failure there is logged and stays inside that component.
 template <class F>
 void Guarded(Component& c, const char* hook, F&& f) {
@@ -56,10 +54,7 @@ Runtime::Runtime(std::unique_ptr<Clock> clock, SettingsStore settings)
     : clock_(std::move(clock)),
       settings_(std::move(settings)),
       updaters_(&Component::updateSlot_),
-      fixedUpdaters_(&Component::fixedSlot_),
-      previous_(current) {
-    current = this;
-}
+      fixedUpdaters_(&Component::fixedSlot_) {}
 
 Runtime::~Runtime() {
     ClearScene();
@@ -68,12 +63,8 @@ Runtime::~Runtime() {
         survivorRoots_.pop_back();
         DestroyTree(std::move(root));
     }
+    state_.reset();
     settings_.Flush();
-    current = previous_;
-}
-
-Runtime& Runtime::Current() {
-    return *current;
 }
 
 void Runtime::Register(Component& component) {

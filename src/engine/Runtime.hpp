@@ -4,7 +4,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/FrameList.hpp"
@@ -21,6 +23,12 @@ namespace engine {
 
 class AudioSource;
 
+/// Base of what a program keeps per world beside the scene tree (its own state object).
+class WorldState {
+  public:
+    virtual ~WorldState() = default;
+};
+
 class Runtime {
   public:
     using SceneBuilder = std::function<void(Runtime&)>;
@@ -30,9 +38,6 @@ class Runtime {
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
-
-    /// The runtime of this thread (the one most recently constructed and not yet destroyed).
-    static Runtime& Current();
 
     // Frames
     /// Runs one frame: main-thread queue, Start, fixed steps, Update, delayed calls,
@@ -82,6 +87,17 @@ class Runtime {
     Random& random() { return random_; }
     NetworkStatus& network() { return network_; }
     MainThreadQueue& mainThread() { return mainThread_; }
+    /// The program's state object of this world, made from the world on first use; one type
+    /// per world.
+    template <class T>
+    T& State() {
+        if (!state_) {
+            state_ = std::make_unique<T>(*this);
+            stateType_ = typeid(T);
+        }
+        if (stateType_ != typeid(T)) throw std::logic_error("one state type per world");
+        return static_cast<T&>(*state_);
+    }
     /// Receives every AudioSource::Play (the front end plays it; tools may record it).
     std::function<void(const AudioSource&)> audioOutput;
 
@@ -122,7 +138,9 @@ class Runtime {
     std::vector<Component*> unstarted_;  // registered components whose Start has not run
     bool startsDue_ = false;             // set when one of them may have become able to start
     std::vector<Ref<Object>> destroyQueue_;
-    Runtime* previous_;
+    // Destroyed before the queue its services post to, after the scene (see ~Runtime).
+    std::unique_ptr<WorldState> state_;
+    std::type_index stateType_ = typeid(void);
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@ constexpr const char* kCoinsKey = "coins";
 
 void StoreController::Awake() {
     auto& store = runtime().settings();
+    int& coins = game().storeController.coins;
     coins = store.GetInt(kCoinsKey, NEW_PLAYER_COINS);
     if (coins < 0) {
         coins = 0;
@@ -21,17 +22,18 @@ void StoreController::Awake() {
 }
 
 void StoreController::Update() {
-    if (coinsTxt) coinsTxt->text = std::to_string(coins);
+    if (coinsTxt) coinsTxt->text = std::to_string(game().storeController.coins);
 }
 
-void StoreController::AddCoins(int delta) {
-    const int total = coins + delta;
-    engine::Runtime::Current().settings().SetInt(kCoinsKey, total);
-    coins = total;
+void StoreController::AddCoins(engine::Runtime& runtime, int delta) {
+    int& coins = GameState::Of(runtime).storeController.coins;
+    runtime.settings().SetInt(kCoinsKey, coins + delta);
+    coins += delta;
 }
 
-engine::Sequence StoreController::AddCoinsCountUp(int amount) {
-    engine::Runtime::Current().settings().SetInt(kCoinsKey, coins + amount);
+engine::Sequence StoreController::AddCoinsCountUp(engine::Runtime& runtime, int amount) {
+    int& coins = GameState::Of(runtime).storeController.coins;
+    runtime.settings().SetInt(kCoinsKey, coins + amount);
     for (int remaining = amount; remaining > 0; remaining -= COUNT_UP_STEP) {
         coins += std::min(COUNT_UP_STEP, remaining);
         co_await engine::Seconds{0.00001};

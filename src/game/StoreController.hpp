@@ -3,6 +3,7 @@
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace engine {
 class Text;
@@ -10,7 +11,7 @@ class Text;
 
 namespace quartet {
 
-class StoreController : public engine::Behaviour<StoreController> {
+class StoreController : public GameBehaviour<StoreController> {
   public:
     /// Balance of a player who never stored one.
     static constexpr int NEW_PLAYER_COINS = 100;
@@ -19,8 +20,6 @@ class StoreController : public engine::Behaviour<StoreController> {
 
     /// Shows the balance.
     engine::Ref<engine::Text> coinsTxt;
-    /// The balance in memory; every scene reads it here.
-    static inline thread_local int coins = 0;
 
     /// Reloads the balance from the settings store.
     void Awake() override;
@@ -28,9 +27,9 @@ class StoreController : public engine::Behaviour<StoreController> {
     void Update() override;
 
     /// Adds `delta` (negative to spend) at once, in memory and in the store.
-    static void AddCoins(int delta);
+    static void AddCoins(engine::Runtime& runtime, int delta);
     /// Stores the final total at once, then raises the shown balance by 5 a frame.
-    static engine::Sequence AddCoinsCountUp(int amount);
+    static engine::Sequence AddCoinsCountUp(engine::Runtime& runtime, int amount);
 };
 
 }  // namespace quartet

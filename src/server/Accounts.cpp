@@ -1,6 +1,6 @@
 #include "server/Accounts.hpp"
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 #include "protocol/Account.hpp"
 
 namespace server {
@@ -51,7 +51,7 @@ void Accounts::Hashing(const Done& done, std::function<void()> task) {
             task();
         } catch (const std::exception& e) {
             // A storage failure ends the request, never the hashing thread.
-            engine::LogError(std::string("account request failed: ") + e.what());
+            base::LogError(std::string("account request failed: ") + e.what());
             done(Error{codes::kUnavailable, "the request could not be completed"});
         }
     });

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 #include "protocol/Limits.hpp"
 
 namespace server {
@@ -83,7 +83,7 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
         Dispatch(client, request, reply);
     } catch (const std::exception& e) {
         // A storage read failing must not end the connection, only the request.
-        engine::LogError(std::string("request failed: ") + e.what());
+        base::LogError(std::string("request failed: ") + e.what());
         reply(Error{codes::kInternal, "the request could not be completed"});
     }
 }
@@ -214,7 +214,7 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                       try {
                           hub_.Publish(changes);
                       } catch (const std::exception& e) {
-                          engine::LogError(std::string("listener delivery failed: ") + e.what());
+                          base::LogError(std::string("listener delivery failed: ") + e.what());
                       }
                       Fanout(std::move(changes), false);
                   });
@@ -246,7 +246,7 @@ void DocumentService::Fanout(std::vector<Change> changes, bool listeners) {
             if (listeners) hub_.Publish(changes);
             push_.OnChanges(changes);
         } catch (const std::exception& e) {
-            engine::LogError(std::string("listener delivery failed: ") + e.what());
+            base::LogError(std::string("listener delivery failed: ") + e.what());
         }
     });
 }

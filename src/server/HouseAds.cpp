@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 
 namespace server {
 namespace {
@@ -93,13 +93,13 @@ std::optional<HouseCreative> ReadEntry(const nlohmann::json& e, const std::files
 std::vector<HouseCreative> ReadHouseCreatives(const std::filesystem::path& folder) {
     const auto text = ReadFile(folder / "ads.json", 1 << 20);
     if (!text) {
-        engine::LogError("house ads: no readable " + (folder / "ads.json").string() +
+        base::LogError("house ads: no readable " + (folder / "ads.json").string() +
                          "; answering no fill");
         return {};
     }
     const auto json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.contains("creatives") || !json["creatives"].is_array()) {
-        engine::LogError("house ads: " + (folder / "ads.json").string() +
+        base::LogError("house ads: " + (folder / "ads.json").string() +
                          " has no \"creatives\" list; answering no fill");
         return {};
     }
@@ -109,7 +109,7 @@ std::vector<HouseCreative> ReadHouseCreatives(const std::filesystem::path& folde
         if (auto c = ReadEntry(entry, folder, why)) {
             out.push_back(std::move(*c));
         } else {
-            engine::LogError("house ads: skipping creative " + entry.dump() + ": " + why);
+            base::LogError("house ads: skipping creative " + entry.dump() + ": " + why);
         }
     }
     return out;
@@ -123,7 +123,7 @@ HouseAds::HouseAds(const std::filesystem::path& folder, MetricsRegistry& metrics
             counts_[c.id][e] = &metrics.CounterFor(
                 "quartet_ad_events_total", "Moments of house ads reported by clients",
                 {{"creative", c.id}, {"event", std::string(kEvents[e])}});
-    engine::Log("house ads: " + std::to_string(creatives_.size()) + " creatives from " +
+    base::Log("house ads: " + std::to_string(creatives_.size()) + " creatives from " +
                 folder.string());
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 #include "protocol/Limits.hpp"
 #include "server/Avatar.hpp"
 #include "server/WebSocketSession.hpp"
@@ -233,7 +233,7 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
                 HandleHttp(request, state_, slot_->Address()));
         } catch (const std::exception& e) {
             // A request nobody foresaw ends that request, never the server.
-            engine::LogError(std::string("http request failed: ") + e.what());
+            base::LogError(std::string("http request failed: ") + e.what());
             response_ = PlainAnswer(http::status::internal_server_error, request.version(),
                                     "the request could not be completed\n");
         }

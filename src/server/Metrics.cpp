@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 
 namespace server {
 
@@ -138,7 +138,7 @@ void MetricsRegistry::LimitHit(const std::string& limit, const std::string& what
         CounterFor("quartet_limit_hits_total",
                    "Requests or connections refused by a cap or rate limit", {{"limit", limit}});
     if (hits.Add() == 0)
-        engine::Log("limit reached: " + what + " (logged once; see quartet_limit_hits_total)");
+        base::Log("limit reached: " + what + " (logged once; see quartet_limit_hits_total)");
 }
 
 std::string MetricsRegistry::Render() const {

@@ -1,6 +1,6 @@
 #include "server/Net.hpp"
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 
 namespace server {
 
@@ -9,7 +9,7 @@ void fail(beast::error_code ec, const char* what) {
         ec == net::error::eof || ec == beast::error::timeout ||
         ec == net::error::connection_reset || ec == http::error::end_of_stream)
         return;
-    engine::Log(std::string(what) + ": " + ec.message());
+    base::Log(std::string(what) + ": " + ec.message());
 }
 
 }  // namespace server

@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 #include "server/BatchApplier.hpp"
 #include "server/PgConnection.hpp"
 
@@ -237,7 +237,7 @@ std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
             } catch (const std::exception&) {
             }
             if (retry) continue;
-            engine::LogError(std::string("commit failed: ") + e.what());
+            base::LogError(std::string("commit failed: ") + e.what());
             return std::vector<CommitResult>(
                 group.size(), protocol::Error{protocol::codes::kUnavailable, "storage failure"});
         }
@@ -293,7 +293,7 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
                 if (handler_) handler_(std::move(changes));
             }
         } catch (const std::exception& e) {
-            engine::LogError(std::string("change listener: ") + e.what());
+            base::LogError(std::string("change listener: ") + e.what());
             c.reset();
         }
     }

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <thread>
 
-#include "engine/DataDirectory.hpp"
-#include "engine/Log.hpp"
+#include "base/DataDirectory.hpp"
+#include "base/Log.hpp"
 #include "server/Listener.hpp"
 
 namespace server {
@@ -68,7 +68,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     auto& d = *impl_;
     d.options = std::move(options);
     auto descriptors = RaiseFileLimit();
-    auto dataDir = engine::DataDirectory();
+    auto dataDir = base::DataDirectory();
     if (d.options.db.empty() || d.options.secretFile.empty())
         std::filesystem::create_directories(dataDir);
     if (d.options.db.empty()) d.options.db = "sqlite:" + (dataDir / "server.db").string();
@@ -88,7 +88,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     d.state->LimitConnections(descriptors > kReservedDescriptors * 2
                                   ? descriptors - kReservedDescriptors
                                   : descriptors / 2);
-    engine::Log("connection capacity " + std::to_string(d.state->Options().maxConnections) +
+    base::Log("connection capacity " + std::to_string(d.state->Options().maxConnections) +
                 " (open-file limit " + std::to_string(descriptors) + ")");
     d.listener =
         std::make_shared<Listener>(*d.contexts[0], pick, ParseEndpoint(d.options.listen), *d.state);
@@ -108,7 +108,7 @@ void Server::Run() {
     // Tests and scripts read the real port from this line.
     std::cout << "listening on " << endpoint.address().to_string() << ":" << endpoint.port()
               << std::endl;
-    engine::Log("quartet-server listening on " + endpoint.address().to_string() + ":" +
+    base::Log("quartet-server listening on " + endpoint.address().to_string() + ":" +
                 std::to_string(endpoint.port()));
     std::vector<std::thread> pool;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> keepAlive;
@@ -120,7 +120,7 @@ void Server::Run() {
     // Acknowledgements follow commits, so closing the store only settles writes in flight.
     d.store->Close();
     d.service->Stop();
-    engine::Log("quartet-server stopped");
+    base::Log("quartet-server stopped");
 }
 
 }  // namespace server

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 #include "server/BatchApplier.hpp"
 
 namespace server {
@@ -213,7 +213,7 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
         writer_.Exec("COMMIT");
         seq_ = seq;
     } catch (const std::exception& e) {
-        engine::LogError(std::string("commit failed: ") + e.what());
+        base::LogError(std::string("commit failed: ") + e.what());
         try {
             writer_.Exec("ROLLBACK");
         } catch (const std::exception&) {
@@ -242,7 +242,7 @@ void SqliteStore::CheckpointLoop() {
         try {
             connection.Exec("PRAGMA wal_checkpoint(PASSIVE)");
         } catch (const std::exception& e) {
-            engine::LogError(std::string("checkpoint failed: ") + e.what());
+            base::LogError(std::string("checkpoint failed: ") + e.what());
         }
     }
 }

@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 #include "server/Server.hpp"
 
 int main(int argc, char** argv) {
@@ -51,14 +51,14 @@ int main(int argc, char** argv) {
                    "folder of house-ad creatives (ads.json and pictures); \"\" for none")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
-    engine::Logger::SetStderrLevel(logLevel == "off"     ? engine::LogLevel::Off
-                                   : logLevel == "error" ? engine::LogLevel::Error
-                                                         : engine::LogLevel::Log);
+    base::Logger::SetStderrLevel(logLevel == "off"     ? base::LogLevel::Off
+                                 : logLevel == "error" ? base::LogLevel::Error
+                                                       : base::LogLevel::Log);
     try {
         server::Server server(options);
         server.Run();
     } catch (const std::exception& e) {
-        engine::LogError(std::string("quartet-server: ") + e.what());
+        base::LogError(std::string("quartet-server: ") + e.what());
         return 1;
     }
     return 0;

@@ -58,12 +58,12 @@ class DocumentDatabase {
     /// `decode` makes each message a snapshot on the delivering thread, and `onSnapshot` gets
     /// it from `queue` unless the registration stopped meanwhile. Stopping holds `source` weakly.
     template <typename Source, typename Where, typename Decode, typename Snapshot>
-    static ListenerRegistration ListenOnQueue(engine::MainThreadQueue& queue,
+    static ListenerRegistration ListenOnQueue(engine::MainQueuePoster queue,
                                               const std::shared_ptr<Source>& source,
                                               const Where& where, Decode decode,
                                               std::function<void(Snapshot)> onSnapshot) {
         auto stopped = std::make_shared<std::atomic<bool>>(false);
-        auto id = source->Listen(where, [&queue, stopped, decode = std::move(decode),
+        auto id = source->Listen(where, [queue, stopped, decode = std::move(decode),
                                          onSnapshot = std::move(onSnapshot)](const Value& message) {
             queue.Post([stopped, onSnapshot, snapshot = decode(message)] {
                 if (!*stopped) onSnapshot(snapshot);

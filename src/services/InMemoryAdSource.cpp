@@ -16,7 +16,7 @@ class RecordingTracker : public AdTracker {
 
 }  // namespace
 
-InMemoryAdSource::InMemoryAdSource(engine::MainThreadQueue& queue) : queue_(queue) {}
+InMemoryAdSource::InMemoryAdSource(engine::MainQueuePoster queue) : queue_(queue) {}
 
 void InMemoryAdSource::Start(std::function<void()> done) {
     queue_.Post(std::move(done));

@@ -16,7 +16,7 @@ class InMemoryAdSource : public AdSource {
   public:
     enum class Outcome { Fill, Fail, Hang };
 
-    explicit InMemoryAdSource(engine::MainThreadQueue& queue);
+    explicit InMemoryAdSource(engine::MainQueuePoster queue);
     void Start(std::function<void()> done) override;
     void Fetch(const std::string& unit, AdFormat format, Done done) override;
 
@@ -33,7 +33,7 @@ class InMemoryAdSource : public AdSource {
     struct Log {
         std::vector<std::pair<std::string, AdEvent>> events;
     };
-    engine::MainThreadQueue& queue_;
+    engine::MainQueuePoster queue_;
     std::map<AdFormat, Outcome> outcomes_;
     std::vector<std::pair<std::string, AdFormat>> fetches_;
     std::shared_ptr<Log> tracked_ = std::make_shared<Log>();

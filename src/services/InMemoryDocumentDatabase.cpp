@@ -21,7 +21,7 @@ std::optional<Error> CheckPath(const std::string& text, bool document,
 }  // namespace
 
 InMemoryDocumentDatabase::InMemoryDocumentDatabase(std::shared_ptr<InMemoryBackend> backend,
-                                                   engine::MainThreadQueue& queue)
+                                                   engine::MainQueuePoster queue)
     : backend_(std::move(backend)), queue_(queue) {}
 
 void InMemoryDocumentDatabase::Get(const std::string& path, DocumentCallback done) {

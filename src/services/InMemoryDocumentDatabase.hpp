@@ -12,7 +12,7 @@ namespace services {
 class InMemoryDocumentDatabase : public DocumentDatabase {
   public:
     InMemoryDocumentDatabase(std::shared_ptr<InMemoryBackend> backend,
-                             engine::MainThreadQueue& queue);
+                             engine::MainQueuePoster queue);
 
     void Get(const std::string& path, DocumentCallback done) override;
     void RunQuery(const protocol::Query& query, QueryCallback done) override;
@@ -31,7 +31,7 @@ class InMemoryDocumentDatabase : public DocumentDatabase {
     void Write(protocol::MutationKind kind, const std::string& path, Value fields,
                WriteCallback done);
     std::shared_ptr<InMemoryBackend> backend_;
-    engine::MainThreadQueue& queue_;
+    engine::MainQueuePoster queue_;
     std::shared_ptr<SnapshotCache> cache_ = std::make_shared<SnapshotCache>();
 };
 

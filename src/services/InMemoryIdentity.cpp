@@ -8,7 +8,7 @@ constexpr const char* kSocialPrefix = "memory-social:";
 }  // namespace
 
 InMemoryAuthService::InMemoryAuthService(std::shared_ptr<InMemoryBackend> backend,
-                                         engine::MainThreadQueue& queue)
+                                         engine::MainQueuePoster queue)
     : backend_(std::move(backend)), queue_(queue) {}
 
 int InMemoryAuthService::AddStateChanged(std::function<void()> handler) {
@@ -63,12 +63,12 @@ void InMemoryAuthService::SignOut() {
 }
 
 InMemoryPushMessaging::InMemoryPushMessaging(std::shared_ptr<InMemoryBackend> backend,
-                                             engine::MainThreadQueue& queue)
+                                             engine::MainQueuePoster queue)
     : backend_(std::move(backend)), queue_(queue) {
     std::string token = backend_->NewId(32);
     std::weak_ptr<Handlers> weak = handlers_;
-    auto& q = queue_;
-    backend_->RegisterPushToken(token, [weak, &q](PushMessage message) {
+    auto q = queue_;
+    backend_->RegisterPushToken(token, [weak, q](PushMessage message) {
         q.Post([weak, message] {
             auto h = weak.lock();
             if (!h) return;

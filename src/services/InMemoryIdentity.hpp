@@ -13,7 +13,7 @@ namespace services {
 /// Sign-in without a server; social tokens come from InMemorySocialKit.
 class InMemoryAuthService : public AuthService {
   public:
-    InMemoryAuthService(std::shared_ptr<InMemoryBackend> backend, engine::MainThreadQueue& queue);
+    InMemoryAuthService(std::shared_ptr<InMemoryBackend> backend, engine::MainQueuePoster queue);
     std::optional<AuthUser> CurrentUser() const override { return user_; }
     int AddStateChanged(std::function<void()> handler) override;
     void RemoveStateChanged(int id) override { handlers_.erase(id); }
@@ -25,7 +25,7 @@ class InMemoryAuthService : public AuthService {
   private:
     void SetUser(std::optional<AuthUser> user);
     std::shared_ptr<InMemoryBackend> backend_;
-    engine::MainThreadQueue& queue_;
+    engine::MainQueuePoster queue_;
     std::optional<AuthUser> user_;
     std::map<int, std::function<void()>> handlers_;
     int nextId_ = 1;
@@ -37,7 +37,7 @@ class InMemoryAuthService : public AuthService {
 class InMemoryPushMessaging : public PushMessaging {
   public:
     /// Hands out a fresh token on the first drain of the queue.
-    InMemoryPushMessaging(std::shared_ptr<InMemoryBackend> backend, engine::MainThreadQueue& queue);
+    InMemoryPushMessaging(std::shared_ptr<InMemoryBackend> backend, engine::MainQueuePoster queue);
     int AddTokenReceived(std::function<void(std::string)> handler) override;
     int AddMessageReceived(std::function<void(PushMessage)> handler) override;
     void RemoveHandler(int id) override;
@@ -49,7 +49,7 @@ class InMemoryPushMessaging : public PushMessaging {
         std::map<int, std::function<void(PushMessage)>> messages;
     };
     std::shared_ptr<InMemoryBackend> backend_;
-    engine::MainThreadQueue& queue_;
+    engine::MainQueuePoster queue_;
     std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
     int nextId_ = 1;
 };
@@ -58,7 +58,7 @@ class InMemoryPushMessaging : public PushMessaging {
 /// pictures are generated PNG bytes.
 class InMemorySocialKit : public SocialKit {
   public:
-    InMemorySocialKit(std::shared_ptr<InMemoryBackend> backend, engine::MainThreadQueue& queue)
+    InMemorySocialKit(std::shared_ptr<InMemoryBackend> backend, engine::MainQueuePoster queue)
         : backend_(std::move(backend)), queue_(queue) {}
     bool IsInitialized() const override { return initialized_; }
     void Init(std::function<void()> onInit, std::function<void(bool)> onHideShow) override;
@@ -80,7 +80,7 @@ class InMemorySocialKit : public SocialKit {
     void Answer(const std::function<Result<InMemoryAccount>()>& use,
                 std::vector<std::string> permissions, TokenCallback done);
     std::shared_ptr<InMemoryBackend> backend_;
-    engine::MainThreadQueue& queue_;
+    engine::MainQueuePoster queue_;
     bool initialized_ = false;
     std::optional<AccessToken> token_;
 };

@@ -1,6 +1,6 @@
 #include "services/OnlineServices.hpp"
 
-#include "engine/DataDirectory.hpp"
+#include "base/DataDirectory.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
 #include "services/InMemoryIdentity.hpp"
 #include "services/WsAuthService.hpp"
@@ -10,12 +10,12 @@
 
 namespace services {
 
-OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network) {
-    return MakeRemoteServices(options, queue, network, engine::DataDirectory());
+    return MakeRemoteServices(options, queue, network, base::DataDirectory());
 }
 
-OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network,
                                   const std::filesystem::path& stateDir) {
     auto slot = [&](const char* name) {
@@ -31,7 +31,7 @@ OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::Main
 }
 
 OnlineServices MakeInMemoryServices(std::shared_ptr<InMemoryBackend> backend,
-                                    engine::MainThreadQueue& queue) {
+                                    engine::MainQueuePoster queue) {
     OnlineServices s;
     s.database = std::make_shared<InMemoryDocumentDatabase>(backend, queue);
     s.auth = std::make_shared<InMemoryAuthService>(backend, queue);

@@ -25,14 +25,14 @@ struct OnlineServices {
 };
 
 /// Connects to the service at `options`; remembered tokens live in the data directory.
-OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network);
 /// The same with remembered tokens in `stateDir` (empty: remember nothing).
-OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainThreadQueue& queue,
+OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network,
                                   const std::filesystem::path& stateDir);
 /// In-memory services on `backend` (share one backend between simulated devices).
 OnlineServices MakeInMemoryServices(std::shared_ptr<InMemoryBackend> backend,
-                                    engine::MainThreadQueue& queue);
+                                    engine::MainQueuePoster queue);
 
 }  // namespace services

@@ -40,7 +40,7 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     };
 
     ConnectionOptions options;
-    engine::NetworkStatus* network;
+    std::optional<engine::NetworkStatus> network;  // a copy: it shares the world's flag
     net::io_context ioc;
     net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
     tcp::resolver resolver{ioc};
@@ -263,11 +263,11 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     }
 };
 
-ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainThreadQueue& mainQueue,
+ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
                                      engine::NetworkStatus* network)
     : impl_(std::make_shared<Impl>()), mainQueue_(mainQueue) {
     impl_->options = std::move(options);
-    impl_->network = network;
+    if (network) impl_->network = *network;
     net::post(impl_->ioc, [impl = impl_] { impl->Connect(); });
     impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });
 }

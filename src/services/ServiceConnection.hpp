@@ -32,7 +32,7 @@ class ServiceConnection {
     /// Called on the I/O thread with each push message for a listener.
     using PushHandler = std::function<void(const protocol::Value& push)>;
 
-    ServiceConnection(ConnectionOptions options, engine::MainThreadQueue& mainQueue,
+    ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
                       engine::NetworkStatus* network = nullptr);
     ~ServiceConnection();
     ServiceConnection(const ServiceConnection&) = delete;
@@ -60,12 +60,12 @@ class ServiceConnection {
     /// True while the service answers.
     bool Connected() const;
     /// The queue every completion is posted to.
-    engine::MainThreadQueue& MainQueue() const { return mainQueue_; }
+    engine::MainQueuePoster MainQueue() const { return mainQueue_; }
 
   private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
-    engine::MainThreadQueue& mainQueue_;
+    engine::MainQueuePoster mainQueue_;
 };
 
 }  // namespace services

@@ -49,7 +49,7 @@ std::string UrlEncoded(const std::string& text) {
 
 }  // namespace
 
-VastAdSource::VastAdSource(std::string tagUrl, engine::MainThreadQueue& queue)
+VastAdSource::VastAdSource(std::string tagUrl, engine::MainQueuePoster queue)
     : tagUrl_(std::move(tagUrl)), queue_(queue), impl_(std::make_unique<Impl>()) {}
 
 VastAdSource::~VastAdSource() {
@@ -71,13 +71,13 @@ std::string VastAdSource::TagFor(const std::string& unit) const {
 }
 
 void VastAdSource::Fetch(const std::string& unit, AdFormat format, Done done) {
-    auto* queue = &queue_;
+    auto queue = queue_;
     net::post(impl_->ioc, [this, queue, tag = TagFor(unit), unit, format,
                            done = std::move(done)]() mutable {
         ResolveVast(impl_->Getter(), tag, unit, format,
                     [queue, done = std::move(done)](std::optional<LoadedAd> ad,
                                                     std::optional<AdError> error) mutable {
-                        queue->Post([done = std::move(done), ad = std::move(ad),
+                        queue.Post([done = std::move(done), ad = std::move(ad),
                                      error = std::move(error)]() mutable {
                             done(std::move(ad), std::move(error));
                         });

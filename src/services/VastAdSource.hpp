@@ -12,7 +12,7 @@ namespace services {
 class VastAdSource : public AdSource {
   public:
     /// `tagUrl` is the ad tag; "{unit}" in it stands for the ad unit asked for.
-    VastAdSource(std::string tagUrl, engine::MainThreadQueue& queue);
+    VastAdSource(std::string tagUrl, engine::MainQueuePoster queue);
     ~VastAdSource() override;
     VastAdSource(const VastAdSource&) = delete;
     VastAdSource& operator=(const VastAdSource&) = delete;
@@ -26,7 +26,7 @@ class VastAdSource : public AdSource {
   private:
     struct Impl;
     std::string tagUrl_;
-    engine::MainThreadQueue& queue_;
+    engine::MainQueuePoster queue_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -51,8 +51,8 @@ WsAuthService::WsAuthService(std::shared_ptr<ServiceConnection> connection, Secr
     state_->token = state_->slot.Load();
     if (!state_->token) return;
     std::weak_ptr<State> weak = state_;
-    auto& queue = connection_->MainQueue();
-    connection_->ResumeSession(*state_->token, [weak, &queue](const Value& r) {
+    auto queue = connection_->MainQueue();
+    connection_->ResumeSession(*state_->token, [weak, queue](const Value& r) {
         queue.Post([weak, r] {
             auto s = weak.lock();
             // Reconnects resume a session already signed in (or since signed out): only an
@@ -82,16 +82,16 @@ void WsAuthService::RemoveStateChanged(int id) {
 }
 
 void WsAuthService::CheckDependencies(std::function<void(bool)> done) {
-    auto& queue = connection_->MainQueue();
-    connection_->Request("ping", Value::object(), [&queue, done](const Value& r) {
+    auto queue = connection_->MainQueue();
+    connection_->Request("ping", Value::object(), [queue, done](const Value& r) {
         queue.Post([done, ok = !protocol::ResponseError(r)] { done(ok); });
     });
 }
 
 void WsAuthService::SignInWith(const char* op, Value body, SignInCallback done) {
     std::weak_ptr<State> weak = state_;
-    auto& queue = connection_->MainQueue();
-    connection_->Request(op, std::move(body), [weak, &queue, done](const Value& r) {
+    auto queue = connection_->MainQueue();
+    connection_->Request(op, std::move(body), [weak, queue, done](const Value& r) {
         queue.Post([weak, r, done] {
             Result<AuthUser> result{protocol::ResponseError(r), {}};
             auto s = weak.lock();

@@ -69,9 +69,9 @@ std::string LastSegment(const std::string& path) {
 }  // namespace
 
 void WsDocumentDatabase::Get(const std::string& path, DocumentCallback done) {
-    auto& queue = connection_->MainQueue();
+    auto queue = connection_->MainQueue();
     connection_->Request("get", {{"path", path}},
-                         [&queue, cache = cache_, path, done = std::move(done)](const Value& r) {
+                         [queue, cache = cache_, path, done = std::move(done)](const Value& r) {
                              Result<DocumentSnapshot> result{protocol::ResponseError(r), {}};
                              if (result.Ok()) {
                                  result.value = SnapshotFromMessage(LastSegment(path), r);
@@ -87,9 +87,9 @@ void WsDocumentDatabase::Get(const std::string& path, DocumentCallback done) {
 }
 
 void WsDocumentDatabase::RunQuery(const protocol::Query& query, QueryCallback done) {
-    auto& queue = connection_->MainQueue();
+    auto queue = connection_->MainQueue();
     connection_->Request("query", protocol::QueryToJson(query),
-                         [&queue, done = std::move(done)](const Value& r) {
+                         [queue, done = std::move(done)](const Value& r) {
                              Result<QuerySnapshot> result{protocol::ResponseError(r), {}};
                              if (result.Ok()) result.value = QuerySnapshotFromMessage(r);
                              queue.Post([done, result = std::move(result)] { done(result); });
@@ -98,10 +98,10 @@ void WsDocumentDatabase::RunQuery(const protocol::Query& query, QueryCallback do
 
 void WsDocumentDatabase::Write(const char* op, const std::string& path, Value fields,
                                WriteCallback done) {
-    auto& queue = connection_->MainQueue();
+    auto queue = connection_->MainQueue();
     Value body{{"path", path}};
     if (!fields.is_null()) body["data"] = std::move(fields);
-    connection_->Request(op, std::move(body), [&queue, done = std::move(done)](const Value& r) {
+    connection_->Request(op, std::move(body), [queue, done = std::move(done)](const Value& r) {
         queue.Post([done, status = protocol::ResponseError(r)] {
             if (done) done(status);
         });
@@ -125,9 +125,9 @@ void WsDocumentDatabase::Delete(const std::string& path, WriteCallback done) {
 }
 
 void WsDocumentDatabase::Add(const std::string& collection, Value fields, AddCallback done) {
-    auto& queue = connection_->MainQueue();
+    auto queue = connection_->MainQueue();
     connection_->Request("add", {{"path", collection}, {"data", std::move(fields)}},
-                         [&queue, done = std::move(done)](const Value& r) {
+                         [queue, done = std::move(done)](const Value& r) {
                              Result<std::string> result{protocol::ResponseError(r), {}};
                              if (result.Ok() && r.contains("docId") && r["docId"].is_string())
                                  result.value = r["docId"].get<std::string>();
@@ -136,11 +136,11 @@ void WsDocumentDatabase::Add(const std::string& collection, Value fields, AddCal
 }
 
 void WsDocumentDatabase::Commit(std::vector<protocol::Mutation> writes, WriteCallback done) {
-    auto& queue = connection_->MainQueue();
+    auto queue = connection_->MainQueue();
     Value list = Value::array();
     for (const auto& w : writes) list.push_back(protocol::MutationToJson(w));
     connection_->Request("commit", {{"writes", std::move(list)}},
-                         [&queue, done = std::move(done)](const Value& r) {
+                         [queue, done = std::move(done)](const Value& r) {
                              queue.Post([done, status = protocol::ResponseError(r)] {
                                  if (done) done(status);
                              });

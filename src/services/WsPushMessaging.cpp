@@ -39,8 +39,8 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
     state_->token = state_->slot.Load();
     std::weak_ptr<State> weak = state_;
     std::weak_ptr<ServiceConnection> conn = connection_;
-    auto& queue = connection_->MainQueue();
-    connection_->OnPushMessage([weak, &queue](const Value& push) {
+    auto queue = connection_->MainQueue();
+    connection_->OnPushMessage([weak, queue](const Value& push) {
         queue.Post([weak, message = PushMessageFromWire(push)] {
             auto s = weak.lock();
             if (!s) return;
@@ -52,17 +52,17 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
     // registers it again instead of asking for a new one.
     auto current = std::make_shared<std::optional<std::string>>(state_->token);
     connection_->AddSessionHandler(
-        [weak, conn, &queue, current] { Register(conn, current, weak, queue); });
+        [weak, conn, queue, current] { Register(conn, current, weak, queue); });
 }
 
 void WsPushMessaging::Register(const std::weak_ptr<ServiceConnection>& conn,
                                const std::shared_ptr<std::optional<std::string>>& current,
-                               const std::weak_ptr<State>& weak, engine::MainThreadQueue& queue) {
+                               const std::weak_ptr<State>& weak, engine::MainQueuePoster queue) {
     auto c = conn.lock();
     if (!c) return;
     Value body = Value::object();
     if (*current) body["token"] = **current;
-    c->Request("push.register", body, [conn, weak, &queue, current](const Value& r) {
+    c->Request("push.register", body, [conn, weak, queue, current](const Value& r) {
         auto error = protocol::ResponseError(r);
         if (error && error->code == protocol::codes::kPermissionDenied && *current) {
             // The remembered token belongs to the user signed in before: ask for a new one.

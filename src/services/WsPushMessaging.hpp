@@ -25,7 +25,7 @@ class WsPushMessaging : public PushMessaging {
     /// Sends push.register with the current token, or for a new one (on the I/O thread).
     static void Register(const std::weak_ptr<ServiceConnection>& conn,
                          const std::shared_ptr<std::optional<std::string>>& current,
-                         const std::weak_ptr<State>& weak, engine::MainThreadQueue& queue);
+                         const std::weak_ptr<State>& weak, engine::MainQueuePoster queue);
     std::shared_ptr<ServiceConnection> connection_;
     std::shared_ptr<State> state_;
 };

@@ -86,8 +86,8 @@ void WsSocialKit::ChangePassword(const std::string& handle, const std::string& p
 void WsSocialKit::Account(const char* op, Value body, std::vector<std::string> permissions,
                           TokenCallback done) {
     std::weak_ptr<State> weak = state_;
-    auto& queue = connection_->MainQueue();
-    connection_->Request(op, std::move(body), [weak, &queue, permissions, done](const Value& r) {
+    auto queue = connection_->MainQueue();
+    connection_->Request(op, std::move(body), [weak, queue, permissions, done](const Value& r) {
         Result<AccessToken> result{protocol::ResponseError(r), {}};
         if (result.Ok()) {
             Value login = r;
@@ -113,9 +113,9 @@ void WsSocialKit::Account(const char* op, Value body, std::vector<std::string> p
 
 void WsSocialKit::DownloadPicture(const std::string& userId,
                                   std::function<void(Result<std::string>)> done) {
-    auto& queue = connection_->MainQueue();
+    auto queue = connection_->MainQueue();
     connection_->HttpGet(
-        "/" + userId + "/picture?type=large", [&queue, done](int status, std::string body) {
+        "/" + userId + "/picture?type=large", [queue, done](int status, std::string body) {
             Result<std::string> result;
             if (status == 200) {
                 result.value = std::move(body);

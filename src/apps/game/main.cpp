@@ -5,15 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "GameServices.hpp"
 #include "LaunchOptions.hpp"
 #include "QuickStart.hpp"
-#include "engine/DataDirectory.hpp"
+#include "base/DataDirectory.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/sdl/FrontEnd.hpp"
-#include "game/board/GameController.hpp"
-#include "game/board/GameSetting.hpp"
+#include "game/GameState.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/IntroScene.hpp"
@@ -34,12 +32,12 @@ constexpr int kAlreadyRunning = 3;
 // second copy from writing them too.
 struct DataPlace {
     engine::SettingsStore settings;
-    std::optional<engine::DataDirectoryLock> lock;
+    std::optional<base::DataDirectoryLock> lock;
 };
 
 // None when another copy of the game runs on the same data directory (said on stderr).
 std::optional<DataPlace> OpenDataDirectory() {
-    const auto dir = engine::DataDirectory();
+    const auto dir = base::DataDirectory();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -48,7 +46,7 @@ std::optional<DataPlace> OpenDataDirectory() {
         return DataPlace{};
     }
     std::string error;
-    auto lock = engine::DataDirectoryLock::Acquire(dir, error);
+    auto lock = base::DataDirectoryLock::Acquire(dir, error);
     if (!lock && error.starts_with("another copy")) {
         std::fprintf(stderr, "Quartet is already running: %s\n", error.c_str());
         return std::nullopt;
@@ -68,7 +66,6 @@ bool RegisterScenes(engine::Runtime& runtime, bool autoplay) {
     runtime.RegisterScene("Intro", quartet::BuildIntroScene);
     runtime.RegisterScene("Home", quartet::BuildHomeScene);
     quartet::GameSceneOptions options;
-    options.services = std::make_shared<quartet::app::GameServices>();
     options.afterBuild = [autoplay](engine::Runtime& r) {
         quartet::AddMatchButtons(r);
         if (autoplay) quartet::app::AddAutoplayer(r);
@@ -84,7 +81,7 @@ int Run(const LaunchOptions& options) {
     engine::Runtime runtime(MakeClock(options.fast), std::move(data->settings));
     runtime.random().Seed(options.seed.value_or(
         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())));
-    quartet::GameSetting::ReadStoredRule(runtime.settings());
+    const auto& flags = quartet::GameState::Of(runtime).gameController;
     if (!RegisterScenes(runtime, options.autoplay)) return 1;
 
     engine::sdl::FrontEndOptions frontOptions;
@@ -117,8 +114,8 @@ int Run(const LaunchOptions& options) {
         const double now = runtime.time().time;
         if (options.screenshot) return now < options.after;
         if (!front.headless()) return true;
-        if (quartet::GameController::onGame) matchSeen = true;
-        if (matchSeen && !quartet::GameController::onGame && matchEndedAt < 0) matchEndedAt = now;
+        if (flags.onGame) matchSeen = true;
+        if (matchSeen && !flags.onGame && matchEndedAt < 0) matchEndedAt = now;
         return matchEndedAt < 0 || now - matchEndedAt < kRankingSeconds;
     };
     front.Run([&] {

@@ -1,12 +1,9 @@
 #include "apps/sim/MatchRunner.hpp"
 
 #include "engine/Runtime.hpp"
-#include "game/board/DiceController.hpp"
+#include "game/GameState.hpp"
 #include "game/board/GameController.hpp"
-#include "game/board/GameSetting.hpp"
 #include "game/board/LocalPlayer.hpp"
-#include "game/board/PieceController.hpp"
-#include "game/board/StackedPiecesSelector.hpp"
 #include "game/scenes/GameScene.hpp"
 
 namespace quartet {
@@ -56,53 +53,45 @@ void MatchRecorder::FlushPass() {
     passSaved_ = false;
 }
 
-void PrepareFreshMatch(const MatchSetup& setup) {
+void PrepareFreshMatch(GameState& game, const MatchSetup& setup) {
     using Side = GameSetting::SideSetting;
-    GameController::ResetData();
-    GameController::onGame = false;
-    GameController::showInterstialCount = 0;
-    PieceController::interstitialShowCount = 0;
-    StackedPiecesSelector::instance = nullptr;
+    GameSetting& setting = game.gameSetting;
     // Seated as the home screen seats an offline match set up for red.
     std::vector<std::string> playing{"red"};
     for (const auto& c : GameSetting::OfflinePartners("red", std::clamp(setup.players, 2, 4)))
         if (c != "red") playing.push_back(c);
-    GameSetting::mode = setup.mode;
-    GameSetting::gameRule = setup.rule;
-    GameSetting::newGame = true;
-    GameSetting::thisUserColor = playing.front();
-    Side::modeMap = {};
+    setting.mode = setup.mode;
+    setting.gameRule = setup.rule;
+    setting.newGame = true;
+    setting.thisUserColor = playing.front();
     for (const auto& color : GameSetting::colors) {
         const bool plays = std::find(playing.begin(), playing.end(), color) != playing.end();
-        GameSetting::playingMap[color] = plays;
+        setting.playingMap[color] = plays;
         const bool person = setup.mode == GameSetting::LOCAL || color == playing.front();
-        Side::modeMap[color] = person ? Side::LOCAL : Side::AUTO;
+        setting.sideSetting.modeMap[color] = person ? Side::LOCAL : Side::AUTO;
     }
-    DiceController::turn = playing.front();
-    DiceController::nextTurn = "";
+    game.diceController.turn = playing.front();
+    game.diceController.nextTurn = "";
 }
 
-void PrepareResumedMatch(const GameData& data, int rule, bool allLocal) {
+void PrepareResumedMatch(GameState& game, const GameData& data, int rule, bool allLocal) {
     using Side = GameSetting::SideSetting;
-    GameController::ResetData();
-    GameController::onGame = false;
-    StackedPiecesSelector::instance = nullptr;
-    GameSetting::mode = data.md;
-    GameSetting::gameRule = rule;
-    GameSetting::newGame = false;
-    GameSetting::thisUserColor = data.tUC;
-    Side::modeMap = {};
+    GameSetting& setting = game.gameSetting;
+    setting.mode = data.md;
+    setting.gameRule = rule;
+    setting.newGame = false;
+    setting.thisUserColor = data.tUC;
     for (const auto& color : GameSetting::colors) {
         const DiceData* side = data.dM.Find(color);
-        GameSetting::playingMap[color] = side && side->iP;
+        setting.playingMap[color] = side && side->iP;
         // Sides of an online match (and unknown kinds) are played on this device.
         const bool onDevice = side && (side->md == Side::AUTO || side->md == Side::LOCAL);
-        Side::modeMap[color] = allLocal || !onDevice ? Side::LOCAL : side->md;
+        setting.sideSetting.modeMap[color] = allLocal || !onDevice ? Side::LOCAL : side->md;
     }
-    GameSetting::rankingList = data.rL;
-    DiceController::turn = data.t.value_or("yellow");
-    DiceController::nextTurn = data.nT.value_or("");
-    GameSetting::currentGameData = data;
+    setting.rankingList = data.rL;
+    game.diceController.turn = data.t.value_or("yellow");
+    game.diceController.nextTurn = data.nT.value_or("");
+    setting.currentGameData = data;
 }
 
 GameController* FindGameController(engine::Runtime& runtime) {
@@ -110,39 +99,69 @@ GameController* FindGameController(engine::Runtime& runtime) {
     return canvas ? canvas->GetComponent<GameController>() : nullptr;
 }
 
-MatchResult PlayMatch(const MatchSetup& setup, std::function<void(const std::string&)> onPass) {
-    MatchResult result;
-    result.seed = setup.seed;
-    result.players = setup.players;
-    result.rule = setup.rule;
-    engine::Runtime runtime(std::make_unique<engine::VirtualClock>(setup.frameSeconds));
-    runtime.random().Seed(setup.seed);
-    auto recorder = std::make_shared<MatchRecorder>();
-    recorder->onPassSnapshot = std::move(onPass);
+MatchWorld::MatchWorld(const MatchSetup& setup, std::function<void(const std::string&)> onPass,
+                       bool keepEvents)
+    : setup_(setup),
+      runtime_(std::make_unique<engine::Runtime>(
+          std::make_unique<engine::VirtualClock>(setup.frameSeconds))),
+      recorder_(std::make_shared<MatchRecorder>()) {
+    runtime_->random().Seed(setup.seed);
+    recorder_->onPassSnapshot = std::move(onPass);
+    recorder_->keepEvents = keepEvents;
     GameSceneOptions options;
     if (!setup.boardFile.empty()) options.boardPath = setup.boardFile;
-    options.events = recorder;
-    RegisterGameScene(runtime, options);
-    PrepareFreshMatch(setup);
-    runtime.LoadSceneNow("GameScene");
-    GameController* gc = FindGameController(runtime);
-    if (!gc) {
+    options.events = recorder_;
+    RegisterGameScene(*runtime_, options);
+    PrepareFreshMatch(GameState::Of(*runtime_), setup);
+    runtime_->LoadSceneNow("GameScene");
+    GameController* gc = FindGameController(*runtime_);
+    if (!gc) return;
+    runtime_->CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = gc;
+    boardReady_ = true;
+    runtime_->Frame();
+}
+
+MatchWorld::~MatchWorld() = default;
+
+bool MatchWorld::Frame() {
+    if (!boardReady_ || Ended() || runtime_->time().time >= setup_.maxGameSeconds) return false;
+    runtime_->Frame();
+    return true;
+}
+
+bool MatchWorld::Ended() const {
+    return !GameState::Of(*runtime_).gameController.onGame;
+}
+
+const MatchRecorder& MatchWorld::Recorder() const {
+    return *recorder_;
+}
+
+MatchResult MatchWorld::Result() const {
+    MatchResult result;
+    result.seed = setup_.seed;
+    result.players = setup_.players;
+    result.rule = setup_.rule;
+    if (!boardReady_) {
         result.boardRefused = true;
         return result;
     }
-    runtime.CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = gc;
-    runtime.Frame();
-    const bool ended =
-        runtime.RunUntil([] { return !GameController::onGame; }, setup.maxGameSeconds);
-    recorder->FlushPass();
-    result.gameSeconds = runtime.time().time;
-    result.stuck = !ended;
-    result.ranking = GameSetting::rankingList;
-    result.throws = recorder->throws;
-    result.captures = recorder->captures;
-    result.transfers = recorder->transfers;
-    result.lastSnapshot = recorder->lastSnapshot;
+    recorder_->FlushPass();
+    result.gameSeconds = runtime_->time().time;
+    result.stuck = !Ended();
+    result.ranking = GameState::Of(*runtime_).gameSetting.rankingList;
+    result.throws = recorder_->throws;
+    result.captures = recorder_->captures;
+    result.transfers = recorder_->transfers;
+    result.lastSnapshot = recorder_->lastSnapshot;
     return result;
+}
+
+MatchResult PlayMatch(const MatchSetup& setup, std::function<void(const std::string&)> onPass) {
+    MatchWorld world(setup, std::move(onPass));
+    while (world.Frame()) {
+    }
+    return world.Result();
 }
 
 }  // namespace quartet

@@ -1,5 +1,6 @@
 #pragma once
-// Runs one headless match through the real "GameScene" on the virtual clock: every side is
+// Runs one headless match through the real "GameScene" on the virtual clock, in a world of
+// its own: every side is
 // driven by the computer player, persons' sides through the same taps a player makes.
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@ class Runtime;
 namespace quartet {
 
 class GameController;
+class GameState;
 
 struct MatchSetup {
     int players = 4;
@@ -67,12 +69,42 @@ class MatchRecorder : public MatchEvents {
     bool passSaved_ = false;
 };
 
-/// Resets the static match state and sets up a fresh match of `setup`.
-void PrepareFreshMatch(const MatchSetup& setup);
-/// Sets up the static match state the way resuming `data` does: every side a person's when
+/// Sets up a fresh match of `setup` in a world's new game state.
+void PrepareFreshMatch(GameState& game, const MatchSetup& setup);
+/// Sets up a world's new game state the way resuming `data` does: every side a person's when
 /// `allLocal`, else the snapshot's driver kinds with remote sides played on this device.
-void PrepareResumedMatch(const GameData& data, int rule, bool allLocal);
-/// Plays one whole match; `onPass` receives each snapshot written at a pass of the turn.
+void PrepareResumedMatch(GameState& game, const GameData& data, int rule, bool allLocal);
+/// One headless match in a world of its own, run frame by frame: its runtime, its game state,
+/// its recorder. Several can run side by side on one thread.
+class MatchWorld {
+  public:
+    /// Sets the match up and runs its first frame; `keepEvents` records every event.
+    explicit MatchWorld(const MatchSetup& setup,
+                        std::function<void(const std::string&)> onPass = {},
+                        bool keepEvents = false);
+    ~MatchWorld();
+    MatchWorld(const MatchWorld&) = delete;
+    MatchWorld& operator=(const MatchWorld&) = delete;
+
+    /// Runs one frame; false (and nothing run) once the match has ended or is out of time,
+    /// or when the board was refused.
+    bool Frame();
+    /// Whether the match has ended.
+    bool Ended() const;
+    /// What the match reported so far.
+    const MatchRecorder& Recorder() const;
+    /// The match as it stands (complete once Frame has answered false).
+    MatchResult Result() const;
+
+  private:
+    MatchSetup setup_;
+    std::unique_ptr<engine::Runtime> runtime_;
+    std::shared_ptr<MatchRecorder> recorder_;
+    bool boardReady_ = false;
+};
+
+/// Plays one whole match in a world of its own; `onPass` receives each snapshot written at a pass
+/// of the turn.
 MatchResult PlayMatch(const MatchSetup& setup, std::function<void(const std::string&)> onPass = {});
 /// The match controller of the scene running on `runtime`, if there is one.
 GameController* FindGameController(engine::Runtime& runtime);

@@ -34,7 +34,7 @@ int RunPlayCommand(const PlayOptions& options, std::ostream& out, std::ostream& 
     std::vector<MatchResult> results(std::size_t(std::max(options.matches, 0)));
     std::atomic<std::size_t> next{0};
     const auto start = std::chrono::steady_clock::now();
-    // Each match runs on one thread with its own runtime; the match state is per thread.
+    // Each match is a world of its own; worlds share nothing, so any thread may run one.
     auto worker = [&] {
         for (std::size_t i; (i = next++) < results.size();) {
             MatchSetup setup;

@@ -7,6 +7,7 @@
 #include "apps/sim/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "game/GameState.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -17,7 +18,7 @@ namespace quartet {
 namespace {
 
 bool Quiet(GameController& gc) {
-    if (GameController::animating) return false;
+    if (gc.game().gameController.animating) return false;
     for (const auto& color : GameSetting::colors)
         if (DiceController* dice = gc.GetDice(color); dice && !dice->ChildHasPlayed()) return false;
     return true;
@@ -46,20 +47,21 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
             return 1;
         }
     engine::Runtime runtime;
+    GameState& game = GameState::Of(runtime);
     auto recorder = std::make_shared<MatchRecorder>();
     recorder->keepEvents = options.events;
     GameSceneOptions scene;
     if (!options.boardFile.empty()) scene.boardPath = options.boardFile;
     scene.events = recorder;
     RegisterGameScene(runtime, scene);
-    PrepareResumedMatch(*data, options.rule, false);
+    PrepareResumedMatch(game, *data, options.rule, false);
     runtime.LoadSceneNow("GameScene");
     GameController* gc = FindGameController(runtime);
     if (!gc) {
         err << "the board was refused\n";
         return 1;
     }
-    if (!GameSetting::currentGameData) {
+    if (!game.gameSetting.currentGameData) {
         err << "snapshot refused (see the error above)\n";
         return 1;
     }
@@ -69,7 +71,7 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
     const bool anyInput = !dice.empty() || !pieces.empty();
     for (int frame = 0; anyInput && frame < 60 * 600; ++frame) {
         runtime.Frame();
-        DiceController* side = gc->GetDice(DiceController::turn);
+        DiceController* side = gc->GetDice(game.diceController.turn);
         const double now = runtime.time().time;
         // The next listed throw is forced on the side on turn: a person's die is tapped, a
         // computer side throws by its own schedule.
@@ -89,7 +91,7 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
             piece->OnPieceClick();
             continue;
         }
-        if (side && side->CanPlay() && !GameController::animating && !dice.empty()) {
+        if (side && side->CanPlay() && !game.gameController.animating && !dice.empty()) {
             side->testOutcome = dice.front();
             if (side->Driver() == GameSetting::SideSetting::LOCAL) {
                 runtime.TapObject(side->object());
@@ -108,12 +110,12 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
             if (now - heldSince > 1.5) break;
         }
     }
-    const bool wasOnGame = GameController::onGame;
-    GameController::onGame = true;
+    const bool wasOnGame = game.gameController.onGame;
+    game.gameController.onGame = true;
     gc->SaveGameSnapshot(std::nullopt);
-    GameController::onGame = wasOnGame;
+    game.gameController.onGame = wasOnGame;
     for (const auto& event : recorder->events) out << event.dump() << "\n";
-    out << GameSetting::currentGameData->ToJson() << "\n";
+    out << game.gameSetting.currentGameData->ToJson() << "\n";
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include "engine/Graphics.hpp"
 #include "engine/Widgets.hpp"
 #include "game/account/ServiceStarter.hpp"
-#include "game/home/SceneController.hpp"
+#include "game/SceneController.hpp"
 
 namespace quartet {
 
@@ -22,7 +22,7 @@ void OfflineSignIn::Start() {
 void OfflineSignIn::Skip() {
     CancelInvoke("GoHome");
     if (skipButton) skipButton->interactable = false;
-    SceneController::MoveSceneScript(SceneController::HOME);
+    SceneController::MoveSceneScript(runtime(), SceneController::HOME);
 }
 
 }  // namespace quartet

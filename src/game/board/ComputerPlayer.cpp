@@ -5,6 +5,7 @@
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
+#include "game/board/SideDriver.hpp"
 #include "game/board/SquareController.hpp"
 
 namespace quartet {
@@ -44,7 +45,7 @@ PieceController* DiceController::GetAutoPiece() {
     const std::vector<int> movables = Movables();
     if (movables.empty()) return nullptr;
     if (movables.size() == 1) return GetPiece(movables[0]);
-    const bool isAuto = Driver() == GameSetting::SideSetting::AUTO;
+    const bool isAuto = Driven().ComputerChooses();
     if (!ArePiecesEqual(movables) && !isAuto) return nullptr;
     if (isAuto) return GetRuledPiece(movables);
     return GetPiece(movables[0]);

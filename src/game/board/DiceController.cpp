@@ -11,6 +11,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/ProfileController.hpp"
+#include "game/board/SideDriver.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 
@@ -19,15 +20,16 @@ namespace quartet {
 using Json = nlohmann::ordered_json;
 using Side = GameSetting::SideSetting;
 
-thread_local std::string DiceController::turn = "red";
-thread_local std::string DiceController::nextTurn;
-
 const std::string& DiceController::Color() const {
     return object().tag();
 }
 
+const SideDriver& DiceController::Driven() const {
+    return SideDriver::Of(Driver());
+}
+
 int DiceController::Driver() const {
-    const int* kind = Side::modeMap.Find(Color());
+    const int* kind = gameSetting().sideSetting.modeMap.Find(Color());
     return kind ? *kind : Side::LOCAL;
 }
 
@@ -45,18 +47,15 @@ void DiceController::Awake() {
     if (engine::Object* panel = Panel())
         if (engine::Object* profile = panel->Find("Profile"))
             profileController = profile->GetComponent<ProfileController>();
-    const bool playing = GameSetting::IsPlaying(Color());
+    const bool playing = gameSetting().IsPlaying(Color());
     if (!playing) SetSideVisible(false);
-    if (Driver() != Side::LOCAL)
+    if (!Driven().TakesTaps())
         if (auto* button = object().GetComponent<engine::Button>()) button->interactable = false;
-    // Remote sides (listeners, replayed throws and the room's player records) are driven by
-    // online play, which hooks in here when it arrives.
-    if (Driver() == Side::ONLINE || !playing) return;
-    if (Driver() == Side::AUTO && profileController) profileController->SetComputer();
+    if (playing) Driven().OnCreated(*this);
 }
 
 void DiceController::FixedUpdate() {
-    if (!GameSetting::IsPlaying(Color())) return;
+    if (!gameSetting().IsPlaying(Color())) return;
     engine::Object* panel = Panel();
     if (outcome == 0 && panel && panel->childCount() > 1) panel->GetChild(1).SetActive(false);
     const bool isMyTurn = CanPlay();
@@ -64,11 +63,11 @@ void DiceController::FixedUpdate() {
     if (panelAnimator_) panelAnimator_->SetBool("turn", isMyTurn);
     if (profileController) profileController->SetTurn(isMyTurn);
     if (!isMyTurn) return;
-    if (Driver() == Side::AUTO && !receivedLabour) Invoke("OnClick", 1.0, [this] { OnClick(); });
+    Driven().OnMayThrow(*this);
 }
 
 bool DiceController::CanPlay() const {
-    return turn == Color() && (outcome <= 0 || receivedLabour) && ChildHasPlayed();
+    return turn() == Color() && (outcome <= 0 || receivedLabour) && ChildHasPlayed();
 }
 
 bool DiceController::ArePiecesHome() const {
@@ -91,7 +90,7 @@ bool DiceController::PiecesCanMove() const {
 
 void DiceController::OnClick() {
     if (!CanPlay()) return;
-    if (GameController::animating && !receivedLabour) return;
+    if (game().gameController.animating && !receivedLabour) return;
     if (currentStamp) currentStamp->SetActive(false);
     currentStamp = nullptr;
     if (outcome <= 0 && restoredOutcome <= 0) {
@@ -102,7 +101,7 @@ void DiceController::OnClick() {
             clickCount = v == 6 ? 0 : 1;
         }
         // A new online match starts every side with a six on this device.
-        if (GameSetting::IsOnline() && GameSetting::newGame && clickCount == 0) {
+        if (gameSetting().IsOnline() && gameSetting().newGame && clickCount == 0) {
             v = 6;
             clickCount = 1;
         }
@@ -166,21 +165,11 @@ engine::Sequence DiceController::PlayMyTurn(float delay) {
     co_await engine::Seconds{delay};
     if (outcome <= 0) co_return;
     if (PiecesCanMove()) {
-        // A remote side's recorded move is replayed by online play; here every side that
-        // reaches this point is driven on this device.
-        if (Driver() != Side::ONLINE) {
-            if (PieceController* piece = GetAutoPiece()) {
-                if (Driver() == Side::LOCAL) {
-                    if (SquareController* cell = piece->Cell()) cell->OnClick();
-                } else {
-                    piece->OnPieceClick();
-                }
-            }
-        }
+        Driven().ChoosePiece(*this);
     } else {
         DiceController* imprisoner = GetImprisoner();
         const bool lost = !imprisoner || outcome <= 0 || receivedLabour ||
-                          GameSetting::IsRanked(imprisoner->Color());
+                          gameSetting().IsRanked(imprisoner->Color());
         if (lost) {
             const std::string text = outcome == 6 || extraTurn ? "Try again!" : "Try next time!";
             // The lost throw is cleared before the pass saves the snapshot, so a resumed
@@ -198,39 +187,39 @@ engine::Sequence DiceController::PlayMyTurn(float delay) {
 void DiceController::SetNextTurn() {
     if (extraTurn) {
         extraTurn = false;
-        turn = Color();
-    } else if (!nextTurn.empty()) {
+        turn() = Color();
+    } else if (!nextTurn().empty()) {
         // The side that was due may have finished meanwhile (with a transferred throw, say):
         // the turn never goes to a side that is out of the match.
-        const std::string due = std::exchange(nextTurn, "");
-        const bool out = !GameSetting::IsPlaying(due) || GameSetting::IsRanked(due);
-        turn = out ? GetNextTurn(due) : due;
+        const std::string due = std::exchange(nextTurn(), "");
+        const bool out = !gameSetting().IsPlaying(due) || gameSetting().IsRanked(due);
+        turn() = out ? GetNextTurn(due) : due;
     } else {
-        turn = GetNextTurn(turn);
+        turn() = GetNextTurn(turn());
     }
-    auto& room = GameSetting::currentRoomData;
+    auto& room = gameSetting().currentRoomData;
     if (room.State != game::online::RoomData::OVER) room.State = game::online::RoomData::ONGOING;
     if (gameController) {
-        gameController->Emit("turn", Json{{"side", turn}});
-        if (GameController::onGame) gameController->SaveGameSnapshot(Color());
+        gameController->Emit("turn", Json{{"side", turn()}});
+        if (game().gameController.onGame) gameController->SaveGameSnapshot(Color());
     }
 }
 
-std::string DiceController::GetNextTurn(const std::string& _turn) {
+std::string DiceController::GetNextTurn(const std::string& _turn) const {
     const auto& colors = GameSetting::colors;
     const auto at = std::find(colors.begin(), colors.end(), _turn);
     if (at == colors.end()) return "";
     const std::size_t from = std::size_t(at - colors.begin());
     for (std::size_t k = 1; k < colors.size(); ++k) {
         const std::string& c = colors[(from + k) % colors.size()];
-        if (GameSetting::IsPlaying(c) && !GameSetting::IsRanked(c)) return c;
+        if (gameSetting().IsPlaying(c) && !gameSetting().IsRanked(c)) return c;
     }
     return "";
 }
 
 void DiceController::AddExtraTurn() {
-    if (turn != Color())
-        turn = Color();
+    if (turn() != Color())
+        turn() = Color();
     else
         extraTurn = true;
     if (gameController) gameController->Emit("extraTurn", Json{{"side", Color()}});
@@ -246,11 +235,11 @@ void DiceController::SetWinner() {
     if (!object().activeInHierarchy()) return;
     if (gameController) gameController->StartSequence(gameController->SetWinner(Color()));
     extraTurn = false;
-    if (turn == Color()) SetNextTurn();
+    if (turn() == Color()) SetNextTurn();
 }
 
 void DiceController::DestroySide() {
-    GameSetting::playingMap[Color()] = false;
+    gameSetting().playingMap[Color()] = false;
     SetSideVisible(false);
 }
 

@@ -11,16 +11,18 @@
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace quartet {
 
 class GameController;
 class PieceController;
 class ProfileController;
+class SideDriver;
 class SoundController;
 class SquareController;
 
-class DiceController : public engine::Behaviour<DiceController> {
+class DiceController : public GameBehaviour<DiceController> {
   public:
     engine::Ref<SoundController> soundController;
     engine::Ref<GameController> gameController;
@@ -31,10 +33,10 @@ class DiceController : public engine::Behaviour<DiceController> {
     bool noDiceDelay = false;
     bool extraTurn = false;
     bool receivedLabour = false;
-    /// Colour of the side on turn; "" when none.
-    static thread_local std::string turn;
+    /// Colour of the side on turn; "" when none (one per world, shared by every die).
+    std::string& turn() const { return game().diceController.turn; }
     /// Colour that gets the turn at the next pass without an extra turn; "" when none.
-    static thread_local std::string nextTurn;
+    std::string& nextTurn() const { return game().diceController.nextTurn; }
     /// When not 0, every throw of this side yields it (a development setting).
     int testOutcome = 0;
     /// A held throw restored from a snapshot, replayed by the next throw without a roll.
@@ -77,7 +79,7 @@ class DiceController : public engine::Behaviour<DiceController> {
     /// Passes the turn (or keeps it for an extra turn).
     void SetNextTurn();
     /// The next playing, unfinished colour after `_turn`; "" when none.
-    static std::string GetNextTurn(const std::string& _turn);
+    std::string GetNextTurn(const std::string& _turn) const;
     /// Gives this side another throw.
     void AddExtraTurn();
     /// This side's prison cell for pieces of colour `tag`.
@@ -117,6 +119,8 @@ class DiceController : public engine::Behaviour<DiceController> {
     const std::string& Color() const;
     /// The driver kind of this side (GameSetting::SideSetting).
     int Driver() const;
+    /// Who drives this side, by its driver kind.
+    const SideDriver& Driven() const;
     /// The side panel (the die's parent).
     engine::Object* Panel() const;
 

@@ -50,8 +50,8 @@ void DiceController::Transfer(DiceController& imprisoner) {
 
 void DiceController::GetLabor(int _outcome) {
     // An online imprisoner's copy of the room's throw list is kept by online play.
-    nextTurn = GetNextTurn(turn);
-    turn = Color();
+    nextTurn() = GetNextTurn(turn());
+    turn() = Color();
     outcome = _outcome;
     receivedLabour = true;
     OnClick();

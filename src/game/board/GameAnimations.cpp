@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/Runtime.hpp"
+#include "game/GameState.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/SquareController.hpp"
 
@@ -14,9 +15,17 @@ constexpr float kArrived = 9.9999994e-11f;
 
 // Raises the shared flag for the life of a sequence, so one that is stopped early (its
 // component destroyed, a scene change) cannot leave every die blocked.
+// The flag is the animated object's world's; a sequence on no object raises nothing.
 struct AnimatingFlag {
-    AnimatingFlag() { GameController::animating = true; }
-    ~AnimatingFlag() { GameController::animating = false; }
+    explicit AnimatingFlag(engine::Object* animated)
+        : flags(animated ? &GameState::Of(animated->runtime()).gameController : nullptr) {
+        Set(true);
+    }
+    ~AnimatingFlag() { Set(false); }
+    void Set(bool on) {
+        if (flags) flags->animating = on;
+    }
+    GameState::MatchFlags* flags;
     AnimatingFlag(const AnimatingFlag&) = delete;
     AnimatingFlag& operator=(const AnimatingFlag&) = delete;
 };
@@ -32,7 +41,7 @@ Vec2 TowardsBy(Vec2 from, Vec2 to, float maxStep) {
 
 engine::Sequence GameController::MoveTowards(engine::Ref<engine::Object> from, Vec2 to, Vec2 scale,
                                              float speed, Action action) {
-    AnimatingFlag flag;
+    AnimatingFlag flag(from.get());
     const bool setScale = scale.SqrMagnitude() >= kArrived;
     while (from) {
         const Vec2 at = from->localPosition().xy();
@@ -50,7 +59,7 @@ engine::Sequence GameController::MoveTowards(engine::Ref<engine::Object> from, V
 }
 
 engine::Sequence GameController::IncreaseScale(engine::Ref<engine::Object> medal, Action action) {
-    AnimatingFlag flag;
+    AnimatingFlag flag(medal.get());
     while (medal) {
         const engine::Vec3 s = medal->localScale();
         if (s.x >= 3.3f) {
@@ -58,14 +67,14 @@ engine::Sequence GameController::IncreaseScale(engine::Ref<engine::Object> medal
             co_return;
         }
         medal->SetLocalScale({s.x + 0.1f, s.y + 0.1f, 0});
-        if (!medal->activeInHierarchy()) animating = false;
+        if (!medal->activeInHierarchy()) flag.Set(false);
         co_await engine::Seconds{0.01};
     }
 }
 
 engine::Sequence GameController::DecreaseScale(engine::Ref<engine::Object> transform, Vec2 start,
                                                Vec2 end, Action action) {
-    AnimatingFlag flag;
+    AnimatingFlag flag(transform.get());
     if (transform) transform->SetLocalScale({start.x, start.y, 0});
     while (transform && transform->localScale().x > end.x) {
         const engine::Vec3 s = transform->localScale();

@@ -5,20 +5,18 @@
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "game/SceneController.hpp"
+#include "game/StoreController.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/PlayerAddHandler.hpp"
 #include "game/board/SoundController.hpp"
-#include "game/home/SceneController.hpp"
+#include "game/online/RoomEnd.hpp"
 
 namespace quartet {
 
 using Json = nlohmann::ordered_json;
-
-thread_local bool GameController::animating = false;
-thread_local bool GameController::onGame = false;
-thread_local int GameController::showInterstialCount = 0;
 
 namespace {
 
@@ -27,38 +25,40 @@ const char* TrueFalse(bool b) {
 }
 
 // Sides still in the match: playing and not yet finished.
-int SidesLeft() {
+int SidesLeft(const GameSetting& setting) {
     int left = 0;
-    for (const auto& [color, playing] : GameSetting::playingMap)
-        if (playing && !GameSetting::IsRanked(color)) ++left;
+    for (const auto& [color, playing] : setting.playingMap)
+        if (playing && !setting.IsRanked(color)) ++left;
     return left;
 }
 
 }  // namespace
 
 void GameController::Awake() {
-    if (GameSetting::currentGameData) {
+    if (gameSetting().currentGameData) {
         engine::Log("Placing pieces");
         PlacePieces();
-    } else if (GameSetting::IsOnline()) {
+    } else if (gameSetting().IsOnline()) {
         engine::Log("Current game data is null");
         StartSequence(DelayCall([this] { SaveGameSnapshot(std::nullopt); }, 1.f));
     }
-    engine::Log(std::string("Game mode is online? ") + TrueFalse(GameSetting::IsOnline()));
+    engine::Log(std::string("Game mode is online? ") + TrueFalse(gameSetting().IsOnline()));
 }
 
 void GameController::Start() {
-    if (showInterstialCount % 2 == 0 || GameSetting::IsOnline()) services->ShowInterstitialAd();
-    ++showInterstialCount;
+    if (game().gameController.showInterstialCount % 2 == 0 || gameSetting().IsOnline())
+        services->ShowInterstitialAd();
+    ++game().gameController.showInterstialCount;
     services->LoadBannerAd();
     runtime().screen().keepAwake = true;
-    numOfPlayers = GameSetting::GetNumOfPlayers();
-    onGame = true;
-    if (!GameSetting::currentGameData && GameSetting::IsOnline()) services->AddCoins(-50);
+    numOfPlayers = gameSetting().GetNumOfPlayers();
+    game().gameController.onGame = true;
+    if (!gameSetting().currentGameData && gameSetting().IsOnline())
+        StoreController::AddCoins(runtime(), -50);
 }
 
 void GameController::OnDestroy() {
-    services->DestroyPlayListeners();
+    game().onlineController.DestroyPlayListeners();
 }
 
 void GameController::OnDiceClick(DiceController& diceController) {
@@ -67,38 +67,38 @@ void GameController::OnDiceClick(DiceController& diceController) {
 
 engine::Sequence GameController::SetWinner(std::string winner) {
     engine::Log("show interstial 2");
-    if (GameSetting::IsRanked(winner)) co_return;
-    animating = true;
+    if (gameSetting().IsRanked(winner)) co_return;
+    game().gameController.animating = true;
     auto* sound = object().GetComponent<SoundController>();
     ++winCount;
     SetRanking(winner);
     services->ShowInterstitialAd();
     // Counted from the sides actually left, so a side added or removed mid-match (or a
     // resumed match) ends at the right moment.
-    const bool over = SidesLeft() <= 1;
+    const bool over = SidesLeft(gameSetting()) <= 1;
     if (over) {
-        onGame = false;
-        DiceController::turn = "";
+        game().gameController.onGame = false;
+        game().diceController.turn = "";
         SetRanking(std::nullopt);
-        if (GameSetting::IsOnline()) {
-            GameSetting::currentRoomData.State = game::online::RoomData::OVER;
+        if (gameSetting().IsOnline()) {
+            gameSetting().currentRoomData.State = game::online::RoomData::OVER;
             SaveGameSnapshot(winner);
-            services->FinishOnlineMatch(winner);
-        } else if (runtime().settings().HasKey(GameSetting::SnapshotKey(GameSetting::mode))) {
+            game::online::FinishOnlineMatch(game());
+        } else if (runtime().settings().HasKey(GameSetting::SnapshotKey(gameSetting().mode))) {
             engine::Log("Game data to be deleted 0");
-            runtime().settings().DeleteKey(GameSetting::SnapshotKey(GameSetting::mode));
+            runtime().settings().DeleteKey(GameSetting::SnapshotKey(gameSetting().mode));
         } else {
             engine::Log("Game data could not be deleted because key is not found");
         }
     }
-    if (GameSetting::thisUserColor == winner) {
+    if (gameSetting().thisUserColor == winner) {
         engine::Log("Game data to be deleted 1");
-        runtime().settings().DeleteKey(GameSetting::SnapshotKey(GameSetting::mode));
+        runtime().settings().DeleteKey(GameSetting::SnapshotKey(gameSetting().mode));
     } else {
         engine::Log("Game data could not be deleted because winner: " + winner + " " +
-                    GameSetting::thisUserColor.value_or(""));
+                    gameSetting().thisUserColor.value_or(""));
     }
-    Emit("medal", Json{{"side", winner}, {"rank", int(GameSetting::rankingList.size())}});
+    Emit("medal", Json{{"side", winner}, {"rank", int(gameSetting().rankingList.size())}});
     co_await engine::Seconds{1};
 
     if (!medalContainer || medalContainer->childCount() == 0) co_return;
@@ -114,7 +114,7 @@ engine::Sequence GameController::SetWinner(std::string winner) {
             Invoke("ShowRanking", 3.0, [this] { ShowRanking(); });
         else
             AddNextMedal();
-        animating = false;
+        game().gameController.animating = false;
     }));
 }
 
@@ -171,19 +171,19 @@ void GameController::AddPiecesToMedal(DiceController& dice, engine::Object& meda
 }
 
 void GameController::SetRanking(const std::optional<std::string>& winner) {
-    auto& ranking = GameSetting::rankingList;
+    auto& ranking = gameSetting().rankingList;
     if (winner) {
         ranking.push_back(*winner);
         return;
     }
-    for (const auto& [color, playing] : GameSetting::playingMap)
-        if (playing && !GameSetting::IsRanked(color)) ranking.push_back(color);
+    for (const auto& [color, playing] : gameSetting().playingMap)
+        if (playing && !gameSetting().IsRanked(color)) ranking.push_back(color);
 }
 
 void GameController::ShowRanking() {
     if (!rankingWindow || !rankTab) return;
     int rank = 0;
-    for (const auto& color : GameSetting::rankingList) {
+    for (const auto& color : gameSetting().rankingList) {
         ++rank;
         engine::Object& row = engine::Instantiate(*rankTab, rankingWindow.get());
         row.SetActive(true);
@@ -215,22 +215,12 @@ void GameController::ShowRanking() {
         medal.SetLocalScale({0.6f, 0.6f, 0});
         medal.SetLocalPosition({-300, 0, 0});
     }
-    Emit("ranking", Json{{"ranking", GameSetting::rankingList}});
+    Emit("ranking", Json{{"ranking", gameSetting().rankingList}});
     if (engine::Object* window = rankingWindow->parent()) StartSequence(PopWindow(window, true));
 }
 
-void GameController::ResetData() {
-    GameSetting::rankingList = {};
-    animating = false;
-    GameSetting::playingMap = {};
-    GameSetting::currentGameData = std::nullopt;
-    DiceController::turn = "";
-    GameSetting::currentRoomData = {};
-    // The friends chosen for a challenge belong to online play, which clears them there.
-}
-
 void GameController::Return() {
-    SceneController::MoveSceneScript(SceneController::HOME);
+    SceneController::MoveSceneScript(runtime(), SceneController::HOME);
 }
 
 void GameController::AddPlayer() {

@@ -15,6 +15,7 @@
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
+#include "game/GameBehaviour.hpp"
 #include "game/board/MatchEvents.hpp"
 #include "game/board/MatchServices.hpp"
 
@@ -24,15 +25,13 @@ class DiceController;
 class KeyPress;
 struct GameData;
 
-class GameController : public engine::Behaviour<GameController> {
+class GameController : public GameBehaviour<GameController> {
   public:
     using Action = std::function<void()>;
 
     engine::Ref<engine::Object> popupWindow;
     engine::Ref<engine::Object> addPlayerWindow;
     engine::Ref<engine::Object> settingsWindow;
-    /// True while a move, grow or shrink sequence runs; blocks throws.
-    static thread_local bool animating;
     int winCount = 0;
     int numOfPlayers = 0;
     std::array<engine::Ref<engine::Object>, 4> dancingPlaces;
@@ -47,10 +46,6 @@ class GameController : public engine::Behaviour<GameController> {
     engine::Ref<engine::Object> signalCircle;
     engine::Ref<engine::Object> stamp;
     engine::Ref<KeyPress> keyPressed;
-    /// True from the start of a match until it ends.
-    static thread_local bool onGame;
-    /// Match starts since the program started.
-    static thread_local int showInterstialCount;
     /// Advertising, coins and online play (does nothing until those parts fill it in).
     std::shared_ptr<MatchServices> services = std::make_shared<MatchServices>();
     /// Listener of the match's events; none in the game.
@@ -80,8 +75,6 @@ class GameController : public engine::Behaviour<GameController> {
     void SetRanking(const std::optional<std::string>& winner);
     /// Fills and opens the ranking window.
     void ShowRanking();
-    /// Clears the static match state for the next match.
-    static void ResetData();
     /// Button: back to the home scene.
     void Return();
     /// Button: the add-or-remove-side window.

@@ -6,29 +6,20 @@
 
 namespace quartet {
 
-thread_local OrderedMap<int> GameSetting::SideSetting::modeMap;
-thread_local int GameSetting::gameRule = GameSetting::CLASSIC_RULE;
-thread_local game::online::RoomData GameSetting::currentRoomData;
-thread_local std::optional<GameData> GameSetting::currentGameData;
-thread_local bool GameSetting::newGame = false;
 const std::array<std::string, 4> GameSetting::modeNames = {"Computer", "Pass-&-Play", "Friends",
                                                            "Random"};
-thread_local int GameSetting::mode = GameSetting::COMPUTER;
-thread_local OrderedMap<bool> GameSetting::playingMap;
 const std::vector<std::string> GameSetting::colors = {"red", "green", "yellow", "blue"};
-thread_local std::vector<std::string> GameSetting::rankingList;
-thread_local std::optional<std::string> GameSetting::thisUserColor;
 
 void GameSetting::ReadStoredRule(const engine::SettingsStore& settings) {
     gameRule = settings.GetInt("rule", CLASSIC_RULE);
 }
 
-int GameSetting::GetNumOfPlayers() {
+int GameSetting::GetNumOfPlayers() const {
     return int(std::count_if(playingMap.begin(), playingMap.end(),
                              [](const auto& entry) { return entry.second; }));
 }
 
-bool GameSetting::IsOnline() {
+bool GameSetting::IsOnline() const {
     return mode == FRIENDS || mode == RANDOM;
 }
 
@@ -77,12 +68,12 @@ bool GameSetting::IsColor(const std::string& text) {
     return std::find(colors.begin(), colors.end(), text) != colors.end();
 }
 
-bool GameSetting::IsPlaying(const std::string& color) {
+bool GameSetting::IsPlaying(const std::string& color) const {
     const bool* playing = playingMap.Find(color);
     return playing && *playing;
 }
 
-bool GameSetting::IsRanked(const std::string& color) {
+bool GameSetting::IsRanked(const std::string& color) const {
     return std::find(rankingList.begin(), rankingList.end(), color) != rankingList.end();
 }
 

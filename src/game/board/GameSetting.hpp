@@ -1,6 +1,6 @@
 #pragma once
-// The static settings of the current match: mode, rule, who plays which colour, the finishing
-// order and the snapshot a match is resumed from.
+// The settings of the current match (one per world, in GameState): mode, rule, who plays which
+// colour, the finishing order and the snapshot a match is resumed from.
 #include <array>
 #include <optional>
 #include <string>
@@ -32,36 +32,38 @@ class GameSetting {
         static constexpr int LOCAL = 1;
         static constexpr int ONLINE = 2;
         /// Driver kind of each colour.
-        static thread_local OrderedMap<int> modeMap;
+        OrderedMap<int> modeMap;
     };
 
+    /// The driver kinds of the sides.
+    SideSetting sideSetting;
     /// CLASSIC_RULE or PRISON_RULE; read from the settings key "rule" (see ReadStoredRule).
-    static thread_local int gameRule;
+    int gameRule = CLASSIC_RULE;
     /// The online room of the current match; the empty record offline.
-    static thread_local game::online::RoomData currentRoomData;
+    game::online::RoomData currentRoomData;
     /// The snapshot the next match scene is restored from; none for a fresh match.
-    static thread_local std::optional<GameData> currentGameData;
+    std::optional<GameData> currentGameData;
     /// True when the user started a new match rather than resuming one.
-    static thread_local bool newGame;
+    bool newGame = false;
     /// Display name of each mode.
     static const std::array<std::string, 4> modeNames;
     /// The current mode.
-    static thread_local int mode;
+    int mode = COMPUTER;
     /// Which colours take part.
-    static thread_local OrderedMap<bool> playingMap;
+    OrderedMap<bool> playingMap;
     /// The four colours in turn order.
     static const std::vector<std::string> colors;
     /// Colours in finishing order; the first is the winner.
-    static thread_local std::vector<std::string> rankingList;
+    std::vector<std::string> rankingList;
     /// The colour played by this device's user; none when unset.
-    static thread_local std::optional<std::string> thisUserColor;
+    std::optional<std::string> thisUserColor;
 
     /// Reads `gameRule` from the settings store ("rule"; missing or not a number: classic).
-    static void ReadStoredRule(const engine::SettingsStore& settings);
+    void ReadStoredRule(const engine::SettingsStore& settings);
     /// Number of colours that take part.
-    static int GetNumOfPlayers();
+    int GetNumOfPlayers() const;
     /// Whether the mode is an online one.
-    static bool IsOnline();
+    bool IsOnline() const;
     /// The colours that play with `setColor` in an offline match of `numOfPlayers` sides
     /// (every colour, `setColor` too, for four).
     static std::vector<std::string> OfflinePartners(const std::string& setColor, int numOfPlayers);
@@ -70,9 +72,9 @@ class GameSetting {
     /// Whether `text` is one of the four colours (the tags that make an object a piece).
     static bool IsColor(const std::string& text);
     /// Whether the colour takes part (false when it has no entry).
-    static bool IsPlaying(const std::string& color);
+    bool IsPlaying(const std::string& color) const;
     /// Whether the colour has finished: it stands in `rankingList`.
-    static bool IsRanked(const std::string& color);
+    bool IsRanked(const std::string& color) const;
     /// The settings key of the stored snapshot of an offline mode.
     static std::string SnapshotKey(int mode) { return "gameData" + std::to_string(mode); }
 };

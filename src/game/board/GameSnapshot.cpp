@@ -11,6 +11,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
+#include "game/online/RoomEnd.hpp"
 
 namespace quartet {
 namespace {
@@ -74,29 +75,31 @@ void Arrange(SquareController& cell, const GameData& data, const std::string& si
 }  // namespace
 
 void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
-    engine::Log(std::string("SaveGameSnapshot onGame ") + (onGame ? "True" : "False"));
-    const bool online = GameSetting::IsOnline();
-    if (savingSide && online && Side::modeMap[*savingSide] != Side::LOCAL) return;
+    engine::Log(std::string("SaveGameSnapshot onGame ") +
+                (game().gameController.onGame ? "True" : "False"));
+    const bool online = gameSetting().IsOnline();
+    if (savingSide && online && gameSetting().sideSetting.modeMap[*savingSide] != Side::LOCAL)
+        return;
     engine::Log("Game snapshot saved");
     GameData data;
-    data.md = GameSetting::mode;
-    data.t = DiceController::turn;
-    data.nT = DiceController::nextTurn;
-    data.tUC = GameSetting::thisUserColor;
-    data.rL = GameSetting::rankingList;
-    if (savingSide && !onGame) return;
+    data.md = gameSetting().mode;
+    data.t = game().diceController.turn;
+    data.nT = game().diceController.nextTurn;
+    data.tUC = gameSetting().thisUserColor;
+    data.rL = gameSetting().rankingList;
+    if (savingSide && !game().gameController.onGame) return;
     const std::string signalName = signalCircle ? signalCircle->name() : "";
     for (const auto& color : GameSetting::colors) {
-        if (!GameSetting::IsPlaying(color)) continue;
-        if (!online && GameSetting::IsRanked(color)) continue;
+        if (!gameSetting().IsPlaying(color)) continue;
+        if (!online && gameSetting().IsRanked(color)) continue;
         DiceController* side = GetDice(color);
         if (!side) return;
         DiceData d;
-        d.iP = GameSetting::playingMap[color];
+        d.iP = gameSetting().playingMap[color];
         d.c = color;
         d.o = side->outcome;
         d.hET = side->extraTurn;
-        d.md = online ? -1 : Side::modeMap[color];
+        d.md = online ? -1 : gameSetting().sideSetting.modeMap[color];
         for (int i = 0; i < 4; ++i) {
             PieceController* piece = side->GetPiece(i);
             SquareController* cell = piece ? piece->Cell() : nullptr;
@@ -109,12 +112,12 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
     }
     const std::string text = data.ToJson();
     engine::Log("GameDataJson to save: " + text);
-    GameSetting::currentGameData = data;
+    gameSetting().currentGameData = data;
     if (online) {
-        engine::Log("Current game State: " + std::to_string(GameSetting::currentRoomData.State));
-        services->UpdateRoomGameData(text);
+        engine::Log("Current game State: " + std::to_string(gameSetting().currentRoomData.State));
+        game::online::UpdateRoomGameData(game(), text);
     } else {
-        runtime().settings().SetString(GameSetting::SnapshotKey(GameSetting::mode), text);
+        runtime().settings().SetString(GameSetting::SnapshotKey(gameSetting().mode), text);
     }
     if (events) events->OnSnapshot(savingSide, text);
 }
@@ -165,32 +168,31 @@ std::optional<std::string> GameController::ValidateSnapshot(const GameData& data
 }
 
 void GameController::StartAsNew() {
-    GameSetting::currentGameData = std::nullopt;
-    GameSetting::rankingList = {};
-    DiceController::nextTurn = "";
-    DiceController::turn = "";
+    gameSetting().currentGameData = std::nullopt;
+    gameSetting().rankingList = {};
+    game().diceController.nextTurn = "";
+    game().diceController.turn = "";
     for (const auto& color : GameSetting::colors)
-        if (GameSetting::IsPlaying(color)) {
-            DiceController::turn = color;
+        if (gameSetting().IsPlaying(color)) {
+            game().diceController.turn = color;
             break;
         }
 }
 
 void GameController::PlacePieces() {
-    if (!GameSetting::currentGameData) return;
-    const auto& room = GameSetting::currentRoomData;
+    if (!gameSetting().currentGameData) return;
+    const auto& room = gameSetting().currentRoomData;
     const bool noRoom = room.IsEmpty();
     const bool over = room.State == game::online::RoomData::OVER;
     if (!noRoom && over) {
         engine::Log("Showing ranking");
         ShowRanking();
-        // The leader board and the removal of the room are written by online play.
-        services->CloseFinishedRoom();
+        game::online::CloseFinishedRoom(game());
         return;
     }
     engine::Log(std::string("Could not show ranking because: ") + (noRoom ? "True" : "False") +
                 " " + (over ? "True" : "False"));
-    const GameData data = *GameSetting::currentGameData;
+    const GameData data = *gameSetting().currentGameData;
     if (auto error = ValidateSnapshot(data)) {
         engine::LogError("Refusing saved match: " + *error +
                          "; the match starts as new. Saved text: " + data.ToJson());

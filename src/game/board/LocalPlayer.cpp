@@ -5,6 +5,7 @@
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
+#include "game/board/SideDriver.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
 
@@ -12,12 +13,12 @@ namespace quartet {
 
 void LocalPlayer::Update() {
     const double now = runtime().time().time;
-    DiceController* dice = gc ? gc->GetDice(DiceController::turn) : nullptr;
-    if (!dice || dice->Driver() != GameSetting::SideSetting::LOCAL) {
+    DiceController* dice = gc ? gc->GetDice(game().diceController.turn) : nullptr;
+    if (!dice || !dice->Driven().TakesTaps()) {
         readySince_ = holdingSince_ = -1;
         return;
     }
-    if (dice->CanPlay() && !GameController::animating) {
+    if (dice->CanPlay() && !game().gameController.animating) {
         if (readySince_ < 0) readySince_ = now;
         if (now - readySince_ >= thinkSeconds) {
             runtime().TapObject(dice->object());
@@ -39,7 +40,7 @@ void LocalPlayer::Update() {
     SquareController* cell = piece ? piece->Cell() : nullptr;
     if (!cell) return;
     runtime().TapObject(cell->object());
-    if (engine::Object* selector = StackedPiecesSelector::instance.get()) {
+    if (engine::Object* selector = game().stackedPiecesSelector.instance.get()) {
         const bool isTop =
             &cell->object().GetChild(cell->object().childCount() - 1) == &piece->object();
         runtime().TapObject(selector->GetChild(isTop ? 0 : 1));

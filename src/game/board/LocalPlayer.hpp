@@ -4,12 +4,13 @@
 // the computer player's rules prefer (or the selector's button for it).
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace quartet {
 
 class GameController;
 
-class LocalPlayer : public engine::Behaviour<LocalPlayer> {
+class LocalPlayer : public GameBehaviour<LocalPlayer> {
   public:
     engine::Ref<GameController> gc;
     /// Seconds a person waits before tapping.

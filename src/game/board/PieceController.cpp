@@ -10,8 +10,6 @@
 
 namespace quartet {
 
-thread_local int PieceController::interstitialShowCount = 0;
-
 void PieceController::Update() {
     if (!trapped) trapTimer += float(runtime().time().deltaTime);
 }
@@ -61,7 +59,7 @@ void PieceController::OnPieceClick() {
     if (d == 6 && trapped) outcome = 1;
     if (SquareController* cell = Cell()) cell->Move(object());
     // Publishing this user's move online belongs to the online part (its own seam).
-    StackedPiecesSelector::Deactivate();
+    StackedPiecesSelector::Deactivate(game());
 }
 
 void PieceController::ReduceOutcome(int requiredOutcome) {
@@ -76,9 +74,9 @@ void PieceController::ReduceOutcome(int requiredOutcome) {
         return;
     }
     if (soundController) soundController->PlaySound(SoundController::ENTRY);
-    if (interstitialShowCount % 2 == 1 && myDice && myDice->gameController)
+    if (game().pieceController.interstitialShowCount % 2 == 1 && myDice && myDice->gameController)
         myDice->gameController->services->ShowInterstitialAd();
-    ++interstitialShowCount;
+    ++game().pieceController.interstitialShowCount;
 }
 
 void PieceController::SetTrapped(bool isTrapped) {

@@ -5,6 +5,7 @@
 #include "engine/Component.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace quartet {
 
@@ -12,7 +13,7 @@ class DiceController;
 class SoundController;
 class SquareController;
 
-class PieceController : public engine::Behaviour<PieceController> {
+class PieceController : public GameBehaviour<PieceController> {
   public:
     engine::Ref<DiceController> myDice;
     int outcome = 0;
@@ -20,8 +21,6 @@ class PieceController : public engine::Behaviour<PieceController> {
     bool trapped = false;
     engine::Ref<SquareController> home;
     engine::Ref<SoundController> soundController;
-    /// Walks that ended on a final cell in this process.
-    static thread_local int interstitialShowCount;
 
     /// Untrapped time grows each frame.
     void Update() override;

@@ -70,8 +70,8 @@ void PlayerAddHandler::Open() {
                 ? &badge->GetChild(1).GetChild(0)
                 : nullptr;
         auto* tap = row->GetComponent<engine::Button>();
-        const bool playing = GameSetting::IsPlaying(color);
-        if (playing && GameSetting::GetNumOfPlayers() < 3) {
+        const bool playing = gameSetting().IsPlaying(color);
+        if (playing && gameSetting().GetNumOfPlayers() < 3) {
             continue;
         }
         if (tap)
@@ -92,11 +92,11 @@ void PlayerAddHandler::Cancel() {
 }
 
 void PlayerAddHandler::OnAddOrRemove(const std::string& color, bool add) {
-    GameSetting::playingMap[color] = add;
-    GameSetting::SideSetting::modeMap[color] = GameSetting::SideSetting::LOCAL;
-    if (color == DiceController::turn) DiceController::turn = DiceController::GetNextTurn(color);
+    gameSetting().playingMap[color] = add;
+    gameSetting().sideSetting.modeMap[color] = GameSetting::SideSetting::LOCAL;
     DiceController* dice = Dice(color);
     if (!dice) return;
+    if (color == dice->turn()) dice->turn() = dice->GetNextTurn(color);
     for (const auto& piece : dice->myPieces) {
         if (!piece) continue;
         piece->object().SetActive(add);

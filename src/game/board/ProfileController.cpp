@@ -8,7 +8,7 @@
 namespace quartet {
 
 void ProfileController::Start() {
-    if (GameSetting::mode == GameSetting::LOCAL) Rotator::Rotate(object(), object().tag());
+    if (gameSetting().mode == GameSetting::LOCAL) Rotator::Rotate(object(), object().tag());
 }
 
 void ProfileController::SetPhoto(const std::string& sprite) {

@@ -5,10 +5,11 @@
 #include "engine/Component.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace quartet {
 
-class ProfileController : public engine::Behaviour<ProfileController> {
+class ProfileController : public GameBehaviour<ProfileController> {
   public:
     std::string alien = "avatar-computer";
 

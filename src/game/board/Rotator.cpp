@@ -6,9 +6,9 @@
 namespace quartet {
 
 void Rotator::Awake() {
-    if (GameSetting::thisUserColor == "red")
+    if (gameSetting().thisUserColor == "red")
         rotationValue = 180;
-    else if (GameSetting::thisUserColor == "green")
+    else if (gameSetting().thisUserColor == "green")
         rotationValue = -180;
     object().Rotate(float(rotationValue));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Component.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace engine {
 class Object;
@@ -11,7 +12,7 @@ class Object;
 
 namespace quartet {
 
-class Rotator : public engine::Behaviour<Rotator> {
+class Rotator : public GameBehaviour<Rotator> {
   public:
     /// Degrees about the screen axis; may be preset, replaced for "red" and "green".
     int rotationValue = 0;

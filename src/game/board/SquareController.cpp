@@ -71,8 +71,8 @@ int IndexChange(int direction) {
     }
 }
 
-bool IsPrisonRuleActive() {
-    return !GameSetting::IsOnline() && GameSetting::gameRule == GameSetting::PRISON_RULE;
+bool IsPrisonRuleActive(const GameSetting& setting) {
+    return !setting.IsOnline() && setting.gameRule == GameSetting::PRISON_RULE;
 }
 
 }  // namespace
@@ -139,14 +139,14 @@ SquareController* SquareController::GetNextSquare(const PieceController* pc) {
 }
 
 int SquareController::GetReqrdOutcome(const std::string& tag) const {
-    if (!IsPrisonRuleActive()) return requiredOutcome;
+    if (!IsPrisonRuleActive(gameSetting())) return requiredOutcome;
     if (object().tag() == tag && mode2RequiredOutcome != 1) return mode2RequiredOutcome;
     if (object().name() == tag + "Star") return mode2RequiredOutcome;
     return requiredOutcome;
 }
 
 int SquareController::GetMaxOutcome(const std::string& tag) const {
-    if (!IsPrisonRuleActive() || mode2MaxOutcome <= 0) return maxOutcome;
+    if (!IsPrisonRuleActive(gameSetting()) || mode2MaxOutcome <= 0) return maxOutcome;
     if (object().tag() == tag || object().name() == tag + "Star") return mode2MaxOutcome;
     return maxOutcome;
 }

@@ -10,6 +10,7 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace quartet {
 
@@ -18,7 +19,7 @@ class KeyPress;
 class PieceController;
 class SoundController;
 
-class SquareController : public engine::Behaviour<SquareController> {
+class SquareController : public GameBehaviour<SquareController> {
   public:
     // Direction codes of the board data.
     static constexpr int U = 0;

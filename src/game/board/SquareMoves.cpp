@@ -9,6 +9,7 @@
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
+#include "game/board/SideDriver.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
@@ -53,9 +54,9 @@ void OfferChoice(engine::Object& trap, PieceController& top, PieceController& be
 
 void SquareController::OnClick() {
     if (childCount <= 0) return;
-    const std::string& turn = DiceController::turn;
-    const int* driver = GameSetting::SideSetting::modeMap.Find(turn);
-    if (!driver || *driver != GameSetting::SideSetting::LOCAL) return;
+    const std::string& turn = game().diceController.turn;
+    const int* driver = gameSetting().sideSetting.modeMap.Find(turn);
+    if (!driver || !SideDriver::Of(*driver).TakesTaps()) return;
     engine::Object& self = object();
     if (self.childCount() == 0) return;
     PieceController* top = PieceController::Of(self.GetChild(self.childCount() - 1));
@@ -278,7 +279,7 @@ void SquareController::FixedUpdate() {
     if (mainDirection != -1 || childCount != 4 || object().childCount() == 0) return;
     PieceController* first = PieceController::Of(object().GetChild(0));
     if (!first) return;
-    if (GameSetting::IsRanked(first->Color())) return;
+    if (gameSetting().IsRanked(first->Color())) return;
     if (first->myDice) first->myDice->SetWinner();
 }
 

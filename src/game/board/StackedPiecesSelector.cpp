@@ -4,10 +4,8 @@
 
 namespace quartet {
 
-thread_local engine::Ref<engine::Object> StackedPiecesSelector::instance;
-
 void StackedPiecesSelector::Activate(const std::string& color) {
-    instance = &object();
+    game().stackedPiecesSelector.instance = &object();
     const std::optional<int> known = Rotator::AngleOf(color);
     const float angle = known ? float(*known) : currentRotation;
     object().Rotate(angle - currentRotation);
@@ -15,7 +13,8 @@ void StackedPiecesSelector::Activate(const std::string& color) {
     object().SetActive(true);
 }
 
-void StackedPiecesSelector::Deactivate() {
+void StackedPiecesSelector::Deactivate(GameState& game) {
+    engine::Ref<engine::Object>& instance = game.stackedPiecesSelector.instance;
     if (!instance) return;
     instance->SetActive(false);
     instance = nullptr;

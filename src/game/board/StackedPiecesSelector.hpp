@@ -4,19 +4,18 @@
 #include "engine/Component.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace quartet {
 
-class StackedPiecesSelector : public engine::Behaviour<StackedPiecesSelector> {
+class StackedPiecesSelector : public GameBehaviour<StackedPiecesSelector> {
   public:
     float currentRotation = 0;
-    /// The selector currently shown, if any.
-    static thread_local engine::Ref<engine::Object> instance;
 
     /// Turns the selector to face the player of `color` and shows it.
     void Activate(const std::string& color);
     /// Hides the selector that is shown, if any.
-    static void Deactivate();
+    static void Deactivate(GameState& game);
 };
 
 }  // namespace quartet

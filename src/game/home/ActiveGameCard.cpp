@@ -60,7 +60,7 @@ void ActiveGameCard::OnClick() {
     engine::Log("OnCLiCk!");
     if (auto* button = object().GetComponent<engine::Button>()) button->interactable = false;
     if (IsOnline()) return;
-    GameSetting::currentGameData = gameData;
+    gameSetting().currentGameData = gameData;
     engine::Object* canvas = runtime().Find("Canvas");
     auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr;
     if (!home) {

@@ -6,6 +6,7 @@
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 #include "game/board/GameData.hpp"
 
 namespace engine {
@@ -18,7 +19,7 @@ namespace quartet {
 
 class NeumorphText;
 
-class ActiveGameCard : public engine::Behaviour<ActiveGameCard> {
+class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
   public:
     /// Signal colour of a local card.
     static constexpr engine::Color GO_GREEN{0.05490196f, 1, 0.43137255f, 1};

@@ -6,12 +6,12 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/SceneController.hpp"
 #include "game/StoreController.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/home/ActiveGameCard.hpp"
-#include "game/home/SceneController.hpp"
 #include "game/home/Toast.hpp"
 
 namespace quartet {
@@ -34,14 +34,13 @@ void ShowToast(engine::Runtime& runtime, const std::string& message) {
 }  // namespace
 
 void HomeController::Awake() {
-    // Sign-in is not part of this build, so nobody is signed in: the online start-up (reset,
-    // room list) and the online cards never apply. The finishing order of an earlier offline
-    // match must not shut its colours out of the next one.
-    GameSetting::rankingList.clear();
+    // The match state is reset on every visit, signed in or not: the finishing order of an
+    // earlier offline match must not shut its colours out of the next one.
+    game().ResetData();
     for (const char* colour : {"red", "yellow", "green", "blue"})
-        GameSetting::playingMap[colour] = false;
+        gameSetting().playingMap[colour] = false;
     for (const char* colour : {"red", "yellow", "green", "blue"})
-        Side::modeMap[colour] = Side::LOCAL;
+        gameSetting().sideSetting.modeMap[colour] = Side::LOCAL;
     LoadStoredSnapshot(GameSetting::COMPUTER, "There is a Computer gameData key!");
     LoadStoredSnapshot(GameSetting::LOCAL, "There is a Local gameData key!");
 }
@@ -101,10 +100,10 @@ void HomeController::SetMode(int mode) {
             return;
         }
         // Nobody can be signed in before the sign-in scene has its buttons.
-        SceneController::MoveSceneScript(SceneController::INTRO);
+        SceneController::MoveSceneScript(runtime(), SceneController::INTRO);
         return;
     }
-    GameSetting::mode = mode;
+    gameSetting().mode = mode;
     if (colorToggles && colorToggles->parent()) {
         if (mode == GameSetting::COMPUTER) colorToggles->parent()->SetActive(true);
         if (mode == GameSetting::LOCAL) colorToggles->parent()->SetActive(false);
@@ -122,16 +121,16 @@ void HomeController::OnSetting() {
 }
 
 void HomeController::Play(bool newGame) {
-    GameSetting::newGame = newGame;
+    gameSetting().newGame = newGame;
     if (!newGame) {
-        if (GameSetting::currentGameData) SetPredefParams(*GameSetting::currentGameData);
-        SceneController::MoveSceneScript(SceneController::GAME_SCENE);
+        if (gameSetting().currentGameData) SetPredefParams(*gameSetting().currentGameData);
+        SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
         return;
     }
-    if (GameSetting::IsOnline()) return;  // online rooms arrive with the online build
+    if (gameSetting().IsOnline()) return;  // online rooms arrive with the online build
     engine::Log("Playing new game");
     SetParams();
-    SceneController::MoveSceneScript(SceneController::GAME_SCENE);
+    SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
 }
 
 int HomeController::ChosenPlayers() const {
@@ -148,18 +147,18 @@ int HomeController::ChosenPlayers() const {
 }
 
 void HomeController::SetParams() {
-    GameSetting::currentGameData.reset();
+    gameSetting().currentGameData.reset();
     const int players = ChosenPlayers();
-    switch (GameSetting::mode) {
+    switch (gameSetting().mode) {
         case GameSetting::COMPUTER:
             if (!colorToggles) return;
             for (auto& child : colorToggles->children()) {
                 auto* toggle = child->GetComponent<engine::Toggle>();
                 if (toggle && toggle->isOn()) {
-                    Side::modeMap[child->tag()] = Side::LOCAL;
+                    gameSetting().sideSetting.modeMap[child->tag()] = Side::LOCAL;
                     SetPlayingColors(players, child->tag(), Side::AUTO);
                 } else {
-                    Side::modeMap[child->tag()] = Side::AUTO;
+                    gameSetting().sideSetting.modeMap[child->tag()] = Side::AUTO;
                 }
             }
             return;
@@ -178,33 +177,35 @@ void HomeController::SetPlayingColors(int numOfPlayers, std::optional<std::strin
                                       int defaultSideMode) {
     const std::string colour = setColor.value_or("yellow");
     if (defaultSideMode == Side::AUTO || defaultSideMode == Side::LOCAL)
-        GameSetting::thisUserColor = colour;
-    DiceController::turn = colour;
-    GameSetting::playingMap[colour] = true;
+        gameSetting().thisUserColor = colour;
+    game().diceController.turn = colour;
+    gameSetting().playingMap[colour] = true;
     for (const std::string& partner : GameSetting::OfflinePartners(colour, numOfPlayers))
-        GameSetting::playingMap[partner] = true;
-    if (GameSetting::mode == GameSetting::COMPUTER) return;
+        gameSetting().playingMap[partner] = true;
+    if (gameSetting().mode == GameSetting::COMPUTER) return;
     for (const std::string& c : GameSetting::colors) {
-        if (!GameSetting::playingMap[c]) continue;
-        Side::modeMap[c] = c == GameSetting::thisUserColor ? Side::LOCAL : defaultSideMode;
+        if (!gameSetting().playingMap[c]) continue;
+        gameSetting().sideSetting.modeMap[c] =
+            c == gameSetting().thisUserColor ? Side::LOCAL : defaultSideMode;
     }
 }
 
 void HomeController::SetPredefParams(const GameData& gameData) {
-    GameSetting::mode = gameData.md;
-    DiceController::turn = gameData.t.value_or("yellow");
-    DiceController::nextTurn = gameData.nT.value_or("");
+    gameSetting().mode = gameData.md;
+    game().diceController.turn = gameData.t.value_or("yellow");
+    game().diceController.nextTurn = gameData.nT.value_or("");
     for (const std::string& c : GameSetting::colors) SetColorMode(c, gameData.dM.Find(c));
-    GameSetting::rankingList = gameData.rL;
+    gameSetting().rankingList = gameData.rL;
 }
 
 void HomeController::SetColorMode(const std::string& colour, const DiceData* side) {
     if (!side || !side->iP) return;
-    GameSetting::playingMap[colour] = true;
-    if (GameSetting::IsOnline())
-        Side::modeMap[colour] = colour == GameSetting::thisUserColor ? Side::LOCAL : Side::ONLINE;
+    gameSetting().playingMap[colour] = true;
+    if (gameSetting().IsOnline())
+        gameSetting().sideSetting.modeMap[colour] =
+            colour == gameSetting().thisUserColor ? Side::LOCAL : Side::ONLINE;
     else
-        Side::modeMap[colour] = side->md;
+        gameSetting().sideSetting.modeMap[colour] = side->md;
 }
 
 }  // namespace quartet

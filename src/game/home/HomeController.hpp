@@ -6,6 +6,7 @@
 
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 #include "game/board/GameData.hpp"
 
 namespace engine {
@@ -14,7 +15,7 @@ class Object;
 
 namespace quartet {
 
-class HomeController : public engine::Behaviour<HomeController> {
+class HomeController : public GameBehaviour<HomeController> {
   public:
     /// Children are the colour toggles, each tagged with its colour; its parent is the
     /// colour-choice panel.

@@ -14,7 +14,7 @@
 namespace quartet {
 
 void MatchBar::Awake() {
-    if (addSideButton) addSideButton->SetActive(GameSetting::mode == GameSetting::LOCAL);
+    if (addSideButton) addSideButton->SetActive(gameSetting().mode == GameSetting::LOCAL);
 }
 
 void MatchBar::Update() {

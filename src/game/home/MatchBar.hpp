@@ -5,6 +5,7 @@
 // Enter throw the die of the side on turn when a player here may tap it.
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace engine {
 class Object;
@@ -14,7 +15,7 @@ namespace quartet {
 
 class GameController;
 
-class MatchBar : public engine::Behaviour<MatchBar> {
+class MatchBar : public GameBehaviour<MatchBar> {
   public:
     /// The match controller whose buttons these are.
     engine::Ref<GameController> gameController;

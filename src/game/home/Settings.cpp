@@ -36,7 +36,7 @@ void Settings::Update() {
         auto* toggle = RuleToggle(std::size_t(rule));
         if (!toggle || !toggle->isOn()) continue;
         store.SetInt(kRule, rule);
-        GameSetting::gameRule = rule;
+        gameSetting().gameRule = rule;
     }
     if (roomChatToggle) store.SetInt(kRoomChat, roomChatToggle->isOn() ? 0 : 1);
     if (marksToggle) store.SetInt(kShapeMarks, marksToggle->isOn() ? 0 : 1);

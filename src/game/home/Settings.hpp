@@ -2,6 +2,7 @@
 // The settings window: sound, room chat, shape marks and the rule, kept in the settings store while shown.
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
 
 namespace engine {
 class Object;
@@ -10,7 +11,7 @@ class Toggle;
 
 namespace quartet {
 
-class Settings : public engine::Behaviour<Settings> {
+class Settings : public GameBehaviour<Settings> {
   public:
     /// On: sounds play.
     engine::Ref<engine::Toggle> soundToggle;

@@ -3,14 +3,6 @@
 #include "engine/Log.hpp"
 
 namespace game::online {
-
-std::shared_ptr<services::DocumentDatabase> OnlineController::database;
-std::vector<services::ListenerRegistration> OnlineController::playListeners;
-std::vector<services::ListenerRegistration> OnlineController::roomListeners;
-std::vector<RoomData> OnlineController::myPlayRooms;
-std::vector<std::string> OnlineController::challenges;
-std::map<std::string, std::optional<std::string>> OnlineController::playerPhotos;
-
 namespace {
 
 // The outcome is only logged: callers continue the same way after success or failure.
@@ -21,22 +13,39 @@ services::DocumentDatabase::WriteCallback Finish(std::string what, std::function
     };
 }
 
+const protocol::Error kNoDatabase{"unavailable", "no database"};
+
 }  // namespace
 
 void OnlineController::WriteData(const std::string& where, const protocol::Value& what,
                                  std::function<void()> CallBack) {
-    if (!database)
-        return Finish("WriteData",
-                      std::move(CallBack))(protocol::Error{"unavailable", "no database"});
+    if (!database) return Finish("WriteData", std::move(CallBack))(kNoDatabase);
     database->Merge(where, what, Finish("WriteData " + where, std::move(CallBack)));
 }
 
 void OnlineController::UpdateData(const std::string& where, const protocol::Value& what,
                                   std::function<void()> CallBack) {
-    if (!database)
-        return Finish("UpdateData",
-                      std::move(CallBack))(protocol::Error{"unavailable", "no database"});
+    if (!database) return Finish("UpdateData", std::move(CallBack))(kNoDatabase);
     database->Update(where, what, Finish("UpdateData " + where, std::move(CallBack)));
+}
+
+void OnlineController::ReadData(
+    const std::string& where,
+    std::function<void(std::optional<services::DocumentSnapshot>)> CallBack) {
+    if (!database) return CallBack(std::nullopt);
+    database->Get(where, [where, CallBack = std::move(CallBack)](
+                             services::Result<services::DocumentSnapshot> result) {
+        if (!result.Ok()) {
+            engine::LogError("ReadData " + where + " failed: " + result.error->message);
+            return CallBack(std::nullopt);
+        }
+        CallBack(std::move(result.value));
+    });
+}
+
+void OnlineController::DestroyPlayListeners() {
+    for (const auto& listener : playListeners) listener.Stop();
+    playListeners.clear();
 }
 
 protocol::Value OnlineController::GetCurrentTimestamp() {

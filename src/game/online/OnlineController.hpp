@@ -1,5 +1,5 @@
 #pragma once
-// The online state that lives for the whole run, and the generic database writes.
+// The online state that lives for the whole run of a world, and the generic database writes.
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,35 +12,38 @@
 
 namespace game::online {
 
-/// Static members only; the room, sync, friend and chat operations build on these.
+/// One per world (in the game state); the room, sync, friend and chat operations build on it.
 class OnlineController {
   public:
-    OnlineController() = delete;
-
-    /// The database every online operation uses; set once at start-up.
-    static std::shared_ptr<services::DocumentDatabase> database;
+    /// The database every online operation uses; handed over at start-up (none offline).
+    std::shared_ptr<services::DocumentDatabase> database;
     /// The match scene's listeners (play data, joined player, chat).
-    static std::vector<services::ListenerRegistration> playListeners;
+    std::vector<services::ListenerRegistration> playListeners;
     /// The home screen's listener on the user's room entries.
-    static std::vector<services::ListenerRegistration> roomListeners;
+    std::vector<services::ListenerRegistration> roomListeners;
     /// The user's active rooms as read back.
-    static std::vector<RoomData> myPlayRooms;
+    std::vector<RoomData> myPlayRooms;
     /// Ids of room entries that carry "Challenge".
-    static std::vector<std::string> challenges;
-    /// Photo cache by social id: PNG bytes, or none while the download is under way.
-    static std::map<std::string, std::optional<std::string>> playerPhotos;
+    std::vector<std::string> challenges;
+    /// Photo cache by social id: picture bytes, or none while the download is under way.
+    std::map<std::string, std::optional<std::string>> playerPhotos;
 
     /// Sets with merge the document at `where` from a field map; `CallBack` runs either way.
-    static void WriteData(const std::string& where, const protocol::Value& what,
-                          std::function<void()> CallBack);
+    void WriteData(const std::string& where, const protocol::Value& what,
+                   std::function<void()> CallBack);
     /// Sets with merge the document at `where` from a record's fields.
     template <typename T>
-    static void WriteData(const std::string& where, const T& what, std::function<void()> CallBack) {
+    void WriteData(const std::string& where, const T& what, std::function<void()> CallBack) {
         WriteData(where, what.ToDocument(), std::move(CallBack));
     }
     /// Updates the named fields of the existing document at `where`; `CallBack` runs either way.
-    static void UpdateData(const std::string& where, const protocol::Value& what,
-                           std::function<void()> CallBack);
+    void UpdateData(const std::string& where, const protocol::Value& what,
+                    std::function<void()> CallBack);
+    /// Reads the document at `where`; `CallBack` gets the snapshot, or none when the read failed.
+    void ReadData(const std::string& where,
+                  std::function<void(std::optional<services::DocumentSnapshot>)> CallBack);
+    /// Stops every listener of the match scene.
+    void DestroyPlayListeners();
     /// The server-timestamp sentinel.
     static protocol::Value GetCurrentTimestamp();
 };

@@ -2,6 +2,7 @@
 
 #include "QuickStart.hpp"
 #include "engine/Runtime.hpp"
+#include "game/GameState.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -13,27 +14,14 @@ namespace {
 using quartet::GameSetting;
 using Side = GameSetting::SideSetting;
 
-void ResetMatchStatics() {
-    Side::modeMap.clear();
-    GameSetting::playingMap.clear();
-    GameSetting::rankingList.clear();
-    GameSetting::currentGameData.reset();
-    GameSetting::thisUserColor.reset();
-    GameSetting::mode = GameSetting::COMPUTER;
-    quartet::DiceController::turn.clear();
-    quartet::DiceController::nextTurn.clear();
-    quartet::GameController::onGame = false;
-}
-
 struct QuickStartTest : ::testing::Test {
     engine::Runtime rt;
+    quartet::GameState& game() { return quartet::GameState::Of(rt); }
     void SetUp() override {
-        ResetMatchStatics();
         rt.RegisterScene("Home", quartet::BuildHomeScene);
         rt.RegisterScene("GameScene", [](engine::Runtime& r) { r.CreateObject("GameComponents"); });
         rt.LoadSceneNow("Home");
     }
-    void TearDown() override { ResetMatchStatics(); }
 };
 
 }  // namespace
@@ -42,22 +30,24 @@ TEST_F(QuickStartTest, StartsTheMatchTheHomeScreenWouldSetUp) {
     ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 3, "blue"));
     rt.Frame();
     EXPECT_EQ(rt.sceneName(), "GameScene");
-    EXPECT_TRUE(GameSetting::newGame);
-    EXPECT_EQ(GameSetting::mode, GameSetting::COMPUTER);
-    EXPECT_EQ(GameSetting::thisUserColor, "blue");
-    EXPECT_EQ(quartet::DiceController::turn, "blue");
-    EXPECT_EQ(GameSetting::GetNumOfPlayers(), 3);
-    for (const char* c : {"blue", "green", "yellow"}) EXPECT_TRUE(GameSetting::playingMap[c]) << c;
-    EXPECT_EQ(Side::modeMap["blue"], Side::LOCAL);
-    EXPECT_EQ(Side::modeMap["green"], Side::AUTO);
+    EXPECT_TRUE(game().gameSetting.newGame);
+    EXPECT_EQ(game().gameSetting.mode, GameSetting::COMPUTER);
+    EXPECT_EQ(game().gameSetting.thisUserColor, "blue");
+    EXPECT_EQ(game().diceController.turn, "blue");
+    EXPECT_EQ(game().gameSetting.GetNumOfPlayers(), 3);
+    for (const char* c : {"blue", "green", "yellow"})
+        EXPECT_TRUE(game().gameSetting.playingMap[c]) << c;
+    EXPECT_EQ(game().gameSetting.sideSetting.modeMap["blue"], Side::LOCAL);
+    EXPECT_EQ(game().gameSetting.sideSetting.modeMap["green"], Side::AUTO);
 }
 
 TEST_F(QuickStartTest, PassAndPlayGivesEverySideToThisDevice) {
     ASSERT_TRUE(quartet::app::StartFromHome(rt, "local", 4, ""));
     rt.Frame();
-    EXPECT_EQ(GameSetting::mode, GameSetting::LOCAL);
-    EXPECT_EQ(GameSetting::GetNumOfPlayers(), 4);
-    for (const std::string& c : GameSetting::colors) EXPECT_EQ(Side::modeMap[c], Side::LOCAL) << c;
+    EXPECT_EQ(game().gameSetting.mode, GameSetting::LOCAL);
+    EXPECT_EQ(game().gameSetting.GetNumOfPlayers(), 4);
+    for (const std::string& c : GameSetting::colors)
+        EXPECT_EQ(game().gameSetting.sideSetting.modeMap[c], Side::LOCAL) << c;
 }
 
 TEST_F(QuickStartTest, WithoutTheHomeScreenNothingStarts) {
@@ -66,8 +56,8 @@ TEST_F(QuickStartTest, WithoutTheHomeScreenNothingStarts) {
 }
 
 TEST(AutoplayTest, TheAutoplayerFinishesAMatchAndLeavesTheUsersSideToTheUser) {
-    ResetMatchStatics();
     engine::Runtime rt;
+    auto game = [&rt]() -> quartet::GameState& { return quartet::GameState::Of(rt); };
     rt.random().Seed(3);
     std::string error;
     const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
@@ -81,16 +71,15 @@ TEST(AutoplayTest, TheAutoplayerFinishesAMatchAndLeavesTheUsersSideToTheUser) {
     ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 2, "red"));
     rt.Advance(1);
     ASSERT_EQ(rt.sceneName(), "GameScene");
-    ASSERT_TRUE(quartet::GameController::onGame);
-    EXPECT_TRUE(rt.RunUntil([] { return !quartet::GameController::onGame; }, 4 * 3600));
-    EXPECT_EQ(GameSetting::rankingList.size(), 2u);
-    EXPECT_EQ(Side::modeMap["red"], Side::LOCAL);
-    ResetMatchStatics();
+    ASSERT_TRUE(game().gameController.onGame);
+    EXPECT_TRUE(rt.RunUntil([&] { return !game().gameController.onGame; }, 4 * 3600));
+    EXPECT_EQ(game().gameSetting.rankingList.size(), 2u);
+    EXPECT_EQ(game().gameSetting.sideSetting.modeMap["red"], Side::LOCAL);
 }
 
 TEST(AutoplayTest, AMatchLeftForTheHomeScreenResumesFromItsCardWithEveryPieceInPlace) {
-    ResetMatchStatics();
     engine::Runtime rt;
+    auto game = [&rt]() -> quartet::GameState& { return quartet::GameState::Of(rt); };
     rt.random().Seed(9);
     std::string error;
     const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
@@ -114,8 +103,8 @@ TEST(AutoplayTest, AMatchLeftForTheHomeScreenResumesFromItsCardWithEveryPieceInP
     rt.TapObject(*card);
     rt.Frame();
     ASSERT_EQ(rt.sceneName(), "GameScene");
-    ASSERT_TRUE(GameSetting::currentGameData);
-    const quartet::GameData saved = *GameSetting::currentGameData;
+    ASSERT_TRUE(game().gameSetting.currentGameData);
+    const quartet::GameData saved = *game().gameSetting.currentGameData;
     quartet::GameController* gc = nullptr;
     for (engine::Object* root : rt.Roots())
         if (!gc) gc = root->GetComponentInChildren<quartet::GameController>();
@@ -128,6 +117,5 @@ TEST(AutoplayTest, AMatchLeftForTheHomeScreenResumesFromItsCardWithEveryPieceInP
             ++pieces;
         }
     EXPECT_EQ(pieces, 12);
-    EXPECT_EQ(Side::modeMap["green"], Side::LOCAL);
-    ResetMatchStatics();
+    EXPECT_EQ(game().gameSetting.sideSetting.modeMap["green"], Side::LOCAL);
 }

@@ -18,7 +18,7 @@ struct Stage {
     engine::Object& owner = runtime.CreateObject("Owner");
     Host& host = owner.AddComponent<Host>();
     engine::Object& thing = runtime.CreateObject("Thing");
-    Stage() { GameController::animating = false; }
+    bool Animating() { return GameState::Of(runtime).gameController.animating; }
 };
 
 TEST(Animations, MoveTowardsLeavesTheScaleAloneForAZeroScale) {
@@ -27,12 +27,12 @@ TEST(Animations, MoveTowardsLeavesTheScaleAloneForAZeroScale) {
     bool arrived = false;
     s.host.StartSequence(
         GameController::MoveTowards(&s.thing, {100, 0}, {0, 0}, 10, [&] { arrived = true; }));
-    EXPECT_TRUE(GameController::animating);
+    EXPECT_TRUE(s.Animating());
     EXPECT_EQ(s.thing.localPosition(), (Vec3{10, 0, 0}));
     s.runtime.RunUntil([&] { return arrived; }, 5);
     EXPECT_EQ(s.thing.localPosition(), (Vec3{100, 0, 0}));
     EXPECT_EQ(s.thing.localScale(), (Vec3{0.5f, 0.5f, 0}));
-    EXPECT_FALSE(GameController::animating);
+    EXPECT_FALSE(s.Animating());
 }
 
 TEST(Animations, MoveTowardsSetsAGivenScaleFromTheFirstStep) {
@@ -51,7 +51,7 @@ TEST(Animations, MoveTowardsAtItsTargetEndsAtOnceAndLaysOutTheCell) {
         GameController::MoveTowards(&piece.object(), {3, 3}, {0, 0}, 10, [&] { called = true; }));
     EXPECT_TRUE(called);
     EXPECT_EQ(piece.object().localPosition(), (Vec3{7, 0, 0})) << "the yard laid it out";
-    EXPECT_FALSE(GameController::animating);
+    EXPECT_FALSE(match.game().gameController.animating);
 }
 
 TEST(Animations, ScalesGrowToTheMedalSizeAndShrinkFromTheirStart) {
@@ -67,15 +67,15 @@ TEST(Animations, ScalesGrowToTheMedalSizeAndShrinkFromTheirStart) {
     EXPECT_NEAR(s.thing.localScale().x, 2.9f, 1e-5) << "jumped to the start, then one step";
     s.runtime.RunUntil([&] { return shrunk; }, 5);
     EXPECT_LE(s.thing.localScale().x, 0.5f + 1e-4);
-    EXPECT_FALSE(GameController::animating);
+    EXPECT_FALSE(s.Animating());
 }
 
 TEST(Animations, AStoppedSequenceDoesNotLeaveEveryDieBlocked) {
     Stage s;
     s.host.StartSequence(GameController::MoveTowards(&s.thing, {1000, 0}, {0, 0}, 1, {}));
-    ASSERT_TRUE(GameController::animating);
+    ASSERT_TRUE(s.Animating());
     s.host.StopAllSequences();
-    EXPECT_FALSE(GameController::animating);
+    EXPECT_FALSE(s.Animating());
 }
 
 TEST(Animations, PopWindowOpensAndClosesWithItsParent) {

@@ -11,7 +11,7 @@
 #include "apps/sim/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
-#include "support/ErrorLog.hpp"
+#include "game/GameState.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -20,6 +20,7 @@
 #include "game/scenes/BoardData.hpp"
 #include "game/scenes/BoardValidator.hpp"
 #include "game/scenes/GameScene.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace boardtest {
 
@@ -116,23 +117,25 @@ class Match {
     /// Builds the restored scene without running a frame.
     void LoadOnly(const GameData& data, int rule = GameSetting::CLASSIC_RULE,
                   bool allLocal = true) {
-        PrepareResumedMatch(data, rule, allLocal);
+        PrepareResumedMatch(game(), data, rule, allLocal);
         runtime_->LoadSceneNow("GameScene");
         gc = FindGameController(*runtime_);
         ASSERT_NE(gc, nullptr);
     }
     /// Writes a snapshot now and returns its text.
     std::string SaveNow() {
-        const bool was = GameController::onGame;
-        GameController::onGame = true;
+        const bool was = game().gameController.onGame;
+        game().gameController.onGame = true;
         gc->SaveGameSnapshot(std::nullopt);
-        GameController::onGame = was;
-        return GameSetting::currentGameData ? GameSetting::currentGameData->ToJson() : "";
+        game().gameController.onGame = was;
+        return game().gameSetting.currentGameData ? game().gameSetting.currentGameData->ToJson()
+                                                  : "";
     }
 
     engine::Runtime& runtime() { return *runtime_; }
+    GameState& game() { return GameState::Of(*runtime_); }
     DiceController& Dice(const std::string& color) { return *gc->GetDice(color); }
-    DiceController& OnTurn() { return Dice(DiceController::turn); }
+    DiceController& OnTurn() { return Dice(game().diceController.turn); }
     PieceController& Piece(const std::string& name) {
         for (const auto& color : GameSetting::colors)
             if (PieceController* p = gc->GetDice(color)->GetPiece(name)) return *p;
@@ -143,7 +146,7 @@ class Match {
     /// Throws `value` for the side on turn by tapping its die.
     void Throw(int value) {
         DiceController& dice = OnTurn();
-        ASSERT_TRUE(dice.CanPlay()) << DiceController::turn << " cannot throw";
+        ASSERT_TRUE(dice.CanPlay()) << game().diceController.turn << " cannot throw";
         Settle();
         dice.testOutcome = value;
         runtime_->TapObject(dice.object());
@@ -155,7 +158,7 @@ class Match {
     void Settle(double seconds = 30) {
         runtime_->RunUntil(
             [this] {
-                if (GameController::animating) return false;
+                if (game().gameController.animating) return false;
                 for (const auto& color : GameSetting::colors)
                     if (!gc->GetDice(color)->ChildHasPlayed()) return false;
                 return true;

@@ -10,7 +10,7 @@ using namespace boardtest;
 using Side = GameSetting::SideSetting;
 
 std::string Choice(Match& match, const std::string& color, int value, int driver) {
-    Side::modeMap[color] = driver;
+    match.game().gameSetting.sideSetting.modeMap[color] = driver;
     DiceController& dice = match.Dice(color);
     dice.outcome = value;
     PieceController* piece = dice.GetAutoPiece();

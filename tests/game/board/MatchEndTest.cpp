@@ -21,7 +21,7 @@ Position OneStepFromTheEnd(std::vector<std::string> sides) {
 }
 
 void Finish(Match& match, const std::string& color) {
-    ASSERT_EQ(DiceController::turn, color);
+    ASSERT_EQ(match.game().diceController.turn, color);
     match.Throw(1);
     match.Move(color + " 4");
     match.Settle();
@@ -33,9 +33,9 @@ TEST(MatchEnd, InATwoSideMatchTheFirstFinisherEndsIt) {
     match.Load(OneStepFromTheEnd({"red", "yellow"}));
     match.runtime().settings().SetString("gameData1", "{}");
     Finish(match, "red");
-    EXPECT_EQ(GameSetting::rankingList, (std::vector<std::string>{"red", "yellow"}));
-    EXPECT_FALSE(GameController::onGame);
-    EXPECT_EQ(DiceController::turn, "");
+    EXPECT_EQ(match.game().gameSetting.rankingList, (std::vector<std::string>{"red", "yellow"}));
+    EXPECT_FALSE(match.game().gameController.onGame);
+    EXPECT_EQ(match.game().diceController.turn, "");
     EXPECT_FALSE(match.runtime().settings().HasKey("gameData1"));
     engine::Object* place = match.gc->GetDancingPlace("red");
     ASSERT_TRUE(place->activeSelf());
@@ -55,9 +55,9 @@ TEST(MatchEnd, FourSidesGetGoldSilverBronzeAndNoMedal) {
     match.Load(OneStepFromTheEnd({"red", "green", "yellow", "blue"}));
     Finish(match, "red");
     Finish(match, "green");
-    EXPECT_TRUE(GameController::onGame) << "two sides are still playing";
+    EXPECT_TRUE(match.game().gameController.onGame) << "two sides are still playing";
     Finish(match, "yellow");
-    EXPECT_EQ(GameSetting::rankingList,
+    EXPECT_EQ(match.game().gameSetting.rankingList,
               (std::vector<std::string>{"red", "green", "yellow", "blue"}));
     EXPECT_EQ(match.gc->GetDancingPlace("green")->GetChild(0).name(), "Silver medal");
     EXPECT_EQ(match.gc->GetDancingPlace("yellow")->GetChild(0).name(), "Bronze medal");
@@ -69,7 +69,8 @@ TEST(MatchEnd, FourSidesGetGoldSilverBronzeAndNoMedal) {
         engine::Object& row = rows.GetChild(i);
         EXPECT_EQ(row.GetChild(0).GetChild(0).GetComponent<engine::Text>()->text,
                   std::to_string(i + 1));
-        EXPECT_EQ(row.GetChild(2).GetComponent<engine::Text>()->text, GameSetting::rankingList[i]);
+        EXPECT_EQ(row.GetChild(2).GetComponent<engine::Text>()->text,
+                  match.game().gameSetting.rankingList[i]);
         EXPECT_EQ(row.GetChild(row.childCount() - 1).name(), medals[i]);
     }
 }
@@ -81,8 +82,8 @@ TEST(MatchEnd, ThisUsersFinishReplacesTheSnapshotWithoutItsSide) {
     match.Load(position);
     match.runtime().settings().SetString("gameData1", "{}");
     Finish(match, "red");
-    EXPECT_TRUE(GameController::onGame);
-    EXPECT_EQ(DiceController::turn, "green");
+    EXPECT_TRUE(match.game().gameController.onGame);
+    EXPECT_EQ(match.game().diceController.turn, "green");
     // The key was deleted when red finished; the pass of the turn right after wrote it anew.
     const std::string saved = match.runtime().settings().GetString("gameData1");
     EXPECT_EQ(saved.find("\"red\":{"), std::string::npos) << "a finished side is left out";
@@ -100,7 +101,7 @@ TEST(MatchEnd, AResumedMatchGivesTheNextFinisherTheNextMedal) {
     EXPECT_EQ(match.gc->GetDancingPlace("red")->GetChild(0).name(), "Gold medal");
     Finish(match, "green");
     EXPECT_EQ(match.gc->GetDancingPlace("green")->GetChild(0).name(), "Silver medal");
-    EXPECT_FALSE(GameController::onGame) << "only yellow is left";
+    EXPECT_FALSE(match.game().gameController.onGame) << "only yellow is left";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(Moves, AWalkOfThreeTakesThreeStepsAndSettlesOnTheLastCellOnly) {
     EXPECT_EQ(Count(match.Events("sound"), "id", SoundController::MOVE), 3);
     EXPECT_EQ(match.CellOf("yellow 1"), PathCell("red", 16)) << "passing over captures nothing";
     EXPECT_TRUE(match.Events("capture").empty());
-    EXPECT_EQ(DiceController::turn, "yellow");
+    EXPECT_EQ(match.game().diceController.turn, "yellow");
 }
 
 TEST(Moves, CapturesSendEveryOpposingPieceToTheCapturersPrison) {
@@ -61,7 +61,8 @@ TEST(Moves, CapturesSendEveryOpposingPieceToTheCapturersPrison) {
         EXPECT_EQ(match.Events("capture").size(), c.victims.size()) << c.what;
         EXPECT_EQ(match.Stamps("yellow"), std::vector<std::string>(c.victims.size(), "CAPTURED"))
             << c.what;
-        EXPECT_EQ(DiceController::turn, "red") << c.what << ": the capturer throws again";
+        EXPECT_EQ(match.game().diceController.turn, "red")
+            << c.what << ": the capturer throws again";
         EXPECT_EQ(match.Dice("red").extraTurn, c.extraTurnAfter) << c.what;
     }
 }
@@ -124,7 +125,7 @@ TEST(Moves, APrisonerLeavesOnlyWithASixBackToItsYard) {
     EXPECT_EQ(match.CellOf("red 1"), YardOf("red 1"));
     EXPECT_EQ(match.Events("leap").size(), 1u);
     EXPECT_EQ(Count(match.Events("sound"), "id", SoundController::RETURN), 1);
-    EXPECT_EQ(DiceController::turn, "red") << "the six keeps the turn";
+    EXPECT_EQ(match.game().diceController.turn, "red") << "the six keeps the turn";
 }
 
 TEST(Moves, ATapOnAStackWithATrappedPieceOffersTheChoice) {
@@ -139,7 +140,7 @@ TEST(Moves, ATapOnAStackWithATrappedPieceOffersTheChoice) {
     match.runtime().Frame();
     SquareController& cell = *match.Piece("red 1").Cell();
     match.runtime().TapObject(cell.object());
-    engine::Object* selector = StackedPiecesSelector::instance.get();
+    engine::Object* selector = match.game().stackedPiecesSelector.instance.get();
     ASSERT_NE(selector, nullptr) << "the choice is shown instead of a move";
     EXPECT_TRUE(selector->activeInHierarchy());
     EXPECT_EQ(match.Piece("red 1").outcome, 0);
@@ -163,13 +164,13 @@ TEST(Moves, AWalkEndingOnTheFinalCellKeepsTheTurn) {
     match.Settle();
     EXPECT_EQ(match.CellOf("red 1"), PathCell("red", -1));
     EXPECT_EQ(Count(match.Events("sound"), "id", SoundController::ENTRY), 1);
-    EXPECT_EQ(DiceController::turn, "red");
+    EXPECT_EQ(match.game().diceController.turn, "red");
 }
 
 TEST(Moves, UnderThePrisonRuleTheYardOpensOnAFiveOnly) {
     Match match;
     match.Load(Position{}, GameSetting::PRISON_RULE);
-    GameSetting::gameRule = GameSetting::PRISON_RULE;
+    match.game().gameSetting.gameRule = GameSetting::PRISON_RULE;
     match.Dice("red").outcome = 6;
     EXPECT_FALSE(match.Piece("red 1").MeetsPrntRequirement());
     match.Dice("red").outcome = 0;
@@ -177,7 +178,7 @@ TEST(Moves, UnderThePrisonRuleTheYardOpensOnAFiveOnly) {
     match.Move("red 1");
     match.Settle();
     EXPECT_EQ(match.CellOf("red 1"), PathCell("red", 0));
-    GameSetting::gameRule = GameSetting::CLASSIC_RULE;
+    match.game().gameSetting.gameRule = GameSetting::CLASSIC_RULE;
 }
 
 }  // namespace

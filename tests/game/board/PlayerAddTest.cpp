@@ -58,13 +58,14 @@ TEST(PlayerAdd, AddingAndRemovingASideTakesEffectOnTheBoard) {
     match.gc->AddPlayer();
     auto& handler = *match.gc->addPlayerWindow->GetComponent<PlayerAddHandler>();
     Row(handler, "blue")->GetComponent<engine::Button>()->Click();
-    EXPECT_TRUE(GameSetting::IsPlaying("blue"));
-    EXPECT_EQ(GameSetting::SideSetting::modeMap["blue"], GameSetting::SideSetting::LOCAL);
+    EXPECT_TRUE(match.game().gameSetting.IsPlaying("blue"));
+    EXPECT_EQ(match.game().gameSetting.sideSetting.modeMap["blue"],
+              GameSetting::SideSetting::LOCAL);
     EXPECT_TRUE(match.Piece("blue 1").object().activeSelf());
     EXPECT_TRUE(match.Dice("blue").object().activeInHierarchy());
     Row(handler, "green")->GetComponent<engine::Button>()->Click();
-    EXPECT_FALSE(GameSetting::IsPlaying("green"));
-    EXPECT_EQ(DiceController::turn, "yellow") << "the removed side had the turn";
+    EXPECT_FALSE(match.game().gameSetting.IsPlaying("green"));
+    EXPECT_EQ(match.game().diceController.turn, "yellow") << "the removed side had the turn";
     EXPECT_EQ(match.CellOf("green 1"), YardOf("green 1"));
     EXPECT_FALSE(match.Piece("green 1").object().activeSelf());
     EXPECT_FALSE(match.Dice("green").object().activeInHierarchy());

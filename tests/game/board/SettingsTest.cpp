@@ -13,22 +13,22 @@ namespace {
 using quartet::GameSetting;
 
 TEST(GameSetting, CountsOnlyTheColoursThatPlay) {
-    GameSetting::playingMap = {};
-    EXPECT_EQ(GameSetting::GetNumOfPlayers(), 0);
-    GameSetting::playingMap["red"] = true;
-    GameSetting::playingMap["yellow"] = true;
-    GameSetting::playingMap["green"] = false;
-    GameSetting::playingMap["blue"] = false;
-    EXPECT_EQ(GameSetting::GetNumOfPlayers(), 2);
+    GameSetting setting;
+    EXPECT_EQ(setting.GetNumOfPlayers(), 0);
+    setting.playingMap["red"] = true;
+    setting.playingMap["yellow"] = true;
+    setting.playingMap["green"] = false;
+    setting.playingMap["blue"] = false;
+    EXPECT_EQ(setting.GetNumOfPlayers(), 2);
 }
 
 TEST(GameSetting, OnlyFriendsAndRandomAreOnline) {
+    GameSetting setting;
     const bool expected[] = {false, false, true, true};
     for (int mode = 0; mode < 4; ++mode) {
-        GameSetting::mode = mode;
-        EXPECT_EQ(GameSetting::IsOnline(), expected[mode]) << mode;
+        setting.mode = mode;
+        EXPECT_EQ(setting.IsOnline(), expected[mode]) << mode;
     }
-    GameSetting::mode = GameSetting::COMPUTER;
 }
 
 TEST(GameSetting, OpponentsFollowTheRoomSeatTable) {
@@ -64,11 +64,12 @@ TEST(GameSetting, TheStoredRuleSurvivesARestart) {
         ASSERT_TRUE(store.Flush());
     }
     engine::SettingsStore reopened(file);
-    GameSetting::ReadStoredRule(reopened);
-    EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
+    GameSetting setting;
+    setting.ReadStoredRule(reopened);
+    EXPECT_EQ(setting.gameRule, GameSetting::PRISON_RULE);
     reopened.SetString("rule", "prison");
-    GameSetting::ReadStoredRule(reopened);
-    EXPECT_EQ(GameSetting::gameRule, GameSetting::CLASSIC_RULE) << "a non-number reads as classic";
+    setting.ReadStoredRule(reopened);
+    EXPECT_EQ(setting.gameRule, GameSetting::CLASSIC_RULE) << "a non-number reads as classic";
     std::filesystem::remove(file);
 }
 

@@ -108,9 +108,9 @@ TEST(Snapshot, ADamagedSnapshotIsRefusedWholeAndTheMatchStartsNew) {
         ASSERT_FALSE(errors.lines.empty()) << c.what;
         EXPECT_NE(errors.lines.front().find(c.mentions), std::string::npos)
             << c.what << ": " << errors.lines.front();
-        EXPECT_FALSE(GameSetting::currentGameData) << c.what;
+        EXPECT_FALSE(match.game().gameSetting.currentGameData) << c.what;
         EXPECT_EQ(match.CellOf("red 3"), YardOf("red 3")) << c.what << ": nothing was placed";
-        EXPECT_EQ(DiceController::turn, "red") << c.what;
+        EXPECT_EQ(match.game().diceController.turn, "red") << c.what;
         EXPECT_EQ(match.runtime().settings().GetString("gameData1"), data.ToJson())
             << c.what << ": the stored text is kept";
     }
@@ -158,7 +158,7 @@ TEST(Snapshot, SaveAndRestoreAreExactInversesAtEveryPass) {
             ASSERT_TRUE(data) << error;
             Match match;
             match.LoadOnly(*data, s.rule, false);
-            ASSERT_TRUE(GameSetting::currentGameData) << passes[i];
+            ASSERT_TRUE(match.game().gameSetting.currentGameData) << passes[i];
             ASSERT_EQ(match.SaveNow(), passes[i]) << "seed " << s.seed << " pass " << i;
             ++checked;
         }

@@ -50,13 +50,12 @@ TEST(SquareLimits, PrisonRuleValuesApplyOnlyOfflineToTheirColour) {
         LooseCell loose(c.name, c.tag);
         loose.cell->mode2RequiredOutcome = c.req2;
         loose.cell->mode2MaxOutcome = c.max2;
-        GameSetting::mode = c.mode;
-        GameSetting::gameRule = c.rule;
+        GameSetting& setting = GameState::Of(loose.runtime).gameSetting;
+        setting.mode = c.mode;
+        setting.gameRule = c.rule;
         EXPECT_EQ(loose.cell->GetReqrdOutcome(c.piece), c.req) << c.name << " " << c.piece;
         EXPECT_EQ(loose.cell->GetMaxOutcome(c.piece), c.max) << c.name << " " << c.piece;
     }
-    GameSetting::mode = GameSetting::COMPUTER;
-    GameSetting::gameRule = GameSetting::CLASSIC_RULE;
 }
 
 TEST(SquareLimits, ACellWithoutNextCellNeverLetsAPieceMove) {

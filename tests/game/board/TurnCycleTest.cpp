@@ -37,7 +37,7 @@ TEST(TurnCycle, AThrowNoPieceCanUseIsLostWithTheRightStamp) {
         match.Throw(c.value);
         match.Advance(1.5);
         EXPECT_EQ(match.Stamps("red"), std::vector<std::string>{c.stamp}) << c.what;
-        EXPECT_EQ(DiceController::turn, c.turnAfter) << c.what;
+        EXPECT_EQ(match.game().diceController.turn, c.turnAfter) << c.what;
         EXPECT_EQ(match.Dice("red").outcome, 0) << c.what;
         const std::string saved = match.runtime().settings().GetString("gameData1");
         EXPECT_NE(saved.find("\"c\":\"red\",\"o\":0,"), std::string::npos)
@@ -92,7 +92,7 @@ TEST(TurnCycle, AnUnusableThrowGoesToTheSideHoldingEveryCapturedPiece) {
     EXPECT_EQ(match.Events("transfer")[0]["to"], "yellow");
     EXPECT_EQ(match.Stamps("red"), std::vector<std::string>{"TRANSFERRED"});
     EXPECT_EQ(match.CellOf("yellow 1"), PathCell("yellow", 7)) << "yellow played the three";
-    EXPECT_EQ(DiceController::turn, "green") << "play resumes after the thrower";
+    EXPECT_EQ(match.game().diceController.turn, "green") << "play resumes after the thrower";
 }
 
 TEST(TurnCycle, ThrowsAreLostWhenThePrisonersHaveTwoHoldersOrTheHolderFinished) {
@@ -116,7 +116,7 @@ TEST(TurnCycle, ThrowsAreLostWhenThePrisonersHaveTwoHoldersOrTheHolderFinished) 
         match.Advance(1.5);
         EXPECT_TRUE(match.Events("transfer").empty()) << c.what;
         EXPECT_EQ(match.Stamps("red"), std::vector<std::string>{"Try next time!"}) << c.what;
-        EXPECT_EQ(DiceController::turn, "green") << c.what;
+        EXPECT_EQ(match.game().diceController.turn, "green") << c.what;
     }
 }
 
@@ -130,20 +130,21 @@ TEST(TurnCycle, ATransferredThrowThatCannotBeUsedIsNotSentOn) {
     match.Advance(4);
     EXPECT_EQ(match.Events("transfer").size(), 1u);
     EXPECT_EQ(match.Stamps("yellow"), std::vector<std::string>{"Try next time!"});
-    EXPECT_EQ(DiceController::turn, "green");
+    EXPECT_EQ(match.game().diceController.turn, "green");
 }
 
 TEST(TurnCycle, TheNextTurnSkipsSidesThatDoNotPlayOrHaveFinished) {
-    GameSetting::playingMap = {};
-    for (const auto& c : GameSetting::colors) GameSetting::playingMap[c] = true;
-    GameSetting::playingMap["green"] = false;
-    GameSetting::rankingList = {"yellow"};
-    EXPECT_EQ(DiceController::GetNextTurn("red"), "blue");
-    EXPECT_EQ(DiceController::GetNextTurn("blue"), "red");
-    GameSetting::rankingList = {"yellow", "blue"};
-    EXPECT_EQ(DiceController::GetNextTurn("red"), "");
-    EXPECT_EQ(DiceController::GetNextTurn("purple"), "");
-    GameSetting::rankingList = {};
+    Match match;
+    Position position;
+    position.sides = {"red", "yellow", "blue"};
+    position.ranking = {"yellow"};
+    match.Load(position);
+    const DiceController& dice = match.Dice("red");
+    EXPECT_EQ(dice.GetNextTurn("red"), "blue");
+    EXPECT_EQ(dice.GetNextTurn("blue"), "red");
+    match.game().gameSetting.rankingList = {"yellow", "blue"};
+    EXPECT_EQ(dice.GetNextTurn("red"), "");
+    EXPECT_EQ(dice.GetNextTurn("purple"), "");
 }
 
 }  // namespace

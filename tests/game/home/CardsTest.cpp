@@ -122,19 +122,19 @@ TEST_F(CardsTest, TappingACardResumesItsMatchInTheMatchScene) {
     home.rt.Frame();
     EXPECT_EQ(home.rt.sceneName(), "GameScene");
     EXPECT_EQ(home.matchScenesBuilt, 1);
-    ASSERT_TRUE(GameSetting::currentGameData.has_value());
-    EXPECT_EQ(*GameSetting::currentGameData, saved);
-    EXPECT_FALSE(GameSetting::newGame);
-    EXPECT_EQ(GameSetting::mode, GameSetting::COMPUTER);
-    EXPECT_EQ(quartet::DiceController::turn, "blue");
-    EXPECT_EQ(quartet::DiceController::nextTurn, "blue");
-    EXPECT_EQ(GameSetting::rankingList, std::vector<std::string>{"red"});
-    EXPECT_TRUE(GameSetting::playingMap["green"]);
-    EXPECT_TRUE(GameSetting::playingMap["blue"]);
-    EXPECT_FALSE(GameSetting::playingMap["red"]);
-    EXPECT_FALSE(GameSetting::playingMap["yellow"]);
-    EXPECT_EQ(Side::modeMap["green"], Side::LOCAL);
-    EXPECT_EQ(Side::modeMap["blue"], Side::AUTO);
+    ASSERT_TRUE(home.game().gameSetting.currentGameData.has_value());
+    EXPECT_EQ(*home.game().gameSetting.currentGameData, saved);
+    EXPECT_FALSE(home.game().gameSetting.newGame);
+    EXPECT_EQ(home.game().gameSetting.mode, GameSetting::COMPUTER);
+    EXPECT_EQ(home.game().diceController.turn, "blue");
+    EXPECT_EQ(home.game().diceController.nextTurn, "blue");
+    EXPECT_EQ(home.game().gameSetting.rankingList, std::vector<std::string>{"red"});
+    EXPECT_TRUE(home.game().gameSetting.playingMap["green"]);
+    EXPECT_TRUE(home.game().gameSetting.playingMap["blue"]);
+    EXPECT_FALSE(home.game().gameSetting.playingMap["red"]);
+    EXPECT_FALSE(home.game().gameSetting.playingMap["yellow"]);
+    EXPECT_EQ(home.game().gameSetting.sideSetting.modeMap["green"], Side::LOCAL);
+    EXPECT_EQ(home.game().gameSetting.sideSetting.modeMap["blue"], Side::AUTO);
 }
 
 TEST_F(CardsTest, ATappedCardTakesNoSecondTap) {
@@ -154,8 +154,9 @@ TEST_F(CardsTest, ASnapshotWithoutATurnResumesWithYellowToThrow) {
     home.OpenHome();
     home.rt.TapObject(CardFor("Pass-&-Play")->object());
     home.rt.Frame();
-    EXPECT_EQ(quartet::DiceController::turn, "yellow");
-    EXPECT_EQ(Side::modeMap["blue"], Side::AUTO) << "each side keeps its stored driver";
+    EXPECT_EQ(home.game().diceController.turn, "yellow");
+    EXPECT_EQ(home.game().gameSetting.sideSetting.modeMap["blue"], Side::AUTO)
+        << "each side keeps its stored driver";
 }
 
 TEST_F(CardsTest, ADamagedSettingsFileStillOpensTheHomeScreenAndKeepsItsText) {

@@ -17,7 +17,7 @@ struct CoinsTest : ::testing::Test {
 
 TEST_F(CoinsTest, AFreshInstallShowsOneHundredCoins) {
     home.OpenHome();
-    EXPECT_EQ(StoreController::coins, 100);
+    EXPECT_EQ(home.game().storeController.coins, 100);
     EXPECT_EQ(Shown(), "100");
     EXPECT_FALSE(home.rt.settings().HasKey("coins")) << "reading writes nothing";
 }
@@ -39,8 +39,8 @@ TEST_F(CoinsTest, TheStoredBalanceIsReloadedAndANegativeOneIsReset) {
 TEST_F(CoinsTest, SpendingWritesTheNewTotalAtOnce) {
     home.rt.settings().SetInt("coins", 50);
     home.OpenHome();
-    StoreController::AddCoins(-50);
-    EXPECT_EQ(StoreController::coins, 0);
+    StoreController::AddCoins(home.rt, -50);
+    EXPECT_EQ(home.game().storeController.coins, 0);
     EXPECT_EQ(home.rt.settings().GetInt("coins", -1), 0);
     home.rt.Frame();
     EXPECT_EQ(Shown(), "0");
@@ -49,9 +49,9 @@ TEST_F(CoinsTest, SpendingWritesTheNewTotalAtOnce) {
 TEST_F(CoinsTest, ARewardIsStoredAtOnceAndCountsUpByFiveAFrame) {
     home.OpenHome();
     auto& store = *home.Get("Coins").GetComponent<StoreController>();
-    store.StartSequence(StoreController::AddCoinsCountUp(100));
+    store.StartSequence(StoreController::AddCoinsCountUp(home.rt, 100));
     EXPECT_EQ(home.rt.settings().GetInt("coins"), 200);
-    EXPECT_EQ(StoreController::coins, 105);
+    EXPECT_EQ(home.game().storeController.coins, 105);
     home.rt.Frame();
     int frames = 0;
     int shown = std::stoi(Shown());
@@ -63,25 +63,25 @@ TEST_F(CoinsTest, ARewardIsStoredAtOnceAndCountsUpByFiveAFrame) {
     }
     EXPECT_EQ(frames, 19) << "100 coins in steps of 5 over 20 frames";
     home.rt.Advance(0.5);
-    EXPECT_EQ(StoreController::coins, 200);
+    EXPECT_EQ(home.game().storeController.coins, 200);
     EXPECT_EQ(Shown(), "200");
 }
 
 TEST_F(CoinsTest, ACountUpEndsOnTheStoredTotalWhateverTheAmount) {
     home.OpenHome();
     auto& store = *home.Get("Coins").GetComponent<StoreController>();
-    store.StartSequence(StoreController::AddCoinsCountUp(7));
+    store.StartSequence(StoreController::AddCoinsCountUp(home.rt, 7));
     home.rt.Advance(0.5);
     EXPECT_EQ(home.rt.settings().GetInt("coins"), 107);
-    EXPECT_EQ(StoreController::coins, 107) << "the last step adds only what is left";
+    EXPECT_EQ(home.game().storeController.coins, 107) << "the last step adds only what is left";
 }
 
 TEST_F(CoinsTest, ACountUpCutShortByASceneChangeIsRestoredByTheNextHomeScreen) {
     home.OpenHome();
     auto& store = *home.Get("Coins").GetComponent<StoreController>();
-    store.StartSequence(StoreController::AddCoinsCountUp(100));
+    store.StartSequence(StoreController::AddCoinsCountUp(home.rt, 100));
     home.rt.Frame();
     home.OpenHome();
-    EXPECT_EQ(StoreController::coins, 200);
+    EXPECT_EQ(home.game().storeController.coins, 200);
     EXPECT_EQ(Shown(), "200");
 }

@@ -83,6 +83,6 @@ TEST(HomeCarouselTest, EachStopCentresACardAndATapThereResumesThatMatch) {
         ASSERT_NE(home.rt.TapAt(home.Get("Carousel").position()), nullptr) << c.position;
         home.rt.Frame();
         EXPECT_EQ(home.rt.sceneName(), "GameScene") << c.position;
-        EXPECT_EQ(quartet::GameSetting::mode, c.resumedMode) << c.position;
+        EXPECT_EQ(home.game().gameSetting.mode, c.resumedMode) << c.position;
     }
 }

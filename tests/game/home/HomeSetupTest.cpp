@@ -30,12 +30,12 @@ struct HomeSetupTest : ::testing::Test {
     }
     std::map<std::string, bool> Playing() {
         std::map<std::string, bool> m;
-        for (auto& [c, on] : GameSetting::playingMap) m[c] = on;
+        for (auto& [c, on] : home.game().gameSetting.playingMap) m[c] = on;
         return m;
     }
     std::map<std::string, int> Drivers() {
         std::map<std::string, int> m;
-        for (auto& [c, kind] : Side::modeMap) m[c] = kind;
+        for (auto& [c, kind] : home.game().gameSetting.sideSetting.modeMap) m[c] = kind;
         return m;
     }
 };
@@ -101,16 +101,17 @@ TEST_F(HomeSetupTest, ChoicesOnTheHomeScreenFillTheMatchSettingsAndOpenTheMatch)
     };
     for (const SetUpCase& c : cases) {
         SCOPED_TRACE(std::string(c.modeButton) + " " + c.players);
-        hometest::ResetMatchStatics();
-        GameSetting::currentGameData = quartet::GameData{};
+        home.game().gameSetting = {};
+        home.game().diceController = {};
+        home.game().gameSetting.currentGameData = quartet::GameData{};
         home.OpenHome();
         SetUpMatch(c.modeButton, c.players, c.colourToggle);
         EXPECT_EQ(home.rt.sceneName(), "GameScene");
-        EXPECT_TRUE(GameSetting::newGame);
-        EXPECT_FALSE(GameSetting::currentGameData.has_value());
-        EXPECT_EQ(GameSetting::mode, c.mode);
-        EXPECT_EQ(GameSetting::thisUserColor, c.user);
-        EXPECT_EQ(quartet::DiceController::turn, c.user);
+        EXPECT_TRUE(home.game().gameSetting.newGame);
+        EXPECT_FALSE(home.game().gameSetting.currentGameData.has_value());
+        EXPECT_EQ(home.game().gameSetting.mode, c.mode);
+        EXPECT_EQ(home.game().gameSetting.thisUserColor, c.user);
+        EXPECT_EQ(home.game().diceController.turn, c.user);
         EXPECT_EQ(Playing(), c.playing);
         EXPECT_EQ(Drivers(), c.drivers);
     }
@@ -140,7 +141,7 @@ TEST_F(HomeSetupTest, OnOptionsTwiceOpensTheWindowAndThenClosesIt) {
 
 TEST_F(HomeSetupTest, OnlineModesWithoutNetworkShowTheToastAndKeepTheMode) {
     for (const char* button : {"FriendsBtn", "RandomBtn"}) {
-        GameSetting::mode = GameSetting::LOCAL;
+        home.game().gameSetting.mode = GameSetting::LOCAL;
         ASSERT_NE(home.rt.Tap(button), nullptr);
         home.rt.Frame();
         auto& toast = home.Get("Toast");
@@ -148,7 +149,7 @@ TEST_F(HomeSetupTest, OnlineModesWithoutNetworkShowTheToastAndKeepTheMode) {
                   "Please check your Internet connection!");
         EXPECT_EQ(toast.GetComponent<quartet::Toast>()->backgroundColor.a,
                   quartet::Toast::maxAlpha);
-        EXPECT_EQ(GameSetting::mode, GameSetting::LOCAL) << button;
+        EXPECT_EQ(home.game().gameSetting.mode, GameSetting::LOCAL) << button;
         EXPECT_EQ(home.rt.sceneName(), "Home");
         EXPECT_EQ(home.rt.Find("FriendsOptionsWindow"), nullptr);
     }
@@ -175,9 +176,9 @@ TEST_F(HomeSetupTest, NoPlayerCountChosenLetsOnlyTheSetUpColourPlay) {
 }
 
 TEST_F(HomeSetupTest, AnEarlierMatchsFinishingOrderDoesNotShutColoursOutOfTheNextOne) {
-    GameSetting::rankingList = {"red", "yellow"};
+    home.game().gameSetting.rankingList = {"red", "yellow"};
     home.OpenHome();
-    EXPECT_TRUE(GameSetting::rankingList.empty());
+    EXPECT_TRUE(home.game().gameSetting.rankingList.empty());
 }
 
 TEST_F(HomeSetupTest, EscapeClosesTheOpenWindow) {

@@ -1,42 +1,25 @@
 #pragma once
 // A headless runtime with the sign-in and home scenes and a marker match scene, the match
-// statics reset, and the error lines of the log captured.
+// world's own game state, and the error lines of the log captured.
 #include <string>
 #include <vector>
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
-#include "support/ErrorLog.hpp"
-#include "game/board/DiceController.hpp"
-#include "game/board/GameSetting.hpp"
+#include "game/GameState.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/IntroScene.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace hometest {
 
 using ErrorLog = testsupport::ErrorLog;
-
-/// Puts every static of the match settings back to its start-up value.
-inline void ResetMatchStatics() {
-    using quartet::GameSetting;
-    GameSetting::SideSetting::modeMap.clear();
-    GameSetting::playingMap.clear();
-    GameSetting::rankingList.clear();
-    GameSetting::currentGameData.reset();
-    GameSetting::thisUserColor.reset();
-    GameSetting::mode = GameSetting::COMPUTER;
-    GameSetting::gameRule = GameSetting::CLASSIC_RULE;
-    GameSetting::newGame = false;
-    quartet::DiceController::turn = {};
-    quartet::DiceController::nextTurn = {};
-}
 
 struct HomeRuntime {
     engine::Runtime rt;
     int matchScenesBuilt = 0;
 
     HomeRuntime() {
-        ResetMatchStatics();
         rt.RegisterScene("Intro", quartet::BuildIntroScene);
         rt.RegisterScene("Home", quartet::BuildHomeScene);
         rt.RegisterScene("GameScene", [this](engine::Runtime& r) {
@@ -44,7 +27,7 @@ struct HomeRuntime {
             r.CreateObject("GameComponents");
         });
     }
-    ~HomeRuntime() { ResetMatchStatics(); }
+    quartet::GameState& game() { return quartet::GameState::Of(rt); }
 
     /// Opens the home screen and runs its first frame.
     void OpenHome() {

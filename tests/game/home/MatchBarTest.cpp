@@ -25,7 +25,6 @@ struct MatchBarTest : ::testing::Test {
             quartet::AddMatchButtons(r);
         });
     }
-    void TearDown() override { quartet::GameController::onGame = false; }
     void StartMatch(const char* modeButton) {
         home.OpenHome();
         home.TapAndSettle(modeButton);

@@ -66,10 +66,10 @@ TEST_F(SettingsWindowTest, TheRuleTakesEffectInTheMatchSettingsAtOnce) {
     Open();
     home.rt.Tap("PrisonRule");
     home.rt.Frame();
-    EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
+    EXPECT_EQ(home.game().gameSetting.gameRule, GameSetting::PRISON_RULE);
     home.rt.Tap("ClassicRule");
     home.rt.Frame();
-    EXPECT_EQ(GameSetting::gameRule, GameSetting::CLASSIC_RULE);
+    EXPECT_EQ(home.game().gameSetting.gameRule, GameSetting::CLASSIC_RULE);
 }
 
 TEST_F(SettingsWindowTest, TappingTheChosenRuleAgainKeepsItOn) {
@@ -104,14 +104,13 @@ TEST_F(SettingsWindowTest, ChoicesAreKeptInTheSettingsFileAcrossARestart) {
         first.rt.Frame();
     }
     engine::SettingsStore reopened(file);
-    GameSetting::ReadStoredRule(reopened);
-    EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
+    home.game().gameSetting.ReadStoredRule(reopened);
+    EXPECT_EQ(home.game().gameSetting.gameRule, GameSetting::PRISON_RULE);
     EXPECT_EQ(reopened.GetInt("sound"), 1);
     std::filesystem::remove_all(dir);
 }
 
 TEST(SettingsPanelTest, InAScenesOwnPopupItStoresWhileShownAndCloseHidesThePopup) {
-    hometest::ResetMatchStatics();
     engine::Runtime rt;
     engine::Object& popup = rt.CreateObject("Popup");
     popup.SetSize({1080, 1920});
@@ -123,9 +122,8 @@ TEST(SettingsPanelTest, InAScenesOwnPopupItStoresWhileShownAndCloseHidesThePopup
     EXPECT_EQ(rt.settings().GetInt("sound", -1), 0);
     rt.Tap("PrisonRule");
     rt.Frame();
-    EXPECT_EQ(GameSetting::gameRule, GameSetting::PRISON_RULE);
+    EXPECT_EQ(quartet::GameState::Of(rt).gameSetting.gameRule, GameSetting::PRISON_RULE);
     rt.Tap("SettingsCloseBtn");
     EXPECT_FALSE(popup.activeSelf());
     EXPECT_FALSE(window.activeSelf());
-    hometest::ResetMatchStatics();
 }

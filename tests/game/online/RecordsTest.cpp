@@ -114,31 +114,30 @@ TEST(Utils, AddToDictReplacesOrAddsAndReturnsTheSameDictionary) {
 class OnlineControllerWrites : public ::testing::Test {
   protected:
     void SetUp() override {
-        OnlineController::database = std::make_shared<services::InMemoryDocumentDatabase>(
+        online.database = std::make_shared<services::InMemoryDocumentDatabase>(
             std::make_shared<services::InMemoryBackend>(), queue);
     }
-    void TearDown() override { OnlineController::database.reset(); }
     void Drain() {
         while (queue.Drain() > 0) {
         }
     }
     Value Read(const std::string& path) {
         Value out;
-        OnlineController::database->Get(
+        online.database->Get(
             path, [&](services::Result<services::DocumentSnapshot> r) { out = r.value.data; });
         Drain();
         return out;
     }
     engine::MainThreadQueue queue;
+    OnlineController online;
 };
 
 TEST_F(OnlineControllerWrites, WriteDataMergesARecordOrAFieldMap) {
     int calls = 0;
-    OnlineController::WriteData("users/u1",
-                                Value{{"CreatedOn", OnlineController::GetCurrentTimestamp()}},
-                                [&] { ++calls; });
-    OnlineController::WriteData("users/u1/", Value{{"Name", "Ann"}}, [&] { ++calls; });
-    OnlineController::WriteData("allPlayRooms/r/red/chatData", ChatData{"hi"}, [&] { ++calls; });
+    online.WriteData("users/u1", Value{{"CreatedOn", OnlineController::GetCurrentTimestamp()}},
+                     [&] { ++calls; });
+    online.WriteData("users/u1/", Value{{"Name", "Ann"}}, [&] { ++calls; });
+    online.WriteData("allPlayRooms/r/red/chatData", ChatData{"hi"}, [&] { ++calls; });
     Drain();
     EXPECT_EQ(calls, 3);
     Value user = Read("users/u1");
@@ -149,22 +148,22 @@ TEST_F(OnlineControllerWrites, WriteDataMergesARecordOrAFieldMap) {
 
 TEST_F(OnlineControllerWrites, UpdateDataOnAMissingDocumentStillCallsBackOnce) {
     int calls = 0;
-    OnlineController::UpdateData("allPlayRooms/none", Value{{"State", 1}}, [&] { ++calls; });
+    online.UpdateData("allPlayRooms/none", Value{{"State", 1}}, [&] { ++calls; });
     Drain();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(Read("allPlayRooms/none").empty());
-    OnlineController::WriteData("allPlayRooms/r", Value{{"State", 0}, {"UserCount", 1}}, nullptr);
-    OnlineController::UpdateData("allPlayRooms/r", Value{{"State", 1}}, [&] { ++calls; });
+    online.WriteData("allPlayRooms/r", Value{{"State", 0}, {"UserCount", 1}}, nullptr);
+    online.UpdateData("allPlayRooms/r", Value{{"State", 1}}, [&] { ++calls; });
     Drain();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(Read("allPlayRooms/r"), (Value{{"State", 1}, {"UserCount", 1}}));
 }
 
 TEST_F(OnlineControllerWrites, WithoutADatabaseTheCallbackStillRuns) {
-    OnlineController::database.reset();
+    online.database.reset();
     int calls = 0;
-    OnlineController::WriteData("users/u1", Value{{"a", 1}}, [&] { ++calls; });
-    OnlineController::UpdateData("users/u1", Value{{"a", 1}}, [&] { ++calls; });
+    online.WriteData("users/u1", Value{{"a", 1}}, [&] { ++calls; });
+    online.UpdateData("users/u1", Value{{"a", 1}}, [&] { ++calls; });
     EXPECT_EQ(calls, 2);
 }
 

@@ -1,11 +1,11 @@
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
 
-namespace engine {
+namespace base {
 namespace {
 
 struct Sink {
@@ -102,4 +102,4 @@ void Logger::SetHook(Hook hook, void* context) {
     sink.hookContext = context;
 }
 
-}  // namespace engine
+}  // namespace base

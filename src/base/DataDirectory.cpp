@@ -1,4 +1,4 @@
-#include "engine/DataDirectory.hpp"
+#include "base/DataDirectory.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-namespace engine {
+namespace base {
 
 std::filesystem::path DataDirectory() {
     auto env = [](const char* name) -> const char* {
@@ -49,4 +49,4 @@ DataDirectoryLock::~DataDirectoryLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace engine
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/DataDirectory.hpp"
+#include "base/DataDirectory.hpp"
 #include "engine/Log.hpp"
 
 namespace fs = std::filesystem;
@@ -28,17 +28,17 @@ struct DataDirectoryTest : ::testing::Test {
 
 TEST_F(DataDirectoryTest, ASecondCopyCannotTakeTheDirectoryUntilTheFirstLetsGo) {
     std::string error;
-    auto first = engine::DataDirectoryLock::Acquire(dir, error);
+    auto first = base::DataDirectoryLock::Acquire(dir, error);
     ASSERT_TRUE(first.has_value()) << error;
-    EXPECT_FALSE(engine::DataDirectoryLock::Acquire(dir, error).has_value());
+    EXPECT_FALSE(base::DataDirectoryLock::Acquire(dir, error).has_value());
     EXPECT_NE(error.find("another copy"), std::string::npos) << error;
     first.reset();
-    EXPECT_TRUE(engine::DataDirectoryLock::Acquire(dir, error).has_value()) << error;
+    EXPECT_TRUE(base::DataDirectoryLock::Acquire(dir, error).has_value()) << error;
 }
 
 TEST_F(DataDirectoryTest, AnUnusableDirectorySaysWhy) {
     std::string error;
-    EXPECT_FALSE(engine::DataDirectoryLock::Acquire(dir / "missing", error).has_value());
+    EXPECT_FALSE(base::DataDirectoryLock::Acquire(dir / "missing", error).has_value());
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace base {
 
 /// The user's data directory: $QUARTET_HOME, else $XDG_DATA_HOME/quartet, else
 /// ~/.local/share/quartet. Not created here.
@@ -27,4 +27,4 @@ class DataDirectoryLock {
     int fd_;
 };
 
-}  // namespace engine
+}  // namespace base

@@ -4,6 +4,10 @@
 
 #include "engine/Component.hpp"
 
+namespace engine {
+class Runtime;
+}
+
 namespace quartet {
 
 class SceneController : public engine::Behaviour<SceneController> {
@@ -12,12 +16,13 @@ class SceneController : public engine::Behaviour<SceneController> {
     static constexpr const char* HOME = "Home";
     static constexpr const char* GAME_SCENE = "GameScene";
 
-    /// Loads the named scene at the end of this frame, replacing the current one.
-    static void MoveSceneScript(const std::string& sceneName);
+    /// Loads the named scene of `runtime`'s world at the end of this frame, replacing the
+    /// current one.
+    static void MoveSceneScript(engine::Runtime& runtime, const std::string& sceneName);
     /// Loads "Home".
-    static void ForceGoHome();
+    static void ForceGoHome(engine::Runtime& runtime);
     /// The same as MoveSceneScript, for buttons.
-    void MoveScene(const std::string& sceneName) { MoveSceneScript(sceneName); }
+    void MoveScene(const std::string& sceneName) { MoveSceneScript(runtime(), sceneName); }
 };
 
 }  // namespace quartet

@@ -1,0 +1,35 @@
+#pragma once
+// The process's two-level log (shared by the game and the server): "log" for
+// diagnostics, "error" for failures. Both go to
+// stderr (down to a level) and, once a file is opened, to a log file that rolls over at a
+// size limit and keeps a few older files.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace base {
+
+/// Writes a diagnostic line.
+void Log(std::string_view message);
+/// Writes an error line.
+void LogError(std::string_view message);
+
+enum class LogLevel { Log, Error, Off };
+
+/// Process-wide log sink settings.
+class Logger {
+  public:
+    /// Also appends every line to `path`. Past `maxBytes` the file rolls over: it becomes
+    /// `path.1`, the older ones move up to `path.<olderFiles>`, and the oldest is dropped.
+    static void OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes = 1u << 20,
+                         int olderFiles = 3);
+    /// Stops writing the file.
+    static void CloseFile();
+    /// Lines below `level` are dropped from stderr (the file keeps everything).
+    static void SetStderrLevel(LogLevel level);
+    /// Receives every line (level, text); tests use it to assert on log lines.
+    using Hook = void (*)(LogLevel, std::string_view, void* context);
+    static void SetHook(Hook hook, void* context);
+};
+
+}  // namespace base

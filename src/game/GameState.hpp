@@ -1,0 +1,86 @@
+#pragma once
+// Everything the game keeps for one world beside its scene tree: the match settings, the
+// turn, the match flags, the coins, the online lists and caches, and the services the world
+// was handed at start-up. Nothing of it is reachable from another world.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Object.hpp"
+#include "engine/Ref.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/online/OnlineController.hpp"
+#include "services/AuthService.hpp"
+#include "services/DocumentDatabase.hpp"
+#include "services/PushMessaging.hpp"
+#include "services/ServiceConnection.hpp"
+#include "services/SocialKit.hpp"
+
+namespace quartet {
+
+/// The hosted services of a world; each is none when the world runs without it.
+struct WorldServices {
+    std::shared_ptr<services::ServiceConnection> connection;
+    std::shared_ptr<services::DocumentDatabase> database;
+    std::shared_ptr<services::AuthService> auth;
+    std::shared_ptr<services::PushMessaging> push;
+    std::shared_ptr<services::SocialKit> social;
+};
+
+class GameState : public engine::WorldState {
+  public:
+    /// The settings of the current match; the rule is read from the world's settings store.
+    explicit GameState(engine::Runtime& runtime);
+
+    /// The state of one world.
+    static GameState& Of(engine::Runtime& runtime) { return runtime.State<GameState>(); }
+
+    /// GameSetting: mode, rule, sides, ranking and the records a match resumes from.
+    GameSetting gameSetting;
+    /// DiceController's turn state.
+    struct DiceTurn {
+        /// Colour of the side on turn; "" when none.
+        std::string turn = "red";
+        /// Colour that gets the turn at the next pass without an extra turn; "" when none.
+        std::string nextTurn;
+    } diceController;
+    /// GameController's flags.
+    struct MatchFlags {
+        /// True while a move, grow or shrink sequence runs; blocks throws.
+        bool animating = false;
+        /// True from the start of a match until it ends.
+        bool onGame = false;
+        /// Match starts in this run.
+        int showInterstialCount = 0;
+    } gameController;
+    /// PieceController's count of walks that ended on a final cell in this run.
+    struct PieceCounts {
+        int interstitialShowCount = 0;
+    } pieceController;
+    /// StoreController's balance in memory; every scene reads it here.
+    struct Coins {
+        int coins = 0;
+    } storeController;
+    /// The StackedPiecesSelector currently shown, if any.
+    struct Selector {
+        engine::Ref<engine::Object> instance;
+    } stackedPiecesSelector;
+    /// Authentication's signed-in user and social id; they persist across scenes.
+    struct SignedIn {
+        std::optional<services::AuthUser> user;
+        std::optional<std::string> FacebookId;
+    } authentication;
+    /// OnlineController's database, listeners, rooms, challenges and photo cache.
+    game::online::OnlineController onlineController;
+    /// The hosted services handed to this world.
+    WorldServices services;
+
+    /// Clears the match state for the next match (the match controller's ResetData): the
+    /// ranking, the animation flag, the sides, the snapshot, the turn and the room.
+    void ResetData();
+    /// Hands the world its services; the online operations use its database from now on.
+    void UseServices(WorldServices given);
+};
+
+}  // namespace quartet

@@ -1,0 +1,58 @@
+#include "game/board/SideDriver.hpp"
+
+#include "game/board/DiceController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/ProfileController.hpp"
+#include "game/board/SquareController.hpp"
+
+namespace quartet {
+namespace {
+
+// A person taps the die; a move that cannot matter is pressed for them on its cell.
+class Person : public SideDriver {
+  public:
+    bool TakesTaps() const override { return true; }
+    void ChoosePiece(DiceController& dice) const override {
+        if (PieceController* piece = dice.GetAutoPiece())
+            if (SquareController* cell = piece->Cell()) cell->OnClick();
+    }
+};
+
+// The computer throws one second after the die may be thrown and picks by its rules.
+class Computer : public SideDriver {
+  public:
+    bool ComputerChooses() const override { return true; }
+    void OnCreated(DiceController& dice) const override {
+        if (dice.profileController) dice.profileController->SetComputer();
+    }
+    void OnMayThrow(DiceController& dice) const override {
+        // A transferred throw is played at once by the transfer itself.
+        if (!dice.receivedLabour) dice.Invoke("OnClick", 1.0, [&dice] { dice.OnClick(); });
+    }
+    void ChoosePiece(DiceController& dice) const override {
+        if (PieceController* piece = dice.GetAutoPiece()) piece->OnPieceClick();
+    }
+};
+
+// A remote device's throws and moves arrive through the online match; nothing is done for
+// it here.
+class Remote : public SideDriver {};
+
+}  // namespace
+
+const SideDriver& SideDriver::Of(int kind) {
+    static const Person person;
+    static const Computer computer;
+    static const Remote remote;
+    switch (kind) {
+        case GameSetting::SideSetting::AUTO:
+            return computer;
+        case GameSetting::SideSetting::ONLINE:
+            return remote;
+        default:
+            return person;
+    }
+}
+
+}  // namespace quartet

@@ -1,0 +1,96 @@
+#include "game/online/RoomEnd.hpp"
+
+#include <algorithm>
+
+#include "game/GameState.hpp"
+
+namespace game::online {
+namespace {
+
+const char* const kColours[] = {"red", "green", "yellow", "blue"};
+
+// Removes the first room of the user's list with this id.
+void ForgetRoom(quartet::GameState& game, const std::string& roomId) {
+    auto& rooms = game.onlineController.myPlayRooms;
+    auto it = std::find_if(rooms.begin(), rooms.end(),
+                           [&](const RoomData& room) { return room.roomId == roomId; });
+    if (it != rooms.end()) rooms.erase(it);
+}
+
+}  // namespace
+
+void UpdateRoomGameData(quartet::GameState& game, const std::string& text) {
+    const RoomData& room = game.gameSetting.currentRoomData;
+    if (!room.roomId) return;
+    game.onlineController.UpdateData("allPlayRooms/" + *room.roomId,
+                                     {{"GameData", text},
+                                      {"Timestamp", OnlineController::GetCurrentTimestamp()},
+                                      {"State", room.State}},
+                                     nullptr);
+}
+
+void SaveMyRoomData(quartet::GameState& game, const std::string& roomId,
+                    const std::optional<std::string>&, const std::vector<PlayerInfo>& LeaderBoard,
+                    std::function<void()> CallBack) {
+    const auto& user = game.authentication.user;
+    if (!user) {
+        if (CallBack) CallBack();
+        return;
+    }
+    protocol::Value board = protocol::Value::array();
+    for (const PlayerInfo& info : LeaderBoard) board.push_back(info.ToDocument());
+    game.onlineController.UpdateData(
+        "users/" + user->uid + "/myRooms/" + roomId,
+        {{"Timestamp", OnlineController::GetCurrentTimestamp()}, {"LeaderBoard", board}},
+        std::move(CallBack));
+}
+
+void DeleteRoomData(quartet::GameState& game, const std::string& roomId) {
+    auto& database = game.onlineController.database;
+    if (!database) return;
+    const std::string room = "allPlayRooms/" + roomId;
+    for (const char* colour : kColours) {
+        database->Delete(room + "/" + colour + "/info", nullptr);
+        database->Delete(room + "/" + colour + "/playData", nullptr);
+    }
+    database->Delete(room, nullptr);
+}
+
+std::vector<PlayerInfo> LeaderBoardOf(const quartet::GameState& game,
+                                      const std::vector<std::string>& ranking) {
+    std::vector<PlayerInfo> board;
+    const auto& infos = game.gameSetting.currentRoomData.playerInfos;
+    if (!infos) return board;
+    for (const auto& colour : ranking)
+        if (auto it = infos->find(colour); it != infos->end()) board.push_back(it->second);
+    return board;
+}
+
+void FinishOnlineMatch(quartet::GameState& game) {
+    auto& setting = game.gameSetting;
+    RoomData& room = setting.currentRoomData;
+    if (!room.roomId) return;
+    const auto& live = setting.currentGameData;
+    const bool deleteRoom =
+        live && !live->rL.empty() && live->rL.front() != setting.thisUserColor.value_or("");
+    room.LeaderBoard = LeaderBoardOf(game, setting.rankingList);
+    const std::string roomId = *room.roomId;
+    SaveMyRoomData(game, roomId, std::nullopt, *room.LeaderBoard, [&game, roomId, deleteRoom] {
+        ForgetRoom(game, roomId);
+        if (deleteRoom) DeleteRoomData(game, roomId);
+    });
+}
+
+void CloseFinishedRoom(quartet::GameState& game) {
+    auto& setting = game.gameSetting;
+    RoomData& room = setting.currentRoomData;
+    if (!room.roomId || !setting.currentGameData) return;
+    room.LeaderBoard = LeaderBoardOf(game, setting.currentGameData->rL);
+    const std::string roomId = *room.roomId;
+    SaveMyRoomData(game, roomId, std::nullopt, *room.LeaderBoard, [&game, roomId] {
+        ForgetRoom(game, roomId);
+        DeleteRoomData(game, roomId);
+    });
+}
+
+}  // namespace game::online
