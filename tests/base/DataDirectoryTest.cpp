@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/DataDirectory.hpp"
-#include "engine/Log.hpp"
+#include "base/Log.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +21,7 @@ struct DataDirectoryTest : ::testing::Test {
         fs::create_directories(dir);
     }
     void TearDown() override {
-        engine::Logger::CloseFile();
+        base::Logger::CloseFile();
         fs::remove_all(dir);
     }
 };
@@ -45,12 +45,12 @@ TEST_F(DataDirectoryTest, AnUnusableDirectorySaysWhy) {
 TEST_F(DataDirectoryTest, TheLogFileRollsOverIntoAFewBoundedFiles) {
     const fs::path log = dir / "quartet.log";
     constexpr std::uintmax_t kMax = 2000;
-    engine::Logger::SetStderrLevel(engine::LogLevel::Off);
-    engine::Logger::OpenFile(log, kMax, 2);
+    base::Logger::SetStderrLevel(base::LogLevel::Off);
+    base::Logger::OpenFile(log, kMax, 2);
     const std::string line(99, 'x');
-    for (int i = 0; i < 200; ++i) engine::Log(line);  // ten files' worth
-    engine::Logger::CloseFile();
-    engine::Logger::SetStderrLevel(engine::LogLevel::Log);
+    for (int i = 0; i < 200; ++i) base::Log(line);  // ten files' worth
+    base::Logger::CloseFile();
+    base::Logger::SetStderrLevel(base::LogLevel::Log);
     for (const fs::path& file : {log, fs::path(log.string() + ".1"), fs::path(log.string() + ".2")})
         ASSERT_TRUE(fs::exists(file)) << file;
     EXPECT_FALSE(fs::exists(log.string() + ".3")) << "older files beyond the limit are dropped";

@@ -9,7 +9,7 @@
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/home/SceneController.hpp"
+#include "game/SceneController.hpp"
 
 namespace quartet {
 
@@ -71,7 +71,7 @@ void MatchBar::ThrowDieOnTurn() {
     // A key acts only where a tap on the die could: no window over the board.
     const engine::Object* popup = gameController->popupWindow.get();
     if ((popup && popup->activeInHierarchy()) || OpenWindow()) return;
-    DiceController* dice = gameController->GetDice(DiceController::turn);
+    DiceController* dice = gameController->GetDice(game().diceController.turn);
     if (!dice || !dice->object().activeInHierarchy()) return;
     auto* button = dice->object().GetComponent<engine::Button>();
     if (button && button->interactable) button->Click();
@@ -79,27 +79,27 @@ void MatchBar::ThrowDieOnTurn() {
 
 void MatchBar::OnPlayAgain() {
     // Every side of the ended match is in its ranking; the drivers stay as they were.
-    const std::vector<std::string> sides = std::move(GameSetting::rankingList);
-    GameSetting::rankingList.clear();
+    const std::vector<std::string> sides = std::move(gameSetting().rankingList);
+    gameSetting().rankingList.clear();
     for (const std::string& colour : GameSetting::colors)
-        GameSetting::playingMap[colour] =
+        gameSetting().playingMap[colour] =
             std::find(sides.begin(), sides.end(), colour) != sides.end();
-    GameSetting::currentGameData.reset();
-    GameSetting::newGame = true;
-    GameController::animating = false;
+    gameSetting().currentGameData.reset();
+    gameSetting().newGame = true;
+    game().gameController.animating = false;
     // The first throw goes where the home screen would put it.
-    std::string first = GameSetting::mode == GameSetting::COMPUTER
-                            ? GameSetting::thisUserColor.value_or("yellow")
+    std::string first = gameSetting().mode == GameSetting::COMPUTER
+                            ? gameSetting().thisUserColor.value_or("yellow")
                             : "yellow";
-    if (!GameSetting::IsPlaying(first))
+    if (!gameSetting().IsPlaying(first))
         for (const std::string& colour : GameSetting::colors)
-            if (GameSetting::IsPlaying(colour)) {
+            if (gameSetting().IsPlaying(colour)) {
                 first = colour;
                 break;
             }
-    DiceController::turn = first;
-    DiceController::nextTurn = "";
-    SceneController::MoveSceneScript(SceneController::GAME_SCENE);
+    game().diceController.turn = first;
+    game().diceController.nextTurn = "";
+    SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
 }
 
 }  // namespace quartet

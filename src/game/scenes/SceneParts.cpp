@@ -8,6 +8,7 @@
 #include "engine/Graphics.hpp"
 #include "engine/Media.hpp"
 #include "engine/Widgets.hpp"
+#include "game/GameState.hpp"
 #include "game/board/CounterRotator.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
@@ -62,9 +63,9 @@ Object& Medal(Object& parent, const std::string& name, const std::string& sprite
 
 // What a side's panel calls it: the person on this device and the computer against it, or
 // each player's colour when they pass the device round.
-std::string SideName(const std::string& color) {
-    if (GameSetting::mode == GameSetting::COMPUTER)
-        return GameSetting::thisUserColor == color ? "You" : "Computer";
+std::string SideName(const GameSetting& setting, const std::string& color) {
+    if (setting.mode == GameSetting::COMPUTER)
+        return setting.thisUserColor == color ? "You" : "Computer";
     std::string name = color;
     if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
     return name;
@@ -236,7 +237,7 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     profile.SetTag(color);
     Picture(ui::AddNode(profile, "Picture", {0, 20}, {170, 170}), "avatar-person", {}, false);
     Object& shadow = ui::AddNode(profile, "Shadow", {0, -100}, {220, 50});
-    Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}), SideName(color), 34);
+    Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}), SideName(GameState::Of(parent.runtime()).gameSetting, color), 34);
     Picture(ui::AddNode(profile, "Frame", {0, 20}, {190, 190}), "picture-ring", {}, false);
     profile.AddComponent<ProfileController>();
     Object& place = ui::AddNode(parent, "DancingPlace " + color, {x, y}, {300, 200});

@@ -42,7 +42,7 @@ struct MarksRenderTest : ::testing::Test {
         home.rt.Advance(0.5);
         ASSERT_EQ(home.rt.sceneName(), "GameScene");
     }
-    void TearDown() override { quartet::GameController::onGame = false; }
+    void TearDown() override { home.game().gameController.onGame = false; }
 
     // A cell of `colour`'s home column (no piece stands there at the start).
     engine::Object& HomeCell(const std::string& colour) {

@@ -83,7 +83,7 @@ TEST_F(MatchBarTest, TheSettingsWindowOpensOverTheBoardAndEscapeClosesItThenGoes
 TEST_F(MatchBarTest, SpaceOrEnterThrowsTheDieOfTheSideOnTurnUnlessAWindowIsOpen) {
     for (engine::Key key : {engine::Key::Space, engine::Key::Enter}) {
         StartMatch("LocalBtn");
-        quartet::DiceController* dice = Controller().GetDice(quartet::DiceController::turn);
+        quartet::DiceController* dice = Controller().GetDice(home.game().diceController.turn);
         ASSERT_NE(dice, nullptr);
         home.TapAndSettle("MatchSettingsBtn");
         Press(key);
@@ -98,29 +98,29 @@ TEST_F(MatchBarTest, KeysNeverThrowForTheComputer) {
     StartMatch("ComputerBtn");
     quartet::DiceController* computer = Controller().GetDice("red");
     ASSERT_NE(computer, nullptr);
-    quartet::DiceController::turn = "red";
+    home.game().diceController.turn = "red";
     Press(engine::Key::Space);
     EXPECT_EQ(computer->GetOutcome(), 0);
 }
 
 TEST_F(MatchBarTest, TheRankingOffersANewMatchWithTheSameSidesAndMode) {
     StartMatch("LocalBtn");  // pass-and-play: yellow and red
-    GameSetting::rankingList = {"red", "yellow"};
-    quartet::GameController::onGame = false;
-    quartet::DiceController::turn = "";
+    home.game().gameSetting.rankingList = {"red", "yellow"};
+    home.game().gameController.onGame = false;
+    home.game().diceController.turn = "";
     for (engine::Object* root : home.rt.Roots())
         if (root->name() == "RankingPopup") root->SetActive(true);
     ASSERT_NE(home.rt.Tap("PlayAgain"), nullptr);
     home.rt.Advance(0.5);
     EXPECT_EQ(home.rt.sceneName(), "GameScene");
-    EXPECT_TRUE(GameSetting::rankingList.empty());
-    EXPECT_EQ(GameSetting::mode, GameSetting::LOCAL);
-    EXPECT_TRUE(GameSetting::IsPlaying("red") && GameSetting::IsPlaying("yellow"));
-    EXPECT_FALSE(GameSetting::IsPlaying("green") || GameSetting::IsPlaying("blue"));
-    EXPECT_EQ(quartet::DiceController::turn, "yellow");
-    EXPECT_TRUE(quartet::GameController::onGame);
-    EXPECT_FALSE(GameSetting::currentGameData.has_value() &&
-                 !GameSetting::currentGameData->rL.empty());
+    EXPECT_TRUE(home.game().gameSetting.rankingList.empty());
+    EXPECT_EQ(home.game().gameSetting.mode, GameSetting::LOCAL);
+    EXPECT_TRUE(home.game().gameSetting.IsPlaying("red") && home.game().gameSetting.IsPlaying("yellow"));
+    EXPECT_FALSE(home.game().gameSetting.IsPlaying("green") || home.game().gameSetting.IsPlaying("blue"));
+    EXPECT_EQ(home.game().diceController.turn, "yellow");
+    EXPECT_TRUE(home.game().gameController.onGame);
+    EXPECT_FALSE(home.game().gameSetting.currentGameData.has_value() &&
+                 !home.game().gameSetting.currentGameData->rL.empty());
 }
 
 TEST_F(MatchBarTest, SidePanelsNameTheirPlayers) {
