@@ -1,5 +1,6 @@
 #pragma once
 // Error codes of the wire protocol; docs/protocol.md lists when each is sent.
+#include <cstdint>
 #include <string>
 
 namespace protocol {
@@ -8,6 +9,8 @@ namespace protocol {
 struct Error {
     std::string code;
     std::string message;
+    /// With `rate_limited`: how long to wait before trying again; 0 otherwise.
+    std::int64_t retryAfterMs = 0;
     friend bool operator==(const Error&, const Error&) = default;
 };
 
@@ -27,6 +30,7 @@ inline constexpr const char* kInvalidCredentials = "invalid_credentials";
 inline constexpr const char* kAlreadyExists = "already_exists";
 inline constexpr const char* kPermissionDenied = "permission_denied";
 inline constexpr const char* kLimitExceeded = "limit_exceeded";
+inline constexpr const char* kRateLimited = "rate_limited";
 inline constexpr const char* kVersionMismatch = "version_mismatch";
 inline constexpr const char* kUnavailable = "unavailable";
 inline constexpr const char* kInternal = "internal";

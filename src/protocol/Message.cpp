@@ -35,15 +35,19 @@ Value MakeResponse(std::int64_t id, Value fields) {
 }
 
 Value MakeErrorResponse(std::int64_t id, const Error& error) {
-    return Value{
-        {"id", id}, {"ok", false}, {"error", {{"code", error.code}, {"message", error.message}}}};
+    Value body{{"code", error.code}, {"message", error.message}};
+    if (error.retryAfterMs > 0) body["retryAfterMs"] = error.retryAfterMs;
+    return Value{{"id", id}, {"ok", false}, {"error", std::move(body)}};
 }
 
 std::optional<Error> ResponseError(const Value& response) {
     if (response.value("ok", false)) return std::nullopt;
     const Value& error = response.contains("error") ? response["error"] : Value::object();
+    auto retry = error.find("retryAfterMs");
     return Error{error.value("code", std::string(codes::kInternal)),
-                 error.value("message", std::string())};
+                 error.value("message", std::string()),
+                 retry != error.end() && retry->is_number_integer() ? retry->get<std::int64_t>()
+                                                                    : 0};
 }
 
 std::optional<std::string> RequireString(const Value& body, const char* key, Error& error) {

@@ -43,7 +43,8 @@ std::string DocumentService::PushToken(const std::string& uid, const std::string
     return nonce + signer_.KeyedDigest("push:" + uid + ":" + nonce).substr(0, kPushNonceHex);
 }
 
-void DocumentService::SocialRequest(const std::string& op, const Value& args, const Reply& reply) {
+void DocumentService::SocialRequest(const std::string& op, const Value& args,
+                                    const std::string& address, const Reply& reply) {
     auto text = [&](const char* key) -> std::optional<std::string> {
         auto it = args.find(key);
         if (it == args.end() || !it->is_string()) return std::nullopt;
@@ -55,8 +56,23 @@ void DocumentService::SocialRequest(const std::string& op, const Value& args, co
     };
     if (!handle) return missing("handle");
     if (!password) return missing("password");
-    if (op == "social.login") return accounts_.LogIn(*handle, *password, reply);
-    if (op == "social.signUp") {
+    bool signUp = op == "social.signUp";
+    if (auto limited = Limit(signUp ? RateLimit::SignUp : RateLimit::LogIn, address))
+        return reply(*limited);
+    // Guessing one account's password is limited wherever the guesses come from.
+    std::string account = "account:" + *handle;
+    if (!signUp) {
+        if (auto wait = limiter_.Wait(RateLimit::FailedLogIn, account))
+            return reply(RateLimited(RateLimit::FailedLogIn, *wait));
+    }
+    Reply counted = [this, reply, account](std::variant<Value, Error> result) {
+        auto* failed = std::get_if<Error>(&result);
+        if (failed && failed->code == codes::kInvalidCredentials)
+            limiter_.Take(RateLimit::FailedLogIn, account);
+        reply(std::move(result));
+    };
+    if (op == "social.login") return accounts_.LogIn(*handle, *password, counted);
+    if (signUp) {
         auto name = text("name");
         if (!name) return missing("name");
         return accounts_.SignUp(*handle, *name, *password, reply);
@@ -64,9 +80,9 @@ void DocumentService::SocialRequest(const std::string& op, const Value& args, co
     if (op == "social.changePassword") {
         auto next = text("newPassword");
         if (!next) return missing("newPassword");
-        return accounts_.ChangePassword(*handle, *password, *next, reply);
+        return accounts_.ChangePassword(*handle, *password, *next, counted);
     }
-    reply(Error{codes::kUnknownOp, "unknown op \"" + op.substr(0, 64) + "\""});
+    reply(UnknownOp(op));
 }
 
 void DocumentService::SignIn(const std::shared_ptr<Client>& client, ClientIdentity identity) {
@@ -95,10 +111,14 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         if (identity.facebookId) claims["fb"] = *identity.facebookId;
         answer(identity, signer_.Issue("session", claims, config_.sessionTtlSeconds));
     };
-    if (op == "auth.anonymous")
+    const std::string& address = client->Address();
+    if (op == "auth.anonymous") {
+        if (auto limited = Limit(RateLimit::SignUp, address)) return reply(*limited);
         return issue(ClientIdentity{Prefixed('a', RandomHex(13)), "", std::nullopt}, "");
+    }
     if (op == "auth.social" || op == "auth.resume") {
         bool social = op == "auth.social";
+        if (auto limited = Limit(RateLimit::LogIn, address)) return reply(*limited);
         auto token = protocol::RequireString(request.body, social ? "accessToken" : "token", error);
         if (!token) return reply(error);
         auto verified = signer_.Verify(*token, social ? "social" : "session");
@@ -127,9 +147,13 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
             reply(Value::object());
         });
     }
-    if (op.rfind("social.", 0) == 0) return SocialRequest(op, request.body, reply);
-    if (op == "push.register") return HandlePushRegister(client, request, reply);
-    reply(Error{codes::kUnknownOp, "unknown op \"" + op.substr(0, 64) + "\""});
+    if (op.rfind("social.", 0) == 0) return SocialRequest(op, request.body, address, reply);
+    if (op == "push.register") {
+        if (auto limited = Limit(RateLimit::PushRegistration, UserKey(*client)))
+            return reply(*limited);
+        return HandlePushRegister(client, request, reply);
+    }
+    reply(UnknownOp(op));
 }
 
 void DocumentService::HandlePushRegister(const std::shared_ptr<Client>& client,

@@ -17,7 +17,11 @@ struct ClientIdentity {
 /// A connection; sessions implement Send, tests collect the messages.
 class Client {
   public:
+    /// `address`: the peer's address; empty for callers inside the process.
+    explicit Client(std::string address = {}) : address_(std::move(address)) {}
     virtual ~Client() = default;
+    /// The peer's address, empty when there is none.
+    const std::string& Address() const { return address_; }
     /// Queues one text message; thread-safe and in call order.
     virtual void Send(std::string message) = 0;
 
@@ -33,6 +37,7 @@ class Client {
     }
 
   private:
+    const std::string address_;
     mutable std::mutex mutex_;
     ClientIdentity identity_;
 };

@@ -4,6 +4,7 @@
 
 #include "base/Log.hpp"
 #include "protocol/Limits.hpp"
+#include "protocol/Push.hpp"
 
 namespace server {
 
@@ -22,6 +23,7 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       signer_(signer),
       config_(std::move(config)),
       rules_([&store](const Path& p) { return store.Get(p); }, config_.versionPath),
+      limiter_(config_.rates),
       hub_(store, rules_, metrics_),
       push_(store),
       accounts_(
@@ -88,6 +90,31 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
     }
 }
 
+std::optional<Error> DocumentService::Limit(RateLimit limit, const std::string& key) {
+    if (key.empty()) return std::nullopt;
+    auto wait = limiter_.Take(limit, key);
+    if (!wait) return std::nullopt;
+    return RateLimited(limit, *wait);
+}
+
+Error DocumentService::RateLimited(RateLimit limit, std::chrono::milliseconds wait) {
+    std::string name = RateLimitName(limit);
+    metrics_.LimitHit(name, "rate limit on " + name);
+    return Error{codes::kRateLimited, "too many requests of this kind; try again later",
+                 std::max<std::int64_t>(1, wait.count())};
+}
+
+std::string DocumentService::UserKey(const Client& client) {
+    auto uid = client.Identity().uid;
+    if (uid) return "user:" + *uid;
+    return client.Address().empty() ? "" : "address:" + client.Address();
+}
+
+Error DocumentService::UnknownOp(const std::string& op) {
+    return Error{codes::kUnknownOp,
+                 "unknown op \"" + std::string(protocol::Utf8Prefix(op, 64)) + "\""};
+}
+
 void DocumentService::Disconnected(const Client& client) {
     hub_.RemoveAll(client);
     push_.Unregister(client);
@@ -112,11 +139,12 @@ void DocumentService::Dispatch(const std::shared_ptr<Client>& client,
         return HandleAuth(client, request, reply);
     if (op == "get" || op == "query") return HandleRead(caller, request, reply);
     if (op == "set" || op == "merge" || op == "update" || op == "delete" || op == "add" ||
-        op == "commit")
+        op == "commit") {
+        if (auto limited = Limit(RateLimit::Write, UserKey(*client))) return reply(*limited);
         return HandleWrite(caller, request, reply);
+    }
     if (op == "listen" || op == "unlisten") return HandleListen(client, request, reply);
-    reply(Error{codes::kUnknownOp,
-                "unknown op \"" + std::string(protocol::Utf8Prefix(op, 64)) + "\""});
+    reply(UnknownOp(op));
 }
 
 void DocumentService::HandleRead(const Caller& caller, const protocol::Request& request,
@@ -193,6 +221,10 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                                     const Reply& reply) {
     std::vector<Mutation> owners;
     for (const auto& m : batch) {
+        if (caller.uid && protocol::IsChallengeWrite(m)) {
+            if (auto limited = Limit(RateLimit::Invitation, "user:" + *caller.uid))
+                return reply(*limited);
+        }
         bool createsRoom = false;
         if (auto denied = rules_.CheckWrite(caller, m, &createsRoom)) return reply(*denied);
         if (createsRoom) {
@@ -266,6 +298,7 @@ void DocumentService::HandleListen(const std::shared_ptr<Client>& client,
     if (!path) return reply(error);
     if (auto denied = rules_.CheckRead(Caller{client->Identity().uid}, *path))
         return reply(*denied);
+    if (auto limited = Limit(RateLimit::Listen, UserKey(*client))) return reply(*limited);
     if (hub_.CountFor(*client) >= protocol::kMaxListenersPerConnection)
         return reply(Error{codes::kLimitExceeded, "too many listeners on this connection"});
     hub_.Remove(*client, request.id);

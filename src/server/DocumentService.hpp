@@ -1,6 +1,7 @@
 #pragma once
 // The document service without sockets: parses requests, checks access, reads, commits,
 // answers, and fans changes out to listeners and push tokens.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "server/ListenerHub.hpp"
 #include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
+#include "server/RateLimiter.hpp"
 #include "server/SerialExecutor.hpp"
 #include "server/Store.hpp"
 #include "server/TokenSigner.hpp"
@@ -25,6 +27,7 @@ struct ServiceConfig {
     std::string versionPath = "app/version";
     std::int64_t sessionTtlSeconds = 30 * 24 * 3600;
     std::int64_t socialTtlSeconds = 60 * 24 * 3600;
+    RateLimits rates = RateLimits();
     /// scrypt cost of new password hashes, as log2 N.
     int scryptLogN = 15;
 };
@@ -40,12 +43,18 @@ class DocumentService {
     /// Forgets a closed connection's listeners and push tokens.
     void Disconnected(const Client& client);
     /// One of the social network's account ops ("social.signUp", "social.login",
-    /// "social.changePassword") with its string arguments; shared by WebSocket and HTTP.
-    void SocialRequest(const std::string& op, const protocol::Value& args, const Reply& reply);
+    /// "social.changePassword") with its string arguments, from the peer `address` (empty:
+    /// inside the process); shared by WebSocket and HTTP. Rate-limited per address, and
+    /// failed log-ins per account.
+    void SocialRequest(const std::string& op, const protocol::Value& args,
+                       const std::string& address, const Reply& reply);
     /// Stops the fan-out thread after delivering what is queued.
     void Stop();
     /// The process's metrics; other parts of the server add their series here.
     MetricsRegistry& Metrics() { return metrics_; }
+    /// Takes one token of `limit` for `key` (an address, uid or account; empty: not limited);
+    /// a `rate_limited` error with the retry delay when the bucket is empty.
+    std::optional<protocol::Error> Limit(RateLimit limit, const std::string& key);
 
   private:
     void Dispatch(const std::shared_ptr<Client>& client, const protocol::Request& request,
@@ -67,6 +76,10 @@ class DocumentService {
     void CommitChecked(const Caller& caller, std::vector<protocol::Mutation> batch,
                        protocol::Value extra, const Reply& reply);
     void Fanout(std::vector<Change> changes, bool listeners);
+    // The key of per-user limits: the uid, or the address before sign-in.
+    static std::string UserKey(const Client& client);
+    static protocol::Error UnknownOp(const std::string& op);
+    protocol::Error RateLimited(RateLimit limit, std::chrono::milliseconds wait);
 
     // Marks one commit completion as finished when it goes out of scope.
     struct Settled {
@@ -80,6 +93,7 @@ class DocumentService {
     const TokenSigner& signer_;
     ServiceConfig config_;
     AccessRules rules_;
+    RateLimiter limiter_;
     ListenerHub hub_;
     PushRouter push_;
     Accounts accounts_;

@@ -88,6 +88,7 @@ http::status StatusOf(const std::string& code) {
     if (code == codes::kInvalidCredentials) return http::status::unauthorized;
     if (code == codes::kAlreadyExists || code == codes::kConflict) return http::status::conflict;
     if (code == codes::kUnavailable) return http::status::service_unavailable;
+    if (code == codes::kRateLimited) return http::status::too_many_requests;
     return http::status::internal_server_error;
 }
 
@@ -108,8 +109,13 @@ http::response<http::string_body> SocialResponse(
     if (auto* login = std::get_if<protocol::Value>(&result))
         return JsonResponse(version, keepAlive, http::status::ok, *login);
     const auto& error = std::get<protocol::Error>(result);
-    return JsonResponse(version, keepAlive, StatusOf(error.code),
-                        {{"error", error.code}, {"message", error.message}});
+    protocol::Value body{{"error", error.code}, {"message", error.message}};
+    if (error.retryAfterMs == 0)
+        return JsonResponse(version, keepAlive, StatusOf(error.code), body);
+    body["retryAfterMs"] = error.retryAfterMs;
+    auto res = JsonResponse(version, keepAlive, StatusOf(error.code), body);
+    res.set(http::field::retry_after, std::to_string((error.retryAfterMs + 999) / 1000));
+    return res;
 }
 
 bool IsPictureId(std::string_view id) {
@@ -251,7 +257,7 @@ void HttpSession::Social(const char* op) {
     bool keepAlive = request.keep_alive();
     // Answered when the password hashing is done, back on this connection's executor.
     state_.Service().SocialRequest(
-        op, args, [self = shared_from_this(), version, keepAlive](auto result) {
+        op, args, slot_->Address().to_string(), [self = shared_from_this(), version, keepAlive](auto result) {
             auto res = std::make_shared<http::response<http::string_body>>(
                 SocialResponse(version, keepAlive, result));
             net::post(self->stream_.get_executor(), [self, res] {

@@ -77,6 +77,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     d.store = OpenStore(d.options.db);
     ServiceConfig config;
     config.scryptLogN = d.options.scryptCost;
+    config.rates = d.options.rates;
     SeedVersion(*d.store, d.options, config.versionPath);
     d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);
     int threads = d.options.threads > 0

@@ -21,6 +21,7 @@ struct ServerOptions {
     int versionCode = 1;
     std::string adsDir;  ///< the house-ad creatives; empty: none (every ad request: no fill)
     NetOptions net;
+    RateLimits rates;
 };
 
 /// Runs until SIGINT or SIGTERM.

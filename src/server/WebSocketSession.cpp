@@ -5,7 +5,10 @@
 namespace server {
 
 WebSocketSession::WebSocketSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot)
-    : ws_(std::move(socket)), state_(state), slot_(std::move(slot)) {}
+    : Client(slot.Address().to_string()),
+      ws_(std::move(socket)),
+      state_(state),
+      slot_(std::move(slot)) {}
 
 WebSocketSession::~WebSocketSession() {
     Release(queuedBytes_.load());

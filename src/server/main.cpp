@@ -50,6 +50,19 @@ int main(int argc, char** argv) {
     app.add_option("--ads-dir", options.adsDir,
                    "folder of house-ad creatives (ads.json and pictures); \"\" for none")
         ->capture_default_str();
+    auto& rates = options.rates;
+    auto rate = [&](const char* name, double& value, const char* what) {
+        app.add_option(name, value, std::string(what) + " per minute (0: no limit)")
+            ->capture_default_str();
+    };
+    rate("--rate-sign-ups", rates.signUpsPerAddress, "anonymous sign-ups from one address");
+    rate("--rate-log-ins", rates.logInsPerAddress, "log-ins and session resumes from one address");
+    rate("--rate-failed-log-ins", rates.failedLogInsPerAccount, "failed log-ins of one account");
+    rate("--rate-writes", rates.writesPerUser, "write requests of one user");
+    rate("--rate-listens", rates.listensPerUser, "listens of one user");
+    rate("--rate-push-registrations", rates.pushRegistrationsPerUser,
+         "push registrations of one user");
+    rate("--rate-invitations", rates.invitationsPerUser, "invitations sent by one user");
     CLI11_PARSE(app, argc, argv);
     base::Logger::SetStderrLevel(logLevel == "off"     ? base::LogLevel::Off
                                  : logLevel == "error" ? base::LogLevel::Error

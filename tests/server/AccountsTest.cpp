@@ -42,7 +42,9 @@ class Accounts : public ::testing::TestWithParam<std::string> {
     static json Social(WsTestClient& c, const json& login) {
         return c.Call({{"op", "auth.social"}, {"accessToken", login["accessToken"]}});
     }
-    testsupport::Instances servers{GetParam(), "quartet_accounts"};
+    // Registering again and again is what some of these tests do; its rate limit has its own.
+    testsupport::Instances servers{GetParam(), "quartet_accounts",
+                                   {"--rate-push-registrations", "0"}};
 };
 
 TEST_P(Accounts, AnAccountIsOneUserOnEveryInstanceAndDevice) {

@@ -19,6 +19,7 @@ using nlohmann::json;
 
 class FakeClient : public server::Client {
   public:
+    explicit FakeClient(std::string address = {}) : Client(std::move(address)) {}
     void Send(std::string message) override {
         std::lock_guard lock(mutex_);
         auto j = json::parse(message);
@@ -345,6 +346,57 @@ TEST_F(DocumentServiceTest, ListenUnlistenLoopsDoNotReReadTheCollection) {
                   "ok");
     }
     EXPECT_EQ(store.lists, 1);
+}
+
+struct RateCase {
+    const char* what;
+    // Builds the request for the n-th try by the client with uid `uid`.
+    std::function<json(const std::string& uid, int n)> request;
+};
+
+TEST_F(DocumentServiceTest, RepeatedRequestsAreRateLimitedPerAddressOrUserWithARetryDelay) {
+    server::ServiceConfig config;
+    config.rates = {3, 3, 3, 3, 3, 3, 3};
+    server::DocumentService limited{store, signer, config};
+    auto call = [&](const std::shared_ptr<FakeClient>& c, json request) {
+        request["id"] = nextId++;
+        limited.Handle(c, request.dump());
+        return c->WaitResponse(request["id"]);
+    };
+    auto signIn = [&](const std::string& address, std::string* uid) {
+        auto c = std::make_shared<FakeClient>(address);
+        auto r = call(c, {{"op", "auth.anonymous"}});
+        *uid = r.value("uid", "");
+        return c;
+    };
+    const RateCase cases[] = {
+        {"sign-ups", [](const std::string&, int) { return json{{"op", "auth.anonymous"}}; }},
+        {"writes", [](const std::string& uid, int n) {
+             return json{{"op", "set"}, {"path", "users/" + uid}, {"data", {{"n", n}}}};
+         }},
+        {"listens", [](const std::string& uid, int) {
+             return json{{"op", "listen"}, {"path", "users/" + uid}};
+         }},
+        {"push registrations", [](const std::string&, int) { return json{{"op", "push.register"}}; }},
+    };
+    int address = 1;
+    for (const auto& c : cases) {
+        std::string uid, otherUid;
+        // Each case from its own address, so the sign-ups of one do not count for the next.
+        auto client = signIn("192.0.2." + std::to_string(address++), &uid);
+        auto other = signIn("192.0.2." + std::to_string(address++), &otherUid);
+        int allowed = std::string(c.what) == "sign-ups" ? 2 : 3;  // signing in took one
+        for (int n = 0; n < allowed; ++n)
+            EXPECT_EQ(Code(call(client, c.request(uid, n))), "ok") << c.what << " " << n;
+        auto refused = call(client, c.request(uid, 9));
+        EXPECT_EQ(Code(refused), "rate_limited") << c.what;
+        // A minute holds three tokens, so one is back after about 20 s.
+        EXPECT_GT(refused["error"]["retryAfterMs"].get<std::int64_t>(), 15000) << c.what;
+        EXPECT_LE(refused["error"]["retryAfterMs"].get<std::int64_t>(), 20000) << c.what;
+        EXPECT_EQ(Code(call(other, c.request(otherUid, 0))), "ok") << c.what << ": others too";
+    }
+    EXPECT_NE(limited.Metrics().Render().find("quartet_limit_hits_total{limit=\"writes\"} 1"),
+              std::string::npos);
 }
 
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {

@@ -52,7 +52,7 @@ TEST_F(HttpHandlingTest, SignUpRefusesDisplayNamesThatAreNotUtf8) {
         json args{{"handle", "user" + std::to_string(n++)}, {"password", "12345678"}};
         args["name"] = std::string(c.name);
         service.SocialRequest(
-            "social.signUp", args, [&](const std::variant<json, protocol::Error>& result) {
+            "social.signUp", args, "", [&](const std::variant<json, protocol::Error>& result) {
                 auto* error = std::get_if<protocol::Error>(&result);
                 answered.set_value(error ? error->code
                                          : std::get<json>(result)["name"].get<std::string>());
@@ -96,6 +96,34 @@ TEST_F(HttpHandlingTest, MetricsCountRequestsByOpAndResult) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("# TYPE quartet_commit_seconds histogram\n"), std::string::npos) << text;
+}
+
+TEST_F(HttpHandlingTest, LogInsAreRateLimitedPerAddressAndFailedOnesPerAccount) {
+    server::ServiceConfig config{.scryptLogN = 10};
+    config.rates.logInsPerAddress = 3;
+    config.rates.failedLogInsPerAccount = 2;
+    server::DocumentService limited{store, signer, config};
+    auto request = [&](const char* op, const char* handle, const char* password,
+                       const std::string& address) {
+        std::promise<std::string> answered;
+        json args{{"handle", handle}, {"password", password}, {"name", handle}};
+        limited.SocialRequest(op, args, address,
+                              [&](const std::variant<json, protocol::Error>& result) {
+                                  auto* error = std::get_if<protocol::Error>(&result);
+                                  answered.set_value(error ? error->code : "ok");
+                              });
+        return answered.get_future().get();
+    };
+    ASSERT_EQ(request("social.signUp", "ann", "12345678", "192.0.2.9"), "ok");
+    ASSERT_EQ(request("social.signUp", "bob", "12345678", "192.0.2.9"), "ok");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.1"), "ok") << i;
+    EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.1"), "rate_limited");
+    // Guesses from many addresses still count against the account.
+    EXPECT_EQ(request("social.login", "ann", "guess-one", "192.0.2.2"), "invalid_credentials");
+    EXPECT_EQ(request("social.login", "ann", "guess-two", "192.0.2.3"), "invalid_credentials");
+    EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.4"), "rate_limited");
+    EXPECT_EQ(request("social.login", "bob", "12345678", "192.0.2.4"), "ok");
 }
 
 struct OriginCase {
