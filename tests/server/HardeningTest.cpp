@@ -210,8 +210,10 @@ struct NonReadingListener {
 TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
     testsupport::TempDir dir;
     constexpr std::size_t kBudget = 32u << 20;
-    testsupport::ServerProcess server(Sqlite(dir), dir.Path() / "secret", 0,
-                                      {"--max-queued-bytes-total", std::to_string(kBudget)});
+    // Forty strangers sign up from one address here; that limit is tested elsewhere.
+    testsupport::ServerProcess server(
+        Sqlite(dir), dir.Path() / "secret", 0,
+        {"--max-queued-bytes-total", std::to_string(kBudget), "--rate-sign-ups", "0"});
     testsupport::WsTestClient writer(server.Port());
     auto uid = writer.SignInAnonymously();
     json kept{{"Name", "Kept"}};
