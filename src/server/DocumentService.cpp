@@ -83,6 +83,9 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
     };
     try {
         Dispatch(client, request, reply);
+    } catch (const StorageUnavailable& e) {
+        base::LogError(std::string("request failed: ") + e.what());
+        reply(Error{codes::kUnavailable, "storage is unavailable; try again shortly"});
     } catch (const std::exception& e) {
         // A storage read failing must not end the connection, only the request.
         base::LogError(std::string("request failed: ") + e.what());

@@ -4,13 +4,15 @@
 
 #include <stdexcept>
 
+#include "server/Store.hpp"
+
 namespace server {
 
 PgConnection::PgConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string message = PQerrorMessage(conn_);
         PQfinish(conn_);
-        throw std::runtime_error("cannot connect to PostgreSQL: " + message);
+        throw StorageUnavailable("cannot connect to PostgreSQL: " + message);
     }
     // "already exists, skipping" and the like are not worth a log line.
     PQsetNoticeProcessor(
@@ -22,7 +24,7 @@ PgConnection::~PgConnection() {
 }
 
 bool PgConnection::Ok() const {
-    return PQstatus(conn_) == CONNECTION_OK;
+    return !broken_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
 PgResult PgConnection::Run(const char* sql, std::initializer_list<std::string> params) {
@@ -33,7 +35,13 @@ PgResult PgConnection::Run(const char* sql, std::initializer_list<std::string> p
         PQclear);
     auto status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        if (PQstatus(conn_) == CONNECTION_BAD) PQreset(conn_);
+        if (PQstatus(conn_) == CONNECTION_BAD) {
+            // The owner reconnects on its own schedule; resetting here would retry at once.
+            broken_ = true;
+            lastRetryable_ = false;
+            throw StorageUnavailable(std::string("PostgreSQL connection lost: ") +
+                                     PQerrorMessage(conn_));
+        }
         const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
         std::string code = state ? state : "";
         lastRetryable_ = code == "40P01" || code == "40001" || code == "23505";

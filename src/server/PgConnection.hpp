@@ -16,12 +16,13 @@ using PgResult = std::unique_ptr<pg_result, void (*)(pg_result*)>;
 /// An open connection.
 class PgConnection {
   public:
-    /// Connects; throws std::runtime_error on failure.
+    /// Connects; throws StorageUnavailable on failure.
     explicit PgConnection(const std::string& url);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
-    /// Runs `sql` with text parameters; throws on failure (Retryable() then tells why).
+    /// Runs `sql` with text parameters; throws on failure (Retryable() then tells why), and
+    /// StorageUnavailable when the connection is lost (Broken() from then on).
     PgResult Run(const char* sql, std::initializer_list<std::string> params = {});
     /// True when the last failure was a deadlock, serialization failure or key race.
     bool Retryable() const { return lastRetryable_; }
@@ -29,10 +30,13 @@ class PgConnection {
     pg_conn* Handle() const { return conn_; }
     /// True while the connection is usable.
     bool Ok() const;
+    /// True once a statement found the connection lost; it is not used again.
+    bool Broken() const { return broken_; }
 
   private:
     pg_conn* conn_;
     bool lastRetryable_ = false;
+    bool broken_ = false;
 };
 
 /// Rows of a result as text: rows()[i][j].

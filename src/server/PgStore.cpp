@@ -43,6 +43,20 @@ PgStore::~PgStore() {
     Close();
 }
 
+std::unique_ptr<PgConnection> PgStore::Connect() {
+    if (auto wait = backoff_.Wait())
+        throw StorageUnavailable("PostgreSQL unreachable; next attempt in " +
+                                 std::to_string(wait->count()) + " ms");
+    try {
+        auto c = std::make_unique<PgConnection>(url_);
+        backoff_.Succeeded();
+        return c;
+    } catch (const StorageUnavailable& e) {
+        backoff_.Failed(e.what());
+        throw;
+    }
+}
+
 std::unique_ptr<PgConnection> PgStore::Borrow() {
     {
         std::lock_guard lock(poolMutex_);
@@ -52,7 +66,7 @@ std::unique_ptr<PgConnection> PgStore::Borrow() {
             return c;
         }
     }
-    return std::make_unique<PgConnection>(url_);
+    return Connect();
 }
 
 void PgStore::Return(std::unique_ptr<PgConnection> c) {
@@ -60,31 +74,47 @@ void PgStore::Return(std::unique_ptr<PgConnection> c) {
     if (pool_.size() < 8 && c->Ok()) pool_.push_back(std::move(c));
 }
 
+template <typename Read>
+auto PgStore::WithReader(const Read& read) {
+    for (int attempt = 0;; ++attempt) {
+        auto c = Borrow();
+        try {
+            auto result = read(*c);
+            Return(std::move(c));
+            return result;
+        } catch (const StorageUnavailable&) {
+            // A pooled connection may have died while it waited (a database restart).
+            if (attempt > 0) throw;
+        }
+    }
+}
+
 std::optional<protocol::DocumentEntry> PgStore::Get(const protocol::Path& path) {
-    auto c = Borrow();
-    auto r = c->Run("SELECT body, version FROM quartet_docs WHERE parent = $1 AND id = $2",
-                    {path.Parent().String(), path.Id()});
-    std::optional<protocol::DocumentEntry> entry;
-    if (PQntuples(r.get()) == 1)
-        entry =
-            protocol::DocumentEntry{path.Id(), protocol::Value::parse(PQgetvalue(r.get(), 0, 0)),
-                                    std::stoll(PQgetvalue(r.get(), 0, 1))};
-    Return(std::move(c));
-    return entry;
+    return WithReader([&](PgConnection& c) {
+        auto r = c.Run("SELECT body, version FROM quartet_docs WHERE parent = $1 AND id = $2",
+                       {path.Parent().String(), path.Id()});
+        std::optional<protocol::DocumentEntry> entry;
+        if (PQntuples(r.get()) == 1)
+            entry = protocol::DocumentEntry{path.Id(),
+                                            protocol::Value::parse(PQgetvalue(r.get(), 0, 0)),
+                                            std::stoll(PQgetvalue(r.get(), 0, 1))};
+        return entry;
+    });
 }
 
 std::vector<protocol::DocumentEntry> PgStore::List(const protocol::Path& collection) {
-    auto c = Borrow();
-    auto r = c->Run(
-        "SELECT id, body, version FROM quartet_docs WHERE parent = $1 ORDER BY id COLLATE \"C\"",
-        {collection.String()});
-    std::vector<protocol::DocumentEntry> docs;
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        docs.push_back({PQgetvalue(r.get(), i, 0),
-                        protocol::Value::parse(PQgetvalue(r.get(), i, 1)),
-                        std::stoll(PQgetvalue(r.get(), i, 2))});
-    Return(std::move(c));
-    return docs;
+    return WithReader([&](PgConnection& c) {
+        auto r = c.Run(
+            "SELECT id, body, version FROM quartet_docs WHERE parent = $1 ORDER BY id COLLATE "
+            "\"C\"",
+            {collection.String()});
+        std::vector<protocol::DocumentEntry> docs;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            docs.push_back({PQgetvalue(r.get(), i, 0),
+                            protocol::Value::parse(PQgetvalue(r.get(), i, 1)),
+                            std::stoll(PQgetvalue(r.get(), i, 2))});
+        return docs;
+    });
 }
 
 void PgStore::Commit(std::vector<protocol::Mutation> batch,
@@ -137,6 +167,25 @@ std::map<std::string, protocol::DocumentEntry> PgStore::ReadRows(
 }
 
 std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
+    auto unavailable = [&](const std::exception& e) {
+        base::LogError(std::string("commit failed: ") + e.what());
+        return std::vector<CommitResult>(
+            group.size(), protocol::Error{protocol::codes::kUnavailable, "storage failure"});
+    };
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (!writer_->Ok()) writer_ = Connect();
+            return CommitOnWriter(group);
+        } catch (const StaleWriter&) {
+            // Lost before the transaction began, so nothing of it can have been applied.
+            if (attempt > 0) return unavailable(std::runtime_error("PostgreSQL connection lost"));
+        } catch (const StorageUnavailable& e) {
+            return unavailable(e);
+        }
+    }
+}
+
+std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
     auto& c = *writer_;
     // Every path the group touches, sorted: locked in this order by every instance.
     std::vector<std::string> paths;
@@ -149,7 +198,11 @@ std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
         std::vector<CommitResult> results;
         try {
             // A fixed number of round trips per group, however many writes it holds.
-            c.Run("BEGIN");
+            try {
+                c.Run("BEGIN");
+            } catch (const StorageUnavailable&) {
+                throw StaleWriter();
+            }
             // A failed statement may have reconnected the writer to a new backend.
             writerPid_ = PQbackendPID(c.Handle());
             c.Run(
@@ -230,6 +283,10 @@ std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
             }
             c.Run("COMMIT");
             return results;
+        } catch (const StaleWriter&) {
+            throw;
+        } catch (const StorageUnavailable&) {
+            throw;
         } catch (const std::exception& e) {
             bool retry = c.Retryable() && attempt < 8;
             try {
@@ -253,7 +310,11 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
     while (!stopListening_) {
         try {
             if (!c) {
-                c = std::make_unique<PgConnection>(url_);
+                if (auto wait = backoff_.Wait()) {
+                    std::this_thread::sleep_for(std::min(*wait, std::chrono::milliseconds(100)));
+                    continue;
+                }
+                c = Connect();
                 c->Run((std::string("LISTEN ") + kChannel).c_str());
             }
             pollfd fd{PQsocket(c->Handle()), POLLIN, 0};
@@ -292,6 +353,9 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
                 std::lock_guard lock(handlerMutex_);
                 if (handler_) handler_(std::move(changes));
             }
+        } catch (const StorageUnavailable&) {
+            // The back-off logs the outage once.
+            c.reset();
         } catch (const std::exception& e) {
             base::LogError(std::string("change listener: ") + e.what());
             c.reset();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/PgConnection.hpp"
+#include "server/ReconnectBackoff.hpp"
 #include "server/Store.hpp"
 
 namespace server {
@@ -31,16 +32,25 @@ class PgStore : public Store {
         std::vector<protocol::Mutation> batch;
         std::function<void(CommitResult)> done;
     };
+    // A new connection, unless the back-off says not yet (then StorageUnavailable).
+    std::unique_ptr<PgConnection> Connect();
     std::unique_ptr<PgConnection> Borrow();
+    // Runs `read` on a pooled connection; one found lost is replaced and `read` runs again.
+    template <typename Read>
+    auto WithReader(const Read& read);
     void Return(std::unique_ptr<PgConnection> c);
     void CommitLoop();
     std::vector<CommitResult> CommitGroup(std::deque<Pending>& group);
+    // The writer was found lost before a transaction began.
+    struct StaleWriter {};
+    std::vector<CommitResult> CommitOnWriter(std::deque<Pending>& group);
     void ListenLoop(std::unique_ptr<PgConnection> listening);
     // The stored rows of `paths` (by path string), in one round trip.
     static std::map<std::string, protocol::DocumentEntry> ReadRows(
         PgConnection& c, const std::vector<std::string>& paths);
 
     std::string url_;
+    ReconnectBackoff backoff_{"PostgreSQL"};
     std::unique_ptr<PgConnection> writer_;
     // The writer's backend, whose notifications are this instance's own; a reconnect
     // changes it, and the listener thread reads it.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +22,13 @@ struct Change {
     std::int64_t version = 0;
     /// Set when the write was a push trigger (an invitation entry); see PushRouter.
     bool challenge = false;
+};
+
+/// Storage that cannot be reached just now (a lost database connection); the request is
+/// answered `unavailable` rather than `internal`.
+class StorageUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 /// The result of one commit: the changes, or the error that refused the whole batch.

@@ -1,0 +1,76 @@
+// quartet-server when its PostgreSQL goes away and comes back: it backs off instead of
+// hammering the database, answers `unavailable`, and serves again on the first request
+// after recovery, stale pooled connections or not.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "support/ServerProcess.hpp"
+#include "support/TcpProxy.hpp"
+#include "support/WsTestClient.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+std::string Code(const json& r) {
+    return r.value("ok", false) ? "ok" : r["error"].value("code", "?");
+}
+
+class PostgresOutage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        url = testsupport::FreshPostgresDatabase("quartet_outage");
+        if (url.empty()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
+        auto at = url.rfind(':', url.find('/', url.find('@')));
+        proxy = std::make_unique<testsupport::TcpProxy>(
+            static_cast<unsigned short>(std::stoi(url.substr(at + 1))));
+        server = std::make_unique<testsupport::ServerProcess>(
+            testsupport::WithPort(url, proxy->Port()), dir.Path() / "secret");
+    }
+    std::string url;
+    testsupport::TempDir dir;
+    std::unique_ptr<testsupport::TcpProxy> proxy;
+    std::unique_ptr<testsupport::ServerProcess> server;
+};
+
+TEST_F(PostgresOutage, TheServerBacksOffAnswersUnavailableAndRecoversOnTheFirstRequest) {
+    testsupport::WsTestClient client(server->Port());
+    auto uid = client.SignInAnonymously();
+    std::string doc = "users/" + uid;
+    // Several reads at once fill the pool with connections that the outage will leave stale.
+    ASSERT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 1}}}})), "ok");
+    ASSERT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
+
+    proxy->Down();
+    auto started = std::chrono::steady_clock::now();
+    double cpuBefore = server->CpuSeconds();
+    std::set<std::string> codes;
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(2)) {
+        codes.insert(Code(client.Call({{"op", "get"}, {"path", doc}})));
+        codes.insert(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 2}}}})));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(codes, (std::set<std::string>{"unavailable"}));
+    // Doubling from 50 ms to 2 s is a handful of attempts in 2 s, not thousands.
+    EXPECT_LT(proxy->RefusedAttempts(), 40);
+    EXPECT_LT(server->CpuSeconds() - cpuBefore, 0.5);
+    EXPECT_EQ(Code(client.Call({{"op", "ping"}})), "ok") << "the server itself still answers";
+
+    proxy->Up();
+    std::string code;
+    for (int i = 0; i < 60 && code != "ok"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        code = Code(client.Call({{"op", "get"}, {"path", doc}}));
+    }
+    ASSERT_EQ(code, "ok") << "no recovery after the database came back";
+
+    // Connections that died while pooled are replaced and the request is tried again once.
+    proxy->CutTunnels();
+    EXPECT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
+    EXPECT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 3}}}})), "ok");
+    EXPECT_EQ(client.Call({{"op", "get"}, {"path", doc}})["data"]["n"], 3) << "a write was lost";
+}
+
+}  // namespace
