@@ -1,6 +1,7 @@
 #pragma once
 // Makes its image breathe while shown: the opacity swings between `low` and full, so a
-// signalling cell draws the eye without changing its size.
+// signalling cell draws the eye without changing its size. The swing moves in a few steps,
+// so the screen is redrawn a few times a second, not on every frame.
 #include "engine/Component.hpp"
 
 namespace quartet::ui {
@@ -11,6 +12,8 @@ class Pulse : public engine::Behaviour<Pulse> {
     float period = 1.0f;
     /// The lowest opacity, as a share of the image's own.
     float low = 0.35f;
+    /// Opacity changes per swing.
+    int steps = 8;
     void Update() override;
 
   private:

@@ -203,7 +203,8 @@ BoardObjects BuildBoard(Object& parent, const BoardData& board) {
         if (c.kind == CellKind::Yard) out.cells[c.index]->entry = out.cells[c.entry];
     for (const PieceSetup& p : board.pieces) {
         SquareController* yard = out.cells[p.yard];
-        Object& o = ui::AddNode(yard->object(), p.name, {7, 0}, {44, 60});
+        // Sized so that every slot of a stacked cell keeps its pawn inside the cell.
+        Object& o = ui::AddNode(yard->object(), p.name, {7, 0}, {37, 50});
         o.SetTag(p.color);
         auto& piece = o.AddComponent<PieceController>();
         marks.Add(Picture(o, "pawn", BoardTint(p.color), false), p.color);
