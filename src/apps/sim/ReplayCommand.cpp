@@ -103,11 +103,19 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
             heldSince = -1;
             continue;
         }
-        // Inputs are used up: stop once the side on turn waits for a throw or a choice.
-        if (!side || side->CanPlay()) break;
+        // Inputs are used up: stop once the side on turn waits for a throw or a choice of its
+        // own. A throw handed over to it (the turn then goes on to the next turn) is played
+        // out first; one that waits for a piece cannot settle without one.
+        const bool handedOver =
+            side && side->GetOutcome() > 0 && !game.diceController.nextTurn.empty();
+        if (!side || (side->CanPlay() && !handedOver)) break;
         if (side->GetOutcome() > 0) {
             if (heldSince < 0) heldSince = now;
-            if (now - heldSince > 1.5) break;
+            if (now - heldSince <= 1.5) continue;
+            if (!handedOver) break;
+            err << "the throw of " << side->GetOutcome() << " handed over to " << side->Color()
+                << " needs a piece (--pieces) before the turn can settle\n";
+            return 1;
         }
     }
     const bool wasOnGame = game.gameController.onGame;

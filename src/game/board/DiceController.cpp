@@ -7,6 +7,7 @@
 #include "engine/Media.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/board/DiceStatistics.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
@@ -96,17 +97,21 @@ void DiceController::OnClick() {
     if (outcome <= 0 && restoredOutcome <= 0) {
         engine::Random& random = runtime().random();
         int v = random.Range(1, 7);
+        bool fair = true;  // drawn from 1 to 6: only these tell whether the die is fair
         if (clickCount >= 3 && ArePiecesHome()) {
             v = random.Range(5, 7);
             clickCount = v == 6 ? 0 : 1;
+            fair = false;
         }
         // A new online match starts every side with a six on this device.
         if (gameSetting().IsOnline() && gameSetting().newGame && clickCount == 0) {
             v = 6;
             clickCount = 1;
+            fair = false;
         }
         receivedLabour = false;
         outcome = v;
+        if (fair) DiceStatistics::Record(runtime().settings(), Color(), v);
     }
     if (testOutcome != 0) {
         if (testOutcome >= 1 && testOutcome <= 6)
@@ -139,6 +144,9 @@ void DiceController::OnClick() {
             "throw", Json{{"side", Color()}, {"value", outcome}, {"transferred", receivedLabour}});
     StartSequence(DisableAnimation(outcome, rollTime));
     ++clickCount;
+    // A held throw is part of the saved match: resumed, it is played, not thrown again.
+    if (!gameSetting().IsOnline() && game().gameController.onGame && gameController)
+        gameController->SaveGameSnapshot(Color());
 }
 
 engine::Sequence DiceController::DisableAnimation(int _outcome, float time) {
@@ -218,10 +226,14 @@ std::string DiceController::GetNextTurn(const std::string& _turn) const {
 }
 
 void DiceController::AddExtraTurn() {
-    if (turn() != Color())
+    if (turn() != Color()) {
+        // Taken back from a side that is not this side's successor, the turn was resuming
+        // after a transferred throw: it goes there once this side's extra throws are done.
+        if (nextTurn().empty() && turn() != GetNextTurn(Color())) nextTurn() = turn();
         turn() = Color();
-    else
+    } else {
         extraTurn = true;
+    }
     if (gameController) gameController->Emit("extraTurn", Json{{"side", Color()}});
 }
 

@@ -1,5 +1,6 @@
 // Saving the match snapshot and rebuilding the board from one.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -47,29 +48,37 @@ int StackPosition(const engine::Object& piece, const std::string& signalName) {
     return position;
 }
 
-// Puts every piece of the cell at its saved stacking position; the cell's other children
-// fill the remaining positions in their current order, passing marks first.
+// Stacks the cell's pieces in the order of their saved stacking positions, above the cell's
+// other children (passing marks first). Only the order of the positions counts, so a
+// snapshot that numbered every child of the cell restores the same stack as one that
+// numbered the stack alone; pieces without a saved position keep their order, on top.
 void Arrange(SquareController& cell, const GameData& data, const std::string& signalName) {
-    engine::Object& self = cell.object();
-    std::vector<engine::Object*> marks, stack, rest;
-    for (const auto& child : self.children())
-        (IsPassingMark(*child, signalName) ? marks : stack).push_back(child.get());
-    std::vector<engine::Object*> slots(stack.size(), nullptr);
-    for (engine::Object* child : stack) {
+    struct Piece {
+        engine::Object* object;
+        int saved;
+    };
+    std::vector<engine::Object*> marks, others;
+    std::vector<Piece> pieces;
+    for (const auto& child : cell.object().children()) {
+        if (IsPassingMark(*child, signalName)) {
+            marks.push_back(child.get());
+            continue;
+        }
         const DiceData* side = data.dM.Find(child->tag());
         const PieceData* saved = side ? side->pM.Find(child->name()) : nullptr;
-        if (saved && saved->p >= 0 && std::size_t(saved->p) < slots.size() &&
-            !slots[std::size_t(saved->p)])
-            slots[std::size_t(saved->p)] = child;
+        if (saved)
+            pieces.push_back({child.get(), saved->p});
+        else if (GameSetting::IsColor(child->tag()))
+            pieces.push_back({child.get(), std::numeric_limits<int>::max()});
         else
-            rest.push_back(child);
+            others.push_back(child.get());
     }
-    auto next = rest.begin();
-    for (auto& slot : slots)
-        if (!slot) slot = *next++;
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.saved < b.saved; });
     int index = 0;
     for (engine::Object* mark : marks) mark->SetSiblingIndex(index++);
-    for (engine::Object* child : slots) child->SetSiblingIndex(index++);
+    for (engine::Object* other : others) other->SetSiblingIndex(index++);
+    for (const Piece& piece : pieces) piece.object->SetSiblingIndex(index++);
 }
 
 }  // namespace
@@ -237,6 +246,10 @@ void GameController::PlacePieces() {
     }
     if (remembered) {
         remembered->restoredOutcome = rememberedOutcome;
+        // Saved while the side on turn played a throw handed over to it (the next turn is
+        // set only then): it stays a transferred throw, which is never handed on again.
+        remembered->receivedLabour =
+            !game().diceController.nextTurn.empty() && remembered->Color() == game().diceController.turn;
         remembered->OnClick();
     }
 }

@@ -196,6 +196,9 @@ void HomeController::SetPredefParams(const GameData& gameData) {
     game().diceController.nextTurn = gameData.nT.value_or("");
     for (const std::string& c : GameSetting::colors) SetColorMode(c, gameData.dM.Find(c));
     gameSetting().rankingList = gameData.rL;
+    // A match of this device keeps its player's colour (and so its turned board) across a
+    // restart; online, the seat of the signed-in user says it.
+    if (!gameSetting().IsOnline() && gameData.tUC) gameSetting().thisUserColor = gameData.tUC;
 }
 
 void HomeController::SetColorMode(const std::string& colour, const DiceData* side) {

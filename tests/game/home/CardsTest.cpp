@@ -137,6 +137,18 @@ TEST_F(CardsTest, TappingACardResumesItsMatchInTheMatchScene) {
     EXPECT_EQ(home.game().gameSetting.sideSetting.modeMap["blue"], Side::AUTO);
 }
 
+TEST_F(CardsTest, AResumedMatchKeepsTheUsersColourSoTheBoardStaysTurnedTowardsIt) {
+    GameData saved = Snapshot(GameSetting::COMPUTER, "green");
+    saved.tUC = "green";
+    Store(GameSetting::COMPUTER, saved.ToJson());
+    home.game().gameSetting.thisUserColor.reset();  // as after a restart
+    home.OpenHome();
+    home.rt.TapObject(CardFor("Computer")->object());
+    home.rt.Frame();
+    ASSERT_EQ(home.rt.sceneName(), "GameScene");
+    EXPECT_EQ(home.game().gameSetting.thisUserColor, "green");
+}
+
 TEST_F(CardsTest, ATappedCardTakesNoSecondTap) {
     Store(GameSetting::LOCAL, Snapshot(GameSetting::LOCAL, "green").ToJson());
     home.OpenHome();
