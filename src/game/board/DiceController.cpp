@@ -60,9 +60,11 @@ void DiceController::FixedUpdate() {
     engine::Object* panel = Panel();
     if (outcome == 0 && panel && panel->childCount() > 1) panel->GetChild(1).SetActive(false);
     const bool isMyTurn = CanPlay();
+    // The highlight stays on for the whole turn, while the side chooses a piece too.
+    const bool highlighted = turn() == Color();
     if (panel && !panelAnimator_) panelAnimator_ = panel->GetComponent<engine::Animator>();
-    if (panelAnimator_) panelAnimator_->SetBool("turn", isMyTurn);
-    if (profileController) profileController->SetTurn(isMyTurn);
+    if (panelAnimator_) panelAnimator_->SetBool("turn", highlighted);
+    if (profileController) profileController->SetTurn(highlighted);
     if (!isMyTurn) return;
     Driven().OnMayThrow(*this);
 }

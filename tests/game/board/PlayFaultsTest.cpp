@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "BoardTestKit.hpp"
+#include "engine/Media.hpp"
 #include "apps/sim/ReplayCommand.hpp"
 
 namespace {
@@ -50,6 +51,26 @@ TEST(PlayFaults, AHeldThrowIsSavedAndResumesWithoutAFreshThrow) {
     resumed.runtime().TapObject(resumed.Dice("red").object());
     resumed.Advance(3);
     EXPECT_EQ(resumed.Events("throw").size(), 1u) << "no second throw";
+}
+
+TEST(PlayFaults, TheTurnHighlightStaysOnWhileTheSideChoosesAPiece) {
+    Position position;
+    position.at = {{"red 1", PathCell("red", 3)}, {"red 2", PathCell("red", 10)}};
+    Match match;
+    match.Load(position);
+    match.Throw(4);
+    match.Advance(2);
+    ASSERT_EQ(match.Dice("red").GetOutcome(), 4) << "red has to choose";
+    const auto highlighted = [&](const char* colour) {
+        return match.Dice(colour).Panel()->GetComponent<engine::Animator>()->GetBool("turn");
+    };
+    EXPECT_TRUE(highlighted("red"));
+    EXPECT_FALSE(highlighted("yellow"));
+    match.Move("red 1");
+    match.Settle();
+    match.Advance(0.1);
+    EXPECT_FALSE(highlighted("red"));
+    EXPECT_TRUE(highlighted("yellow"));
 }
 
 TEST(PlayFaults, StacksRestoreInTheOrderOfTheirSavedPositionsWhateverTheNumbering) {
