@@ -52,7 +52,11 @@ void DiceController::Awake() {
     if (!playing) SetSideVisible(false);
     if (!Driven().TakesTaps())
         if (auto* button = object().GetComponent<engine::Button>()) button->interactable = false;
-    if (playing) Driven().OnCreated(*this);
+    if (!playing) return;
+    Driven().OnCreated(*this);
+    if (!gameSetting().IsOnline()) return;
+    if (Driver() == Side::LOCAL) TakeStoredPlayData();
+    SetProfilePicture();
 }
 
 void DiceController::FixedUpdate() {
@@ -129,6 +133,9 @@ void DiceController::OnClick() {
     if (onlineOutcome != 0) {
         outcome = onlineOutcome;
         onlineOutcome = 0;
+        auto& applied = AppliedPlayData().DiceVals;
+        if (!applied) applied.emplace();
+        applied->push_back(outcome);
     }
     if (outcome == 6) extraTurn = true;
     float rollTime = noDiceDelay ? 0.f : 0.6f;
@@ -149,6 +156,11 @@ void DiceController::OnClick() {
     // A held throw is part of the saved match: resumed, it is played, not thrown again.
     if (!gameSetting().IsOnline() && game().gameController.onGame && gameController)
         gameController->SaveGameSnapshot(Color());
+    if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color()) {
+        diceOutcomes.push_back(outcome);
+        SetOnlineOutcome();
+        if (gameController) gameController->SaveGameSnapshot(Color());
+    }
 }
 
 engine::Sequence DiceController::DisableAnimation(int _outcome, float time) {

@@ -12,6 +12,8 @@
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
 #include "game/GameBehaviour.hpp"
+#include "game/online/PlayData.hpp"
+#include "game/online/PlayerInfo.hpp"
 
 namespace quartet {
 
@@ -97,6 +99,30 @@ class DiceController : public GameBehaviour<DiceController> {
     PieceController* GetPiece(int idx) const;
     /// The piece whose object has `pieceName`; nullptr if none.
     PieceController* GetPiece(const std::string& pieceName) const;
+    // Online play (DiceOnline.cpp).
+    /// The last play document delivered for this remote side; empty until the first.
+    game::online::PlayData currentPlayData;
+    /// A remote side: listens to its play, open seat and chat documents.
+    void StartOnlineListeners();
+    /// This user's side of a resumed match takes the room's stored lists as its own.
+    void TakeStoredPlayData();
+    /// Listener callback of a remote side's play document.
+    void HandleOnlinePlay(game::online::PlayData playData);
+    /// Listener callback of an open seat's player record.
+    void HandleUserJoined(game::online::PlayerInfo playerInfo);
+    /// Replays the next recorded throw of a remote side (each fixed step it may throw).
+    void ApplyOnlineDiceData();
+    /// Replays the next recorded move of a remote side, or looks again a second later.
+    void ApplyOnlinePieceData();
+    /// Writes this user's throws.
+    void SetOnlineOutcome();
+    /// Fills the profile panel from the room's player record of the side.
+    void SetProfilePicture();
+    /// The room's copy of this side's play lists: for a remote side, what has been applied.
+    game::online::PlayData& AppliedPlayData();
+    /// Cancels a pending move replay.
+    void OnDestroy() override;
+
     /// Shows a stamp on this side's dancing place.
     void AddStamp(const std::string& text);
 
@@ -125,6 +151,9 @@ class DiceController : public GameBehaviour<DiceController> {
     engine::Object* Panel() const;
 
   private:
+    /// Whether `name`, the next entry of a remote list, can be replayed; logs it once if not.
+    bool Replayable(const std::string& entry, bool ok);
+    std::string refusedEntry_;  // the unusable remote entry logged last
     void Transfer(DiceController& imprisoner);
     void SetSideVisible(bool visible);
     engine::Ref<engine::Animator> panelAnimator_;  // the turn highlight, set every fixed step

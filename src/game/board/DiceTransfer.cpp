@@ -5,6 +5,7 @@
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
 
@@ -49,7 +50,13 @@ void DiceController::Transfer(DiceController& imprisoner) {
 }
 
 void DiceController::GetLabor(int _outcome) {
-    // An online imprisoner's copy of the room's throw list is kept by online play.
+    // The imprisoner's own device records this throw as its own: counted here as applied,
+    // it is not replayed a second time.
+    if (gameSetting().IsOnline() && Driver() == GameSetting::SideSetting::ONLINE) {
+        auto& applied = AppliedPlayData().DiceVals;
+        if (!applied) applied.emplace();
+        applied->push_back(_outcome);
+    }
     nextTurn() = GetNextTurn(turn());
     turn() = Color();
     outcome = _outcome;

@@ -1,5 +1,6 @@
 #include "game/board/PieceController.hpp"
 
+#include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
@@ -58,8 +59,24 @@ void PieceController::OnPieceClick() {
     if (outcome <= 0) return;
     if (d == 6 && trapped) outcome = 1;
     if (SquareController* cell = Cell()) cell->Move(object());
-    // Publishing this user's move online belongs to the online part (its own seam).
+    if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color()) {
+        myDice->pieceVals.push_back(object().name());
+        SetOnlinePiece();
+    }
     StackedPiecesSelector::Deactivate(game());
+}
+
+void PieceController::SetOnlinePiece() {
+    engine::Log("SetOnlinePiece");
+    const std::string where = "allPlayRooms/" +
+                              gameSetting().currentRoomData.roomId.value_or("") + "/" + Color() +
+                              "/playData";
+    engine::Ref<PieceController> self = this;
+    game().onlineController.UpdateData(
+        where, protocol::Value{{"PieceVals", myDice->pieceVals}}, [self] {
+            if (self && self->myDice && self->myDice->gameController)
+                self->myDice->gameController->SaveGameSnapshot(self->Color());
+        });
 }
 
 void PieceController::ReduceOutcome(int requiredOutcome) {

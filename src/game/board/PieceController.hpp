@@ -27,6 +27,8 @@ class PieceController : public GameBehaviour<PieceController> {
 
     /// Starts a walk with the side's throw.
     void OnPieceClick();
+    /// Writes this user's moved pieces; the snapshot is saved when the write has finished.
+    void SetOnlinePiece();
     /// Whether the piece may move now with its side's throw.
     bool MeetsPrntRequirement() const;
     /// The steps the side's throw is worth for this piece.

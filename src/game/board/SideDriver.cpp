@@ -35,9 +35,13 @@ class Computer : public SideDriver {
     }
 };
 
-// A remote device's throws and moves arrive through the online match; nothing is done for
-// it here.
-class Remote : public SideDriver {};
+// A remote device's throws and moves arrive through its play document and are replayed.
+class Remote : public SideDriver {
+  public:
+    void OnCreated(DiceController& dice) const override { dice.StartOnlineListeners(); }
+    void OnMayThrow(DiceController& dice) const override { dice.ApplyOnlineDiceData(); }
+    void ChoosePiece(DiceController& dice) const override { dice.ApplyOnlinePieceData(); }
+};
 
 }  // namespace
 

@@ -43,6 +43,15 @@ void OnlineController::ReadData(
     });
 }
 
+void OnlineController::ListenForMatchDocument(
+    const std::string& where, std::function<void(const protocol::Value*)> onFields) {
+    if (!database) return engine::LogError("listening to " + where + " without a database");
+    playListeners.push_back(database->ListenDocument(
+        where, [onFields = std::move(onFields)](const services::DocumentSnapshot& snapshot) {
+            onFields(snapshot.Exists() ? &snapshot.data : nullptr);
+        }));
+}
+
 void OnlineController::DestroyPlayListeners() {
     for (const auto& listener : playListeners) listener.Stop();
     playListeners.clear();

@@ -42,10 +42,38 @@ class OnlineController {
     /// Reads the document at `where`; `CallBack` gets the snapshot, or none when the read failed.
     void ReadData(const std::string& where,
                   std::function<void(std::optional<services::DocumentSnapshot>)> CallBack);
+    /// Listens to the record at `where` for the match scene: each snapshot converted to `T`,
+    /// the empty record while the document does not exist. Kept in `playListeners`.
+    template <typename T>
+    void ListenForMatchRecord(const std::string& where, std::function<void(T)> CallBack) {
+        ListenForMatchDocument(where, [CallBack = std::move(CallBack)](const protocol::Value* fields) {
+            CallBack(fields ? T::FromDocument(*fields) : T{});
+        });
+    }
+    /// A remote seat's play document.
+    void ListenForPlayUpdates(const std::string& where, std::function<void(PlayData)> CallBack) {
+        ListenForMatchRecord<PlayData>(where, std::move(CallBack));
+    }
+    /// An open seat's player record.
+    void ListenForUserInfoUpdates(const std::string& where,
+                                  std::function<void(PlayerInfo)> CallBack) {
+        ListenForMatchRecord<PlayerInfo>(where, std::move(CallBack));
+    }
+    /// A remote seat's chat document.
+    template <typename T>
+    void ListenForChatUpdates(const std::string& where, std::function<void(T)> CallBack) {
+        ListenForMatchRecord<T>(where, std::move(CallBack));
+    }
     /// Stops every listener of the match scene.
     void DestroyPlayListeners();
     /// The server-timestamp sentinel.
     static protocol::Value GetCurrentTimestamp();
+
+  private:
+    /// Starts a document listener kept in `playListeners`; `onFields` gets none while the
+    /// document does not exist.
+    void ListenForMatchDocument(const std::string& where,
+                                std::function<void(const protocol::Value*)> onFields);
 };
 
 }  // namespace game::online

@@ -1,0 +1,159 @@
+#include "apps/sim/OnlineDevice.hpp"
+
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/SquareController.hpp"
+#include "game/board/LocalPlayer.hpp"
+#include "game/online/ChatData.hpp"
+#include "game/scenes/GameScene.hpp"
+
+namespace quartet {
+
+using game::online::PlayData;
+using game::online::PlayerInfo;
+using game::online::RoomData;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+PlayerInfo InfoOf(const OnlineSeat& seat) {
+    return PlayerInfo{seat.color, seat.uid, std::nullopt, seat.name};
+}
+
+PlayData EmptyPlay() {
+    return PlayData{std::vector<std::int32_t>{}, std::vector<std::string>{}};
+}
+
+protocol::Mutation SetOf(const std::string& path, protocol::Value fields) {
+    return protocol::Mutation{protocol::MutationKind::Set, *protocol::Path::Parse(path),
+                              std::move(fields), std::nullopt};
+}
+
+}  // namespace
+
+void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDeviceSetup& setup,
+                         std::function<void(services::Status)> done) {
+    RoomData room;
+    room.GameData = "{}";
+    room.NumOfPlayers = std::int32_t(setup.seats.size());
+    room.UserCount = 1;
+    room.Timestamp = protocol::ServerTimestamp();
+    const std::string path = "allPlayRooms/" + setup.roomId;
+    std::vector<protocol::Mutation> seats;
+    for (const OnlineSeat& seat : setup.seats) {
+        seats.push_back(SetOf(path + "/" + seat.color + "/info", InfoOf(seat).ToDocument()));
+        seats.push_back(SetOf(path + "/" + seat.color + "/playData", EmptyPlay().ToDocument()));
+        seats.push_back(SetOf(path + "/" + seat.color + "/chatData",
+                              game::online::ChatData{""}.ToDocument()));
+    }
+    // The room first: its creation makes the writer the owner who may lay out the seats.
+    database.Set(path, room.ToDocument(),
+                 [&database, seats = std::move(seats), done = std::move(done)](
+                     services::Status status) mutable {
+                     if (status) return done(status);
+                     database.Commit(std::move(seats), std::move(done));
+                 });
+}
+
+OnlineDevice::OnlineDevice(const OnlineDeviceSetup& setup,
+                           const std::function<WorldServices(engine::Runtime&)>& makeServices)
+    : setup_(setup),
+      runtime_(std::make_unique<engine::Runtime>(
+          std::make_unique<engine::VirtualClock>(setup.frameSeconds))),
+      recorder_(std::make_shared<MatchRecorder>()) {
+    runtime_->random().Seed(setup.seed);
+    Game().UseServices(makeServices(*runtime_));
+}
+
+OnlineDevice::~OnlineDevice() = default;
+
+void OnlineDevice::Prepare() {
+    using Side = GameSetting::SideSetting;
+    GameSetting& setting = Game().gameSetting;
+    bool open = false;
+    RoomData room;
+    room.roomId = setup_.roomId;
+    room.NumOfPlayers = std::int32_t(setup_.seats.size());
+    room.playerInfos.emplace();
+    room.playerDatas.emplace();
+    for (const OnlineSeat& seat : setup_.seats) {
+        (*room.playerInfos)[seat.color] = InfoOf(seat);
+        (*room.playerDatas)[seat.color] = EmptyPlay();
+        open = open || seat.uid.empty();
+    }
+    setting.mode = open ? GameSetting::RANDOM : GameSetting::FRIENDS;
+    setting.gameRule = setup_.rule;
+    setting.thisUserColor = setup_.myColor;
+    setting.newGame = !setup_.resumedRoom;
+    for (const auto& color : GameSetting::colors) {
+        setting.playingMap[color] = room.playerInfos->contains(color);
+        setting.sideSetting.modeMap[color] = color == setup_.myColor ? Side::LOCAL : Side::ONLINE;
+    }
+    Game().diceController.turn = setup_.firstTurn;
+    Game().diceController.nextTurn = "";
+    if (setup_.resumedRoom) {
+        const RoomData& stored = *setup_.resumedRoom;
+        room.playerDatas = stored.playerDatas;
+        room.State = stored.State;
+        std::string error;
+        if (auto data = stored.GameData ? GameData::FromJson(*stored.GameData, error)
+                                        : std::nullopt) {
+            Game().diceController.turn = data->t.value_or(setup_.firstTurn);
+            Game().diceController.nextTurn = data->nT.value_or("");
+            setting.rankingList = data->rL;
+            setting.currentGameData = *data;
+        }
+    }
+    setting.currentRoomData = std::move(room);
+    for (const OnlineSeat& seat : setup_.seats)
+        if (seat.color == setup_.myColor && !Game().authentication.user)
+            Game().authentication.user = services::AuthUser{seat.uid, seat.name, std::nullopt};
+}
+
+bool OnlineDevice::Open() {
+    GameSceneOptions options;
+    options.events = recorder_;
+    if (!RegisterGameScene(*runtime_, options)) return false;
+    Prepare();
+    runtime_->LoadSceneNow("GameScene");
+    GameController* gc = FindGameController(*runtime_);
+    if (!gc) return false;
+    runtime_->CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = gc;
+    open_ = true;
+    runtime_->Frame();  // the match starts here
+    return true;
+}
+
+void OnlineDevice::Frame() {
+    runtime_->Frame();
+}
+
+bool OnlineDevice::Ended() const {
+    return open_ && !GameState::Of(*runtime_).gameController.onGame;
+}
+
+std::string OnlineDevice::FinalBoard() const {
+    Json board;
+    const GameState& game = GameState::Of(*runtime_);
+    board["ranking"] = game.gameSetting.rankingList;
+    board["turn"] = game.diceController.turn;
+    GameController* gc = FindGameController(*runtime_);
+    for (const auto& color : GameSetting::colors) {
+        DiceController* dice = gc ? gc->GetDice(color) : nullptr;
+        if (!dice || !game.gameSetting.IsPlaying(color)) continue;
+        Json& side = board["sides"][color];
+        side["outcome"] = dice->outcome;
+        for (int i = 0; i < 4; ++i) {
+            PieceController* piece = dice->GetPiece(i);
+            SquareController* cell = piece ? piece->Cell() : nullptr;
+            if (!cell) continue;
+            side["pieces"][piece->object().name()] = {cell->myIndex,
+                                                      piece->object().GetSiblingIndex()};
+        }
+    }
+    return board.dump();
+}
+
+}  // namespace quartet

@@ -1,0 +1,74 @@
+#pragma once
+// One device of an online match, headless: a world of its own with its own services, the
+// real "GameScene", this user's side played through the same taps a player makes and the
+// other sides replayed from their play documents.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/sim/MatchRunner.hpp"
+#include "game/GameState.hpp"
+#include "game/online/RoomData.hpp"
+#include "services/DocumentDatabase.hpp"
+
+namespace quartet {
+
+/// A seat of an online room: its colour and who sits there ("" uid: an open seat).
+struct OnlineSeat {
+    std::string color;
+    std::string uid;
+    std::string name;
+};
+
+/// The room and the seat a device plays.
+struct OnlineDeviceSetup {
+    std::string roomId;
+    std::vector<OnlineSeat> seats;
+    std::string myColor;
+    int rule = 0;
+    std::uint64_t seed = 1;
+    /// The colour on turn at the start.
+    std::string firstTurn = "yellow";
+    double frameSeconds = 1.0 / 60;
+    /// Resuming: the room as read back (snapshot and stored play lists); none for a new match.
+    std::optional<game::online::RoomData> resumedRoom;
+};
+
+/// Lays out a new room as its creator does: the room document and each seat's "info",
+/// "playData" and "chatData". `done` gets the first failure, or none.
+void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDeviceSetup& setup,
+                         std::function<void(services::Status)> done);
+class OnlineDevice {
+  public:
+    /// Makes the world; `makeServices` builds its services on the world's main-thread queue.
+    OnlineDevice(const OnlineDeviceSetup& setup,
+                 const std::function<WorldServices(engine::Runtime&)>& makeServices);
+    ~OnlineDevice();
+    OnlineDevice(const OnlineDevice&) = delete;
+    OnlineDevice& operator=(const OnlineDevice&) = delete;
+
+    /// Loads the match scene (after the room exists).
+    bool Open();
+    /// Runs one frame.
+    void Frame();
+    /// Whether the match has ended on this device.
+    bool Ended() const;
+    /// The board as every device must hold it: ranking, turn, each piece's cell and place.
+    std::string FinalBoard() const;
+    /// What the match reported so far.
+    const MatchRecorder& Recorder() const { return *recorder_; }
+    engine::Runtime& Runtime() { return *runtime_; }
+    GameState& Game() { return GameState::Of(*runtime_); }
+
+  private:
+    void Prepare();
+    OnlineDeviceSetup setup_;
+    std::unique_ptr<engine::Runtime> runtime_;
+    std::shared_ptr<MatchRecorder> recorder_;
+    bool open_ = false;
+};
+
+}  // namespace quartet

@@ -1,0 +1,143 @@
+// A side's part in an online match: the listeners of a remote side, the replay of its
+// recorded throws and moves, this user's writes, and the profile panel from the seat.
+#include "engine/Log.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/ProfileController.hpp"
+
+namespace quartet {
+
+using game::online::PlayData;
+using game::online::PlayerInfo;
+using Side = GameSetting::SideSetting;
+
+namespace {
+
+std::string SeatPath(const GameSetting& setting, const std::string& color,
+                     const std::string& document) {
+    return "allPlayRooms/" + setting.currentRoomData.roomId.value_or("") + "/" + color + "/" +
+           document;
+}
+
+std::size_t Length(const auto& list) {
+    return list ? list->size() : 0;
+}
+
+}  // namespace
+
+PlayData& DiceController::AppliedPlayData() {
+    auto& datas = gameSetting().currentRoomData.playerDatas;
+    if (!datas) datas.emplace();
+    return (*datas)[Color()];
+}
+
+void DiceController::StartOnlineListeners() {
+    auto& online = game().onlineController;
+    engine::Ref<DiceController> self = this;
+    online.ListenForPlayUpdates(SeatPath(gameSetting(), Color(), "playData"),
+                                [self](PlayData data) {
+                                    if (self) self->HandleOnlinePlay(std::move(data));
+                                });
+    const auto& infos = gameSetting().currentRoomData.playerInfos;
+    if (infos && infos->contains(Color()) && infos->at(Color()).Uid == "")
+        online.ListenForUserInfoUpdates(SeatPath(gameSetting(), Color(), "info"),
+                                        [self](PlayerInfo info) {
+                                            if (self) self->HandleUserJoined(std::move(info));
+                                        });
+}
+
+void DiceController::TakeStoredPlayData() {
+    if (gameSetting().newGame) return;
+    const auto& datas = gameSetting().currentRoomData.playerDatas;
+    if (!datas || !datas->contains(Color())) return;
+    const PlayData& stored = datas->at(Color());
+    diceOutcomes = stored.DiceVals.value_or(std::vector<int>{});
+    pieceVals = stored.PieceVals.value_or(std::vector<std::string>{});
+}
+
+void DiceController::HandleOnlinePlay(PlayData playData) {
+    // Entries are never taken back, so a document that has gone (the room deleted at the
+    // match's end, say) keeps what it delivered: the entries not yet applied still replay.
+    if (playData.IsEmpty() && !currentPlayData.IsEmpty()) {
+        engine::Log("play document of " + Color() + " is gone; keeping its entries");
+        return;
+    }
+    if (gameSetting().newGame && currentPlayData.IsEmpty()) {
+        PlayData& applied = AppliedPlayData();
+        applied.DiceVals.emplace();
+        applied.PieceVals.emplace();
+    }
+    currentPlayData = std::move(playData);
+}
+
+void DiceController::HandleUserJoined(PlayerInfo playerInfo) {
+    auto& infos = gameSetting().currentRoomData.playerInfos;
+    if (!infos) infos.emplace();
+    (*infos)[Color()] = std::move(playerInfo);
+    SetProfilePicture();
+}
+
+bool DiceController::Replayable(const std::string& entry, bool ok) {
+    if (ok) return true;
+    if (refusedEntry_ != entry)
+        engine::LogError("recorded " + entry + " of " + Color() + " cannot be replayed; waiting");
+    refusedEntry_ = entry;
+    return false;
+}
+
+void DiceController::ApplyOnlineDiceData() {
+    // A transferred throw is being played: the next entry belongs to a later throw.
+    if (currentPlayData.IsEmpty() || receivedLabour) return;
+    const std::size_t next = Length(AppliedPlayData().DiceVals);
+    if (next >= Length(currentPlayData.DiceVals)) return;
+    const int value = (*currentPlayData.DiceVals)[next];
+    if (!Replayable("throw " + std::to_string(next) + " (" + std::to_string(value) + ")",
+                    value >= 1 && value <= 6))
+        return;
+    onlineOutcome = value;
+    OnClick();
+    // A refused throw keeps the entry for the next step.
+    if (onlineOutcome != 0) onlineOutcome = 0;
+}
+
+void DiceController::ApplyOnlinePieceData() {
+    if (gameSetting().currentRoomData.IsEmpty()) return;
+    PlayData& applied = AppliedPlayData();
+    const std::size_t next = Length(applied.PieceVals);
+    if (!currentPlayData.IsEmpty() && next < Length(currentPlayData.PieceVals) && outcome != 0) {
+        const std::string& name = (*currentPlayData.PieceVals)[next];
+        PieceController* piece = GetPiece(name);
+        if (Replayable("move " + std::to_string(next) + " (\"" + name + "\")", piece)) {
+            if (!applied.PieceVals) applied.PieceVals.emplace();
+            applied.PieceVals->push_back(name);
+            piece->OnPieceClick();
+            return;
+        }
+    }
+    Invoke("ApplyOnlinePieceData", 1.0, [this] { ApplyOnlinePieceData(); });
+}
+
+void DiceController::SetOnlineOutcome() {
+    const auto& datas = gameSetting().currentRoomData.playerDatas;
+    if (!datas || !datas->contains(Color())) return;
+    const std::string& me = gameSetting().thisUserColor.value_or(Color());
+    game().onlineController.UpdateData(SeatPath(gameSetting(), me, "playData"),
+                                       protocol::Value{{"DiceVals", diceOutcomes}}, nullptr);
+}
+
+void DiceController::SetProfilePicture() {
+    if (!profileController) return;
+    const auto& infos = gameSetting().currentRoomData.playerInfos;
+    if (!infos || !infos->contains(Color())) return;
+    const PlayerInfo& info = infos->at(Color());
+    const std::string name = info.Name.value_or("");
+    profileController->SetName(name.empty() ? "Searching..." : name);
+}
+
+void DiceController::OnDestroy() {
+    CancelInvoke("ApplyOnlinePieceData");
+}
+
+}  // namespace quartet

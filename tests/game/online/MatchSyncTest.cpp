@@ -1,0 +1,93 @@
+// Devices of one online match, each a world of its own on shared in-memory services: every
+// device replays the others' recorded throws and moves and ends with the same board.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "apps/sim/OnlineDevice.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "services/InMemoryBackend.hpp"
+#include "services/InMemoryDocumentDatabase.hpp"
+
+namespace {
+
+using quartet::OnlineDevice;
+using quartet::OnlineDeviceSetup;
+using quartet::OnlineSeat;
+
+std::vector<std::string> SeatColors(int players) {
+    if (players == 2) return {"yellow", "red"};
+    if (players == 3) return {"yellow", "red", "green"};
+    return {"red", "green", "yellow", "blue"};
+}
+
+struct Match {
+    std::shared_ptr<services::InMemoryBackend> backend =
+        std::make_shared<services::InMemoryBackend>();
+    std::vector<std::unique_ptr<OnlineDevice>> devices;
+
+    Match(int players, int rule, std::uint64_t seed) {
+        OnlineDeviceSetup setup;
+        setup.roomId = "room" + std::to_string(seed);
+        setup.rule = rule;
+        for (const auto& color : SeatColors(players))
+            setup.seats.push_back(OnlineSeat{color, "uid-" + color, "P" + color});
+        for (std::size_t i = 0; i < setup.seats.size(); ++i) {
+            OnlineDeviceSetup mine = setup;
+            mine.myColor = setup.seats[i].color;
+            mine.seed = seed * 10 + i;
+            devices.push_back(std::make_unique<OnlineDevice>(mine, [this](engine::Runtime& rt) {
+                quartet::WorldServices services;
+                services.database = std::make_shared<services::InMemoryDocumentDatabase>(
+                    backend, rt.mainThread());
+                return services;
+            }));
+        }
+        bool created = false;
+        quartet::CreateRoomDocuments(*devices[0]->Game().services.database, setup,
+                                     [&](services::Status status) {
+                                         EXPECT_FALSE(status);
+                                         created = true;
+                                     });
+        while (!created) devices[0]->Frame();
+        for (auto& device : devices) EXPECT_TRUE(device->Open());
+    }
+
+    // Runs every device a frame at a time until all have ended; whether they did.
+    bool Play(double maxSeconds = 4 * 3600) {
+        for (double t = 0; t < maxSeconds; t += 1.0 / 60) {
+            bool all = true;
+            for (auto& device : devices) {
+                if (!device->Ended()) device->Frame();
+                all = all && device->Ended();
+            }
+            if (all) return true;
+        }
+        return false;
+    }
+};
+
+TEST(MatchSync, EveryDeviceEndsWithTheSameBoardAndRanking) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    struct Case {
+        int players, rule;
+        std::uint64_t seed;
+    };
+    for (const Case c : {Case{2, 0, 1}, Case{4, 0, 2}, Case{2, 1, 3}, Case{4, 1, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.players << " players, rule " << c.rule);
+        Match match(c.players, c.rule, c.seed);
+        ASSERT_TRUE(match.Play());
+        const std::string board = match.devices[0]->FinalBoard();
+        const auto ranking = match.devices[0]->Game().gameSetting.rankingList;
+        EXPECT_EQ(int(ranking.size()), c.players);
+        for (auto& device : match.devices) {
+            EXPECT_EQ(device->FinalBoard(), board);
+            EXPECT_EQ(device->Game().gameSetting.rankingList, ranking);
+            EXPECT_GT(device->Recorder().throws, 20);
+        }
+    }
+}
+
+}  // namespace
