@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "server/PlayRules.hpp"
+
 namespace server {
 namespace {
 
@@ -132,6 +134,13 @@ std::optional<Error> AccessRules::CheckSeatWrite(const std::string& uid, const M
     const std::string &roomId = s[1], &colour = s[2], &kind = s[3];
     if (kind != "info" && kind != "playData" && kind != "chatData")
         return Denied("unknown seat document");
+    if (kind == "playData") {
+        auto stored = read_(m.path);
+        auto fields = stored ? std::optional<protocol::Value>(stored->fields) : std::nullopt;
+        if (auto refused = CheckPlayDataWrite(colour, fields, m)) return refused;
+    }
+    if (kind == "chatData")
+        if (auto refused = CheckChatDataWrite(m)) return refused;
     auto owner = RoomOwner(roomId);
     if (!owner) return Denied("no such room");
     if (m.kind == MutationKind::Delete) {

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "apps/sim/OnlineDevice.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/ProfileController.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
 
@@ -28,7 +32,8 @@ struct Match {
         std::make_shared<services::InMemoryBackend>();
     std::vector<std::unique_ptr<OnlineDevice>> devices;
 
-    Match(int players, int rule, std::uint64_t seed) {
+    // `openLate`: the last device opens the match after the others have played that long.
+    Match(int players, int rule, std::uint64_t seed, double openLate = 0) {
         OnlineDeviceSetup setup;
         setup.roomId = "room" + std::to_string(seed);
         setup.rule = rule;
@@ -52,7 +57,21 @@ struct Match {
                                          created = true;
                                      });
         while (!created) devices[0]->Frame();
-        for (auto& device : devices) EXPECT_TRUE(device->Open());
+        for (std::size_t i = 0; i + 1 < devices.size(); ++i) EXPECT_TRUE(devices[i]->Open());
+        for (double t = 0; t < openLate; t += 1.0 / 60)
+            for (std::size_t i = 0; i + 1 < devices.size(); ++i) devices[i]->Frame();
+        EXPECT_TRUE(devices.back()->Open());
+    }
+
+    void ExpectOneBoard(int players) {
+        const std::string board = devices[0]->FinalBoard();
+        const auto ranking = devices[0]->Game().gameSetting.rankingList;
+        EXPECT_EQ(int(ranking.size()), players);
+        for (auto& device : devices) {
+            EXPECT_EQ(device->FinalBoard(), board);
+            EXPECT_EQ(device->Game().gameSetting.rankingList, ranking);
+            EXPECT_GT(device->Recorder().throws, 20);
+        }
     }
 
     // Runs every device a frame at a time until all have ended; whether they did.
@@ -79,15 +98,49 @@ TEST(MatchSync, EveryDeviceEndsWithTheSameBoardAndRanking) {
         SCOPED_TRACE(testing::Message() << c.players << " players, rule " << c.rule);
         Match match(c.players, c.rule, c.seed);
         ASSERT_TRUE(match.Play());
-        const std::string board = match.devices[0]->FinalBoard();
-        const auto ranking = match.devices[0]->Game().gameSetting.rankingList;
-        EXPECT_EQ(int(ranking.size()), c.players);
-        for (auto& device : match.devices) {
-            EXPECT_EQ(device->FinalBoard(), board);
-            EXPECT_EQ(device->Game().gameSetting.rankingList, ranking);
-            EXPECT_GT(device->Recorder().throws, 20);
-        }
+        match.ExpectOneBoard(c.players);
     }
+}
+
+TEST(MatchSync, ADeviceThatOpensLateReplaysTheOthersFromTheFirstEntry) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    Match match(3, 0, 5, 30);
+    // The others went ahead until the late seat's turn came.
+    EXPECT_GT(match.devices[0]->Recorder().throws, 1);
+    ASSERT_TRUE(match.Play());
+    match.ExpectOneBoard(3);
+}
+
+TEST(MatchSync, AnOpenSeatShowsSearchingUntilItsPlayerRecordHasAName) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    auto backend = std::make_shared<services::InMemoryBackend>();
+    OnlineDeviceSetup setup;
+    setup.roomId = "open";
+    setup.seats = {OnlineSeat{"yellow", "me", "Me"}, OnlineSeat{"red", "", ""}};
+    setup.myColor = "yellow";
+    OnlineDevice device(setup, [&](engine::Runtime& rt) {
+        quartet::WorldServices services;
+        services.database =
+            std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
+        return services;
+    });
+    bool created = false;
+    quartet::CreateRoomDocuments(*device.Game().services.database, setup,
+                                 [&](services::Status) { created = true; });
+    while (!created) device.Frame();
+    ASSERT_TRUE(device.Open());
+    auto name = [&] {
+        auto* red = quartet::FindGameController(device.Runtime())->GetDice("red");
+        engine::Object* shadow = red->profileController->object().Find("Shadow");
+        return shadow ? shadow->GetChild(0).GetComponent<engine::Text>()->text : "?";
+    };
+    device.Runtime().Advance(1);
+    EXPECT_EQ(name(), "Searching...");
+    device.Game().services.database->Merge(
+        "allPlayRooms/open/red/info", {{"Uid", "joiner"}, {"Name", "Jo"}, {"Color", "red"}},
+        nullptr);
+    device.Runtime().Advance(1);
+    EXPECT_EQ(name(), "Jo");
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// What a seat's play and chat documents may hold: the play lists only grow, throws are die
+// values and moves name the seat's own pieces; a chat message is short.
+#include <optional>
+#include <string>
+
+#include "protocol/Error.hpp"
+#include "protocol/Mutation.hpp"
+
+namespace server {
+
+/// The longest chat message, in characters.
+inline constexpr std::size_t kMaxChatMessage = 200;
+
+/// None when `m`, a write of the "playData" of `colour` whose stored fields are `stored`
+/// (none when missing), keeps every stored entry in place and adds only valid ones.
+std::optional<protocol::Error> CheckPlayDataWrite(const std::string& colour,
+                                                  const std::optional<protocol::Value>& stored,
+                                                  const protocol::Mutation& m);
+/// None when `m`, a write of a "chatData", holds only a message of at most the longest length.
+std::optional<protocol::Error> CheckChatDataWrite(const protocol::Mutation& m);
+
+}  // namespace server
