@@ -27,7 +27,7 @@ class MemoryStore : public server::Store {
         }
         return out;
     }
-    void Commit(std::vector<protocol::Mutation> batch,
+    void Commit(std::vector<protocol::Mutation> batch, server::CommitGuard guard,
                 std::function<void(server::CommitResult)> done) override {
         // The servers' own batch logic, over a map; a fixed clock keeps runs deterministic.
         server::TransactionView txn{
@@ -40,7 +40,7 @@ class MemoryStore : public server::Store {
                     docs_.erase(p.String());
                 }
             }};
-        done(server::ApplyBatch(txn, batch, ++seq_, 1));
+        done(server::ApplyBatch(txn, batch, guard, ++seq_, 1));
     }
     void SetRemoteChangeHandler(std::function<void(std::vector<server::Change>)>) override {}
     void Close() override {}

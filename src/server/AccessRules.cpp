@@ -1,73 +1,32 @@
 #include "server/AccessRules.hpp"
 
+#include <algorithm>
 #include <array>
 
-#include "server/PlayRules.hpp"
+#include "server/RoomRules.hpp"
 
 namespace server {
 namespace {
 
 using protocol::Error;
 using protocol::Mutation;
-using protocol::MutationKind;
 using protocol::Path;
 
 constexpr std::array<const char*, 4> kColours{"red", "green", "yellow", "blue"};
+constexpr std::array<const char*, 3> kSeatDocuments{"info", "playData", "chatData"};
 
 Error Denied(std::string why) {
     return Error{protocol::codes::kPermissionDenied, std::move(why)};
 }
 
-bool IsColour(const std::string& s) {
-    for (const char* c : kColours) {
-        if (s == c) return true;
-    }
-    return false;
-}
-
-bool OnlyFields(const protocol::Value& fields, std::initializer_list<const char*> allowed) {
-    for (const auto& [key, value] : fields.items()) {
-        bool ok = false;
-        for (const char* a : allowed) ok = ok || key == a;
-        if (!ok) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> StringField(const protocol::Value& fields, const char* key) {
-    auto it = fields.find(key);
-    if (it == fields.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+template <std::size_t N>
+bool IsOneOf(const std::string& s, const std::array<const char*, N>& names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return s == n; });
 }
 
 }  // namespace
 
-AccessRules::AccessRules(Reader read, std::string versionPath)
-    : read_(std::move(read)), versionPath_(std::move(versionPath)) {}
-
-Path AccessRules::RoomOwnerPath(const std::string& roomId) {
-    return *Path::Parse("_roomOwners/" + roomId);
-}
-
-std::optional<std::string> AccessRules::RoomOwner(const std::string& roomId) const {
-    auto owner = read_(RoomOwnerPath(roomId));
-    if (!owner) return std::nullopt;
-    return StringField(owner->fields, "creator");
-}
-
-std::optional<std::string> AccessRules::SeatUser(const std::string& roomId,
-                                                 const std::string& colour) const {
-    auto info = read_(*Path::Parse("allPlayRooms/" + roomId + "/" + colour + "/info"));
-    if (!info) return std::nullopt;
-    return StringField(info->fields, "Uid").value_or("");
-}
-
-bool AccessRules::IsSeated(const std::string& roomId, const std::string& uid) const {
-    for (const char* colour : kColours) {
-        if (SeatUser(roomId, colour) == uid) return true;
-    }
-    return false;
-}
+AccessRules::AccessRules(std::string versionPath) : versionPath_(std::move(versionPath)) {}
 
 std::optional<Error> AccessRules::CheckRead(const Caller& caller, const Path& path) const {
     if (path.String() == versionPath_) return std::nullopt;
@@ -82,9 +41,7 @@ std::optional<Error> AccessRules::CheckRead(const Caller& caller, const Path& pa
     return Denied("no read access to " + path.String());
 }
 
-std::optional<Error> AccessRules::CheckWrite(const Caller& caller, const Mutation& m,
-                                             bool* createsRoom) const {
-    if (createsRoom) *createsRoom = false;
+std::optional<Error> AccessRules::CheckShape(const Caller& caller, const Mutation& m) const {
     if (!caller.uid) return Error{protocol::codes::kUnauthenticated, "sign in first"};
     const auto& s = m.path.Segments();
     const std::string& uid = *caller.uid;
@@ -92,74 +49,36 @@ std::optional<Error> AccessRules::CheckWrite(const Caller& caller, const Mutatio
         if (s[1] == uid) return std::nullopt;
         return Denied("another user's document");
     }
-    if (s[0] == "users" && s.size() == 4 && s[2] == "myRooms") return CheckEntryWrite(uid, m);
-    if (s[0] == "allPlayRooms" && s.size() == 2) return CheckRoomWrite(uid, m, createsRoom);
-    if (s[0] == "allPlayRooms" && s.size() == 4 && IsColour(s[2])) return CheckSeatWrite(uid, m);
+    if (s[0] == "users" && s.size() == 4 && s[2] == "myRooms") return std::nullopt;
+    if (s[0] == "allPlayRooms" && s.size() == 2) return std::nullopt;
+    if (s[0] == "allPlayRooms" && s.size() == 4 && IsOneOf(s[2], kColours)) {
+        if (IsOneOf(s[3], kSeatDocuments)) return std::nullopt;
+        return Denied("unknown seat document");
+    }
     return Denied("no write access to " + m.path.String());
 }
 
-std::optional<Error> AccessRules::CheckEntryWrite(const std::string& uid, const Mutation& m) const {
-    const auto& s = m.path.Segments();
-    if (s[1] == uid) return std::nullopt;
-    // The invitation of a friend: only the room's creator, only the fixed invitation fields.
-    bool invitation = m.kind == MutationKind::Set &&
-                      OnlyFields(m.fields, {"Timestamp", "Challenge"}) &&
-                      m.fields.contains("Challenge") && m.fields["Challenge"] == true;
-    if (invitation && RoomOwner(s[3]) == uid) return std::nullopt;
-    return Denied("another user's room entry");
-}
-
-std::optional<Error> AccessRules::CheckRoomWrite(const std::string& uid, const Mutation& m,
-                                                 bool* createsRoom) const {
-    const std::string& roomId = m.path.Segments()[1];
-    auto owner = RoomOwner(roomId);
-    if (!owner) {
-        if (read_(m.path)) return Denied("room without an owner");
-        if (m.kind == MutationKind::Set || m.kind == MutationKind::Merge) {
-            if (createsRoom) *createsRoom = true;
-            return std::nullopt;
+std::vector<Path> AccessRules::ReadsFor(const Caller& caller,
+                                        const std::vector<Mutation>& batch) const {
+    std::vector<Path> reads;
+    if (!caller.uid) return reads;
+    for (const auto& m : batch) {
+        for (auto& p : RoomRules::ReadsFor(*caller.uid, m.path)) {
+            if (std::find(reads.begin(), reads.end(), p) == reads.end()) reads.push_back(p);
         }
-        return Denied("no such room");
     }
-    if (*owner == uid || IsSeated(roomId, uid)) return std::nullopt;
-    // A random joiner raises the seat count before its seat is written.
-    if ((m.kind == MutationKind::Update || m.kind == MutationKind::Merge) && !m.fields.empty() &&
-        OnlyFields(m.fields, {"UserCount"}))
-        return std::nullopt;
-    return Denied("only the players of a room may write it");
+    return reads;
 }
 
-std::optional<Error> AccessRules::CheckSeatWrite(const std::string& uid, const Mutation& m) const {
-    const auto& s = m.path.Segments();
-    const std::string &roomId = s[1], &colour = s[2], &kind = s[3];
-    if (kind != "info" && kind != "playData" && kind != "chatData")
-        return Denied("unknown seat document");
-    if (kind == "playData") {
-        auto stored = read_(m.path);
-        auto fields = stored ? std::optional<protocol::Value>(stored->fields) : std::nullopt;
-        if (auto refused = CheckPlayDataWrite(colour, fields, m)) return refused;
+std::optional<Error> AccessRules::CheckCommit(const Caller& caller, const DocumentReader& read,
+                                              std::vector<Mutation>& batch) const {
+    for (const auto& m : batch) {
+        if (auto refused = CheckShape(caller, m)) return refused;
     }
-    if (kind == "chatData")
-        if (auto refused = CheckChatDataWrite(m)) return refused;
-    auto owner = RoomOwner(roomId);
-    if (!owner) return Denied("no such room");
-    if (m.kind == MutationKind::Delete) {
-        if (*owner == uid || IsSeated(roomId, uid)) return std::nullopt;
-        return Denied("only the players of a room may delete its seats");
-    }
-    auto seatUser = SeatUser(roomId, colour);
-    if (seatUser && *seatUser == uid) {
-        if (kind != "info" || StringField(m.fields, "Uid").value_or(uid) == uid)
-            return std::nullopt;
-        return Denied("a seat's user may not hand the seat to someone else");
-    }
-    bool exists = bool(read_(m.path));
-    // The creator lays out every seat when it creates the room.
-    if (*owner == uid && !exists) return std::nullopt;
-    if (kind == "info" && seatUser && seatUser->empty() && m.kind != MutationKind::Update &&
-        StringField(m.fields, "Uid") == uid)
-        return std::nullopt;
-    return Denied("only the user in this seat may write it");
+    RoomRules rooms(*caller.uid, read);
+    if (auto refused = rooms.Check(batch)) return refused;
+    for (auto& record : rooms.RecordWrites()) batch.push_back(std::move(record));
+    return std::nullopt;
 }
 
 protocol::Value AccessRules::Project(const Caller& caller, const Path& path,

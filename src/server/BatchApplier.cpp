@@ -4,8 +4,13 @@
 
 namespace server {
 
-CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::Mutation>& batch,
-                        std::int64_t version, std::int64_t nowMicros) {
+CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::Mutation>& given,
+                        const CommitGuard& guard, std::int64_t version, std::int64_t nowMicros) {
+    // A copy: a retried transaction checks the batch as it was given.
+    std::vector<protocol::Mutation> batch = given;
+    if (guard.check) {
+        if (auto refused = guard.check(txn.read, batch)) return *refused;
+    }
     // Later writes of the same path in one batch see the earlier ones.
     std::map<std::string, std::optional<protocol::DocumentEntry>> overlay;
     std::vector<Change> changes;

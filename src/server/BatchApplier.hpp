@@ -20,8 +20,9 @@ struct TransactionView {
         write;
 };
 
-/// Applies one batch all-or-nothing: every mutation is checked before any row is written.
+/// Applies one batch all-or-nothing: `guard` and every mutation are checked before any row
+/// is written.
 CommitResult ApplyBatch(const TransactionView& txn, const std::vector<protocol::Mutation>& batch,
-                        std::int64_t version, std::int64_t nowMicros);
+                        const CommitGuard& guard, std::int64_t version, std::int64_t nowMicros);
 
 }  // namespace server

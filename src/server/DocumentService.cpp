@@ -22,14 +22,14 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       store_(store),
       signer_(signer),
       config_(std::move(config)),
-      rules_([&store](const Path& p) { return store.Get(p); }, config_.versionPath),
+      rules_(config_.versionPath),
       limiter_(config_.rates),
       hub_(store, rules_, metrics_),
       push_(store),
       accounts_(
           store, signer,
           [this](std::vector<Mutation> batch, std::function<void(CommitResult)> done) {
-              CommitTracked(std::move(batch), std::move(done));
+              CommitTracked(std::move(batch), {}, std::move(done));
           },
           AccountConfig{config_.scryptLogN, config_.socialTtlSeconds}) {
     store_.SetRemoteChangeHandler(
@@ -222,23 +222,20 @@ void DocumentService::HandleWrite(const Caller& caller, const protocol::Request&
 
 void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> batch, Value extra,
                                     const Reply& reply) {
-    std::vector<Mutation> owners;
+    // What needs no stored state is refused at once; the rest inside the transaction,
+    // against the state the commit writes over.
     for (const auto& m : batch) {
         if (caller.uid && protocol::IsChallengeWrite(m)) {
             if (auto limited = Limit(RateLimit::Invitation, "user:" + *caller.uid))
                 return reply(*limited);
         }
-        bool createsRoom = false;
-        if (auto denied = rules_.CheckWrite(caller, m, &createsRoom)) return reply(*denied);
-        if (createsRoom) {
-            // The creator is remembered beside the room; if two race, one commit fails.
-            owners.push_back(Mutation{MutationKind::Set,
-                                      AccessRules::RoomOwnerPath(m.path.Segments()[1]),
-                                      Value{{"creator", *caller.uid}}, 0});
-        }
+        if (auto denied = rules_.CheckShape(caller, m)) return reply(*denied);
     }
-    batch.insert(batch.end(), owners.begin(), owners.end());
-    CommitTracked(std::move(batch),
+    CommitGuard guard{rules_.ReadsFor(caller, batch),
+                      [this, caller](const DocumentReader& read, std::vector<Mutation>& checked) {
+                          return rules_.CheckCommit(caller, read, checked);
+                      }};
+    CommitTracked(std::move(batch), std::move(guard),
                   [this, reply, extra = std::move(extra)](CommitResult result) mutable {
                       if (auto* error = std::get_if<Error>(&result)) return reply(*error);
                       auto& changes = std::get<std::vector<Change>>(result);
@@ -255,19 +252,21 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                   });
 }
 
-void DocumentService::CommitTracked(std::vector<Mutation> batch,
+void DocumentService::CommitTracked(std::vector<Mutation> batch, CommitGuard guard,
                                     std::function<void(CommitResult)> done) {
     {
         std::lock_guard lock(inflightMutex_);
         ++inflight_;
     }
     auto started = std::chrono::steady_clock::now();
-    store_.Commit(std::move(batch), [this, started, done = std::move(done)](CommitResult result) {
-        Settled settled{*this};
-        commitLatency_.Observe(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        done(std::move(result));
-    });
+    store_.Commit(
+        std::move(batch), std::move(guard),
+        [this, started, done = std::move(done)](CommitResult result) {
+            Settled settled{*this};
+            commitLatency_.Observe(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            done(std::move(result));
+        });
 }
 
 DocumentService::Settled::~Settled() {

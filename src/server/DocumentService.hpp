@@ -66,8 +66,8 @@ class DocumentService {
     void SignIn(const std::shared_ptr<Client>& client, ClientIdentity identity);
     /// A push token bound to `uid`: the nonce and a keyed digest of both.
     std::string PushToken(const std::string& uid, const std::string& nonce) const;
-    /// Commits `batch` as-is, counted among the completions Stop waits for.
-    void CommitTracked(std::vector<protocol::Mutation> batch,
+    /// Commits `batch` checked by `guard`, counted among the completions Stop waits for.
+    void CommitTracked(std::vector<protocol::Mutation> batch, CommitGuard guard,
                        std::function<void(CommitResult)> done);
     void HandleRead(const Caller& caller, const protocol::Request& request, const Reply& reply);
     void HandleWrite(const Caller& caller, const protocol::Request& request, const Reply& reply);

@@ -49,7 +49,8 @@ class ListenerHub {
     using BodyFor = std::function<protocol::Value(const Caller&)>;
     void Deliver(const Registrations& to, const protocol::Path& path, const BodyFor& body);
     void PublishDocument(const Change& change);
-    void PublishCollection(const protocol::Path& collection, const std::vector<const Change*>& changed);
+    void PublishCollection(const protocol::Path& collection,
+                           const std::vector<const Change*>& changed);
     const Collection& CachedCollection(const protocol::Path& path);
     void KeepIdle(const std::string& key);
     static bool Apply(Collection& docs, const Change& change);

@@ -117,12 +117,12 @@ std::vector<protocol::DocumentEntry> PgStore::List(const protocol::Path& collect
     });
 }
 
-void PgStore::Commit(std::vector<protocol::Mutation> batch,
+void PgStore::Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                      std::function<void(CommitResult)> done) {
     {
         std::lock_guard lock(queueMutex_);
         if (!closing_) {
-            queue_.push_back({std::move(batch), std::move(done)});
+            queue_.push_back({std::move(batch), std::move(guard), std::move(done)});
             queueReady_.notify_one();
             return;
         }
@@ -191,6 +191,8 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
     std::vector<std::string> paths;
     for (const auto& pending : group) {
         for (const auto& m : pending.batch) paths.push_back(m.path.String());
+        // What the access rules read is locked too, so no other instance changes it meanwhile.
+        for (const auto& p : pending.guard.reads) paths.push_back(p.String());
     }
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
@@ -235,7 +237,7 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
             std::vector<protocol::Value> notes{protocol::Value::array()};
             std::size_t noteBytes = 2;  // the serialised size of notes.back(), "[]" when empty
             for (std::size_t i = 0; i < group.size(); ++i) {
-                auto result = ApplyBatch(txn, group[i].batch, versions.at(i), now);
+                auto result = ApplyBatch(txn, group[i].batch, group[i].guard, versions.at(i), now);
                 if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
                     for (const auto& ch : *changes) {
                         protocol::Value note{

@@ -22,7 +22,7 @@ class PgStore : public Store {
 
     std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) override;
     std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) override;
-    void Commit(std::vector<protocol::Mutation> batch,
+    void Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                 std::function<void(CommitResult)> done) override;
     void SetRemoteChangeHandler(std::function<void(std::vector<Change>)> handler) override;
     void Close() override;
@@ -30,6 +30,7 @@ class PgStore : public Store {
   private:
     struct Pending {
         std::vector<protocol::Mutation> batch;
+        CommitGuard guard;
         std::function<void(CommitResult)> done;
     };
     // A new connection, unless the back-off says not yet (then StorageUnavailable).

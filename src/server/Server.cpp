@@ -47,7 +47,7 @@ void SeedVersion(Store& store, const ServerOptions& options, const std::string& 
                          where,
                          {{"Name", options.versionName}, {"Code", options.versionCode}},
                          0};
-    store.Commit({m}, [&](CommitResult) { done.set_value(); });
+    store.Commit({m}, {}, [&](CommitResult) { done.set_value(); });
     done.get_future().wait();
 }
 

@@ -124,7 +124,7 @@ std::vector<protocol::DocumentEntry> SqliteStore::List(const protocol::Path& col
     return docs;
 }
 
-void SqliteStore::Commit(std::vector<protocol::Mutation> batch,
+void SqliteStore::Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                          std::function<void(CommitResult)> done) {
     std::deque<Pending> group;
     bool refused = false;
@@ -132,9 +132,9 @@ void SqliteStore::Commit(std::vector<protocol::Mutation> batch,
         std::lock_guard lock(queueMutex_);
         if (closing_) {
             refused = true;
-            group.push_back({std::move(batch), std::move(done)});
+            group.push_back({std::move(batch), std::move(guard), std::move(done)});
         } else {
-            queue_.push_back({std::move(batch), std::move(done)});
+            queue_.push_back({std::move(batch), std::move(guard), std::move(done)});
             if (committing_) return;  // the commit under way takes it with the next group
             // Nobody is committing: this thread commits now instead of waking the committer.
             committing_ = true;
@@ -204,7 +204,8 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
     try {
         writer_.Exec("BEGIN IMMEDIATE");
         std::int64_t now = protocol::NowMicros();
-        for (auto& pending : group) results.push_back(ApplyBatch(txn, pending.batch, ++seq, now));
+        for (auto& pending : group)
+            results.push_back(ApplyBatch(txn, pending.batch, pending.guard, ++seq, now));
         if (deleted) {
             setSeq->Bind(1, seq);
             setSeq->Step();

@@ -19,7 +19,7 @@ class SqliteStore : public Store {
 
     std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) override;
     std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) override;
-    void Commit(std::vector<protocol::Mutation> batch,
+    void Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                 std::function<void(CommitResult)> done) override;
     void SetRemoteChangeHandler(std::function<void(std::vector<Change>)>) override {}
     void Close() override;
@@ -27,6 +27,7 @@ class SqliteStore : public Store {
   private:
     struct Pending {
         std::vector<protocol::Mutation> batch;
+        CommitGuard guard;
         std::function<void(CommitResult)> done;
     };
     struct Reader;

@@ -34,6 +34,20 @@ class StorageUnavailable : public std::runtime_error {
 /// The result of one commit: the changes, or the error that refused the whole batch.
 using CommitResult = std::variant<std::vector<Change>, protocol::Error>;
 
+/// Reads a document as an open transaction sees it.
+using DocumentReader = std::function<std::optional<protocol::DocumentEntry>(const protocol::Path&)>;
+
+/// A check run inside the commit's transaction, against the state the batch writes over.
+struct CommitGuard {
+    /// Paths the check reads besides the batch's own (locked and read with them).
+    std::vector<protocol::Path> reads;
+    /// None to go on, else the refusal of the whole batch; may append the service's own
+    /// records to the batch. Empty: no check.
+    std::function<std::optional<protocol::Error>(const DocumentReader&,
+                                                 std::vector<protocol::Mutation>&)>
+        check;
+};
+
 /// Storage interface; implementations are thread-safe.
 class Store {
   public:
@@ -42,8 +56,9 @@ class Store {
     virtual std::optional<protocol::DocumentEntry> Get(const protocol::Path& path) = 0;
     /// Reads every document of a collection, ordered by id.
     virtual std::vector<protocol::DocumentEntry> List(const protocol::Path& collection) = 0;
-    /// Applies `batch` atomically and durably; `done` runs on a storage thread after the commit.
-    virtual void Commit(std::vector<protocol::Mutation> batch,
+    /// Checks `batch` with `guard` and applies it atomically and durably, in one transaction;
+    /// `done` runs on a storage thread after the commit.
+    virtual void Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                         std::function<void(CommitResult)> done) = 0;
     /// Receives changes committed by other server instances on the same database.
     virtual void SetRemoteChangeHandler(std::function<void(std::vector<Change>)> handler) = 0;

@@ -72,9 +72,9 @@ class FlakyStore : public server::Store {
         ++lists;
         return inner_.List(collection);
     }
-    void Commit(std::vector<protocol::Mutation> batch,
+    void Commit(std::vector<protocol::Mutation> batch, server::CommitGuard guard,
                 std::function<void(server::CommitResult)> done) override {
-        inner_.Commit(std::move(batch), std::move(done));
+        inner_.Commit(std::move(batch), std::move(guard), std::move(done));
     }
     void SetRemoteChangeHandler(std::function<void(std::vector<server::Change>)> h) override {
         inner_.SetRemoteChangeHandler(std::move(h));
@@ -414,9 +414,10 @@ TEST_F(DocumentServiceTest, AChallengeEntrySendsThePushMessageToTheInvitedUser) 
     auto token = Call(b, {{"op", "push.register"}})["token"];
     Call(b,
          {{"op", "merge"}, {"path", "users/" + invited}, {"data", {{"NotificationToken", token}}}});
-    auto room =
-        Call(a, {{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}})["docId"]
-            .get<std::string>();
+    auto room = Call(a, {{"op", "add"},
+                         {"path", "allPlayRooms"},
+                         {"data", {{"NumOfPlayers", 2}, {"UserCount", 1}}}})["docId"]
+                    .get<std::string>();
     auto r = Call(a, {{"op", "set"},
                       {"path", "users/" + invited + "/myRooms/" + room},
                       {"data", {{"Timestamp", protocol::ServerTimestamp()}, {"Challenge", true}}}});

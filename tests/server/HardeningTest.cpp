@@ -227,9 +227,8 @@ TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
     std::vector<std::unique_ptr<NonReadingListener>> sleepers;
     for (int i = 0; i < 40; ++i)
         sleepers.push_back(std::make_unique<NonReadingListener>(server.Port(), "allPlayRooms"));
-    std::string room = writer.Call({{"op", "add"},
-                                    {"path", "allPlayRooms"},
-                                    {"data", {{"n", 0}}}})["docId"];
+    std::string room =
+        writer.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 0}}}})["docId"];
     std::size_t peak = 0;
     for (int i = 0; i < 30; ++i) {
         auto r = writer.Call({{"op", "set"},

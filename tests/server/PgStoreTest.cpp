@@ -47,7 +47,8 @@ class Heard {
 server::CommitResult CommitNow(server::Store& store, std::vector<Mutation> batch) {
     std::promise<server::CommitResult> done;
     auto result = done.get_future();
-    store.Commit(std::move(batch), [&](server::CommitResult r) { done.set_value(std::move(r)); });
+    store.Commit(std::move(batch), {},
+                 [&](server::CommitResult r) { done.set_value(std::move(r)); });
     return result.get();
 }
 

@@ -30,7 +30,7 @@ TEST_F(TwoInstances, AListenerOnOneSeesWritesMadeThroughTheOther) {
     onA.SignInAnonymously();
     onB.SignInAnonymously();
     auto room =
-        onB.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}})["docId"]
+        onB.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"Round", 1}}}})["docId"]
             .get<std::string>();
     auto doc = onA.Call({{"op", "listen"}, {"path", "allPlayRooms/" + room}});
     auto collection = onA.Call({{"op", "listen"}, {"path", "allPlayRooms"}});
@@ -41,45 +41,41 @@ TEST_F(TwoInstances, AListenerOnOneSeesWritesMadeThroughTheOther) {
     for (int i = 2; i <= 4; ++i)
         ASSERT_EQ(onB.Call({{"op", "update"},
                             {"path", "allPlayRooms/" + room},
-                            {"data", {{"UserCount", i}}}})["ok"],
+                            {"data", {{"Round", i}}}})["ok"],
                   true);
     int lastDoc = 1, lastCollection = 1;
     while (lastDoc < 4 || lastCollection < 4) {
         auto push = onA.NextPush();
         ASSERT_TRUE(push) << "instance A missed a change made through B";
         if ((*push)["listener"] == doc["listener"]) {
-            int n = (*push)["data"]["UserCount"];
+            int n = (*push)["data"]["Round"];
             EXPECT_GT(n, lastDoc) << "snapshots out of order";
             lastDoc = n;
         } else {
-            lastCollection = (*push)["changes"][0]["data"]["UserCount"];
+            lastCollection = (*push)["changes"][0]["data"]["Round"];
         }
     }
 }
 
 TEST_F(TwoInstances, ConditionalWritesThroughBothInstancesLetExactlyOneWin) {
     testsupport::WsTestClient onA(a->Port()), onB(b->Port());
-    // Both joiners race to raise the seat count of one room from the version they read.
-    onA.SignInAnonymously();
-    onB.SignInAnonymously();
-    auto room =
-        onA.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}})["docId"]
-            .get<std::string>();
-    std::string path = "allPlayRooms/" + room;
+    // Two devices of one user race to raise a counter from the version they read.
+    auto session = onA.Call({{"op", "auth.anonymous"}});
+    onB.Call({{"op", "auth.resume"}, {"token", session["token"]}});
+    std::string path = "users/" + session["uid"].get<std::string>();
+    onA.Call({{"op", "set"}, {"path", path}, {"data", {{"Count", 1}}}});
     auto version = onA.Call({{"op", "get"}, {"path", path}})["version"];
-    json write{{"op", "commit"},
-               {"writes",
-                {{{"op", "update"},
-                  {"path", path},
-                  {"data", {{"UserCount", 2}}},
-                  {"ifVersion", version}}}}};
+    json write{
+        {"op", "commit"},
+        {"writes",
+         {{{"op", "update"}, {"path", path}, {"data", {{"Count", 2}}}, {"ifVersion", version}}}}};
     json ra, rb;
     std::thread ta([&] { ra = onA.Call(write); });
     std::thread tb([&] { rb = onB.Call(write); });
     ta.join();
     tb.join();
     EXPECT_NE(ra["ok"], rb["ok"]) << ra << rb;
-    EXPECT_EQ(onA.Call({{"op", "get"}, {"path", path}})["data"]["UserCount"], 2);
+    EXPECT_EQ(onA.Call({{"op", "get"}, {"path", path}})["data"]["Count"], 2);
 }
 
 TEST_F(TwoInstances, AnInvitationWrittenThroughOneInstanceIsPushedByTheOther) {
@@ -90,10 +86,11 @@ TEST_F(TwoInstances, AnInvitationWrittenThroughOneInstanceIsPushedByTheOther) {
     invited.Call({{"op", "merge"},
                   {"path", "users/" + friendUid},
                   {"data", {{"NotificationToken", token}}}});
-    auto room =
-        creator
-            .Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}})["docId"]
-            .get<std::string>();
+    auto room = creator
+                    .Call({{"op", "add"},
+                           {"path", "allPlayRooms"},
+                           {"data", {{"NumOfPlayers", 2}, {"UserCount", 1}}}})["docId"]
+                    .get<std::string>();
     auto r =
         creator.Call({{"op", "set"},
                       {"path", "users/" + friendUid + "/myRooms/" + room},

@@ -134,15 +134,14 @@ TEST_F(ServerProcessTest, AListenerOnOneConnectionSeesWritesFromAnother) {
     reader.SignInAnonymously();
     writer.SignInAnonymously();
     auto room =
-        writer
-            .Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"UserCount", 1}}}})["docId"]
+        writer.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"Round", 1}}}})["docId"]
             .get<std::string>();
     ASSERT_EQ(reader.Call({{"op", "listen"}, {"path", "allPlayRooms/" + room}})["ok"], true);
-    EXPECT_EQ((*reader.NextPush())["data"]["UserCount"], 1);
-    writer.Call({{"op", "update"}, {"path", "allPlayRooms/" + room}, {"data", {{"UserCount", 2}}}});
+    EXPECT_EQ((*reader.NextPush())["data"]["Round"], 1);
+    writer.Call({{"op", "update"}, {"path", "allPlayRooms/" + room}, {"data", {{"Round", 2}}}});
     auto push = reader.NextPush();
     ASSERT_TRUE(push);
-    EXPECT_EQ((*push)["data"]["UserCount"], 2);
+    EXPECT_EQ((*push)["data"]["Round"], 2);
 }
 
 TEST_F(ServerProcessTest, StopsCleanlyOnSigtermAndResumesSessionsAfterARestart) {

@@ -131,22 +131,23 @@ TEST_P(ClientBehaviour, DocumentListenersSeeEveryChangeInOrderUntilStopped) {
     auto b = world->NewDevice();
     b->SignInAnonymously();
     auto room = a->Await<Result<std::string>>([&](auto done) {
-        a->db->Add("allPlayRooms", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}, done);
+        a->db->Add("allPlayRooms",
+                   {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}, {"Round", 1}}, done);
     });
     std::string path = "allPlayRooms/" + room.value;
     std::vector<DocumentSnapshot> seen;
     auto registration = b->db->ListenDocument(path, [&](DocumentSnapshot s) { seen.push_back(s); });
     ASSERT_TRUE(b->RunUntil([&] { return seen.size() == 1; }));
-    EXPECT_EQ(seen[0].data["UserCount"], 1);
+    EXPECT_EQ(seen[0].data["Round"], 1);
     for (int i = 2; i <= 4; ++i) {
-        ASSERT_FALSE(Write(*a, [&](auto done) { a->db->Update(path, {{"UserCount", i}}, done); }));
+        ASSERT_FALSE(Write(*a, [&](auto done) { a->db->Update(path, {{"Round", i}}, done); }));
     }
     ASSERT_TRUE(b->RunUntil([&] { return seen.size() == 4; }));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i].data["UserCount"], i + 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i].data["Round"], i + 1);
     registration.Stop();
     registration.Stop();
     EXPECT_FALSE(registration.Active());
-    ASSERT_FALSE(Write(*a, [&](auto done) { a->db->Update(path, {{"UserCount", 9}}, done); }));
+    ASSERT_FALSE(Write(*a, [&](auto done) { a->db->Update(path, {{"Round", 9}}, done); }));
     b->RunFor(std::chrono::milliseconds(150));
     EXPECT_EQ(seen.size(), 4u);
 }
@@ -185,29 +186,38 @@ TEST_P(ClientBehaviour, CollectionListenersDeliverTheWholeCollection) {
     registration.Stop();
 }
 
-TEST_P(ClientBehaviour, ATransactionRaisesACountOncePerJoinerEvenWhenTheyRace) {
-    auto room = a->Await<Result<std::string>>([&](auto done) {
-        a->db->Add("allPlayRooms", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}, done);
-    });
-    std::string path = "allPlayRooms/" + room.value;
-    std::vector<std::unique_ptr<Device>> joiners;
+TEST_P(ClientBehaviour, ATransactionRaisesACountOncePerDeviceEvenWhenTheyRace) {
+    // Three devices of one account race to raise a counter in its user document.
+    auto made = a->Await<Result<services::AccessToken>>(
+        [&](auto done) { a->social->SignUp("racer", "Racer", "correct horse", done); });
+    ASSERT_TRUE(made.Ok());
+    std::vector<std::unique_ptr<Device>> devices;
+    std::string uid;
+    for (int i = 0; i < 3; ++i) {
+        devices.push_back(world->NewDevice());
+        auto user = devices.back()->Await<Result<services::AuthUser>>([&](auto done) {
+            devices.back()->auth->SignInWithSocialToken(made.value.tokenString, done);
+        });
+        ASSERT_TRUE(user.Ok());
+        uid = user.value.uid;
+    }
+    std::string path = "users/" + uid;
+    ASSERT_FALSE(Write(*devices[0], [&](auto done) {
+        devices[0]->db->Set(path, {{"Count", 1}}, done);
+    }));
     std::vector<std::optional<Status>> results(3);
     for (int i = 0; i < 3; ++i) {
-        joiners.push_back(world->NewDevice());
-        joiners.back()->SignInAnonymously();
-    }
-    for (int i = 0; i < 3; ++i) {
-        joiners[i]->db->RunTransaction(
+        devices[i]->db->RunTransaction(
             path,
             [](const DocumentSnapshot& s) -> std::optional<Value> {
-                return Value{{"UserCount", s.data.value("UserCount", 0) + 1}};
+                return Value{{"Count", s.data.value("Count", 0) + 1}};
             },
             [&results, i](Status s) { results[i] = s; });
     }
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(joiners[i]->RunUntil([&] { return results[i].has_value(); }));
+        ASSERT_TRUE(devices[i]->RunUntil([&] { return results[i].has_value(); }));
     for (auto& r : results) EXPECT_FALSE(*r) << (*r)->message;
-    EXPECT_EQ(Read(*a, path).data["UserCount"], 4);
+    EXPECT_EQ(Read(*devices[0], path).data["Count"], 4);
 }
 
 TEST_P(ClientBehaviour, BadPathsFailThroughTheCallback) {
