@@ -4,6 +4,7 @@
 // was handed at start-up. Nothing of it is reachable from another world.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/Object.hpp"
@@ -71,6 +72,8 @@ class GameState : public engine::WorldState {
         std::optional<services::AuthUser> user;
         std::optional<std::string> FacebookId;
     } authentication;
+    /// The saved-match keys whose damage the player has been told of in this run.
+    std::set<std::string> toldUnreadable;
     /// OnlineController's database, listeners, rooms, challenges and photo cache.
     game::online::OnlineController onlineController;
     /// The hosted services handed to this world.

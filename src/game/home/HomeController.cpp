@@ -22,6 +22,7 @@ using Side = GameSetting::SideSetting;
 constexpr const char* kNoInternet = "Please check your Internet connection!";
 constexpr const char* kSettingsUnreadable =
     "Your settings could not be read.\nThe game starts from its defaults.";
+constexpr const char* kMatchUnreadable = "A saved match could not be read and is not shown.";
 // Cards stand this far apart in the carousel; the view is the canvas width.
 constexpr float kCardSpacing = 600;
 constexpr float kViewWidth = 1080;
@@ -46,7 +47,15 @@ void HomeController::Awake() {
 }
 
 void HomeController::Start() {
-    if (runtime().settings().TakeLoadProblem()) ShowToast(runtime(), kSettingsUnreadable);
+    // Told once: the settings when they were read, a damaged saved match once per run.
+    std::string message;
+    if (runtime().settings().TakeLoadProblem()) message = kSettingsUnreadable;
+    for (const std::string& key : unreadableMatches_)
+        if (game().toldUnreadable.insert(key).second) {
+            message += (message.empty() ? "" : "\n") + std::string(kMatchUnreadable);
+            break;
+        }
+    if (!message.empty()) ShowToast(runtime(), message);
 }
 
 void HomeController::LoadStoredSnapshot(int mode, const char* what) {
@@ -59,11 +68,13 @@ void HomeController::LoadStoredSnapshot(int mode, const char* what) {
     // A damaged snapshot shows no card; its stored text stays as it is.
     if (!data) {
         engine::LogError("Saved match \"" + key + "\" cannot be read: " + error);
+        unreadableMatches_.push_back(key);
         return;
     }
     if (data->md != mode) {
         engine::LogError("Saved match \"" + key + "\" is of mode " + std::to_string(data->md) +
                          "; not shown");
+        unreadableMatches_.push_back(key);
         return;
     }
     AddActiveCard(*data);

@@ -3,6 +3,7 @@
 // cards, the settings window; fills the match settings and opens the match scene.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
@@ -40,7 +41,7 @@ class HomeController : public GameBehaviour<HomeController> {
 
     /// Readies the match settings and adds a card for each readable saved local match.
     void Awake() override;
-    /// Tells the player, once, that the settings file could not be read.
+    /// Tells the player, once, that the settings file or a saved match could not be read.
     void Start() override;
     /// Chooses a mode and opens its options window (online modes check first).
     void SetMode(int mode);
@@ -66,6 +67,7 @@ class HomeController : public GameBehaviour<HomeController> {
     void SetColorMode(const std::string& colour, const DiceData* side);
     void LoadStoredSnapshot(int mode, const char* what);
     int ChosenPlayers() const;
+    std::vector<std::string> unreadableMatches_;  // saved-match keys found damaged here
     void LayOutCards(engine::Object& added);
 };
 

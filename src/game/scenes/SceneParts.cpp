@@ -154,9 +154,12 @@ SceneTemplates MakeTemplates(Object& parent) {
     Picture(circle, "signal", {}, false);
     circle.AddComponent<ui::Pulse>();
     t.signalCircle = &circle;
-    Object& stamp = ui::AddNode(parent, "Stamp", {0, 0}, {220, 80});
-    Picture(stamp, "stamp", {}, false);
-    Label(ui::AddNode(stamp, "Text", {0, 0}, {220, 80}), "", 32);
+    // Drawn at twice its size: it settles at half scale, a readable plate inside the panel.
+    Object& stamp = ui::AddNode(parent, "Stamp", {0, 0}, {600, 170});
+    Picture(stamp, "button", {}, false);
+    Text& stampText = Label(ui::AddNode(stamp, "Text", {0, 0}, {560, 140}), "", 56);
+    stampText.bold = true;
+    stampText.color = ui::Palette::ink;
     t.stamp = &stamp;
     Object& addRow = ui::AddNode(parent, "Side row", {0, 0}, {600, 100});
     Picture(addRow, "button");

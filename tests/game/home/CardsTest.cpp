@@ -112,6 +112,21 @@ TEST_F(CardsTest, ADamagedSnapshotShowsNoCardLogsAnErrorAndKeepsTheStoredText) {
     }
 }
 
+TEST_F(CardsTest, TheTimeAfterASavedMatchBecameUnreadableThePlayerIsToldOnce) {
+    Store(GameSetting::COMPUTER, "not a snapshot");
+    auto toastText = [&] {
+        return home.Get("Toast").GetChild(0).GetComponent<engine::Text>()->text;
+    };
+    auto toastShown = [&] { return home.Get("Toast").GetComponent<quartet::Toast>()->textColor.a; };
+    home.OpenHome();
+    EXPECT_EQ(toastText(), "A saved match could not be read and is not shown.");
+    EXPECT_GT(toastShown(), 0);
+    home.rt.Advance(5);
+    home.OpenHome();
+    home.rt.Frame();
+    EXPECT_EQ(toastShown(), 0) << "told once in this run";
+}
+
 TEST_F(CardsTest, TappingACardResumesItsMatchInTheMatchScene) {
     const GameData saved = Snapshot(GameSetting::COMPUTER, "blue");
     Store(GameSetting::COMPUTER, saved.ToJson());
