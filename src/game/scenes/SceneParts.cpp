@@ -48,15 +48,17 @@ Text& Label(Object& o, std::string text, float size = 36) {
     return o.AddComponent<Text>(std::move(text), size);
 }
 
+// Sized so that at the scale of a finished side's medal (3.3) it stays between the top bar
+// and the bottom of the screen, its pieces clear of the ranking window.
 Object& Medal(Object& parent, const std::string& name, const std::string& sprite) {
-    Object& medal = ui::AddNode(parent, name, {0, 0}, {120, 120});
+    Object& medal = ui::AddNode(parent, name, {0, 0}, {80, 80});
     Picture(medal, sprite, {}, false);
-    Object& row = ui::AddNode(medal, "Pieces", {0, -70}, {160, 40});
+    Object& row = ui::AddNode(medal, "Pieces", {0, -48}, {108, 27});
     row.SetActive(false);
     for (int i = 0; i < 4; ++i) {
         Object& slot = ui::AddNode(row, "Slot " + std::to_string(i + 1),
-                                   {-54.f + 36.f * float(i), 0}, {32, 40});
-        Picture(ui::AddNode(slot, "Piece", {0, 0}, {28, 36}), "pawn", {}, false);
+                                   {-36.f + 24.f * float(i), 0}, {22, 27});
+        Picture(ui::AddNode(slot, "Piece", {0, 0}, {19, 25}), "pawn", {}, false);
     }
     return medal;
 }
@@ -275,6 +277,8 @@ WindowObjects BuildWindows(Object& popup, const SceneTemplates& made) {
 }
 
 Object& BuildRankingWindow(Object& parent) {
+    Picture(parent, "", ui::Palette::backdrop);
+    parent.SetSize({1080, 1920});
     Object& window = ui::AddNode(parent, "RankingWindow", {0, 0}, {860, 900});
     Picture(window, "window");
     Label(ui::AddNode(window, "Title", {0, 380}, {600, 80}), "Ranking", 56);
