@@ -74,7 +74,9 @@ void BM_GameSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_SettingsWriteAndFlush(benchmark::State& state) {
+// Saves a changed snapshot into a settings file each iteration, handing it on with `flush`.
+template <class Flush>
+void SettingsSaves(benchmark::State& state, Flush flush) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("quartet-bench-" + std::to_string(::getpid()) + ".json");
     engine::SettingsStore store(file);
@@ -82,25 +84,21 @@ void BM_SettingsWriteAndFlush(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         store.SetString("gameData0", text + std::to_string(++n));
-        benchmark::DoNotOptimize(store.Flush());
+        flush(store);
     }
+    store.Flush();
     std::filesystem::remove(file);
+}
+
+// The whole save: written, synced and renamed before the call returns.
+void BM_SettingsWriteAndFlush(benchmark::State& state) {
+    SettingsSaves(state, [](engine::SettingsStore& s) { benchmark::DoNotOptimize(s.Flush()); });
 }
 BENCHMARK(BM_SettingsWriteAndFlush)->Unit(benchmark::kMicrosecond);
 
 // What a save costs the frame: the contents are handed to the background writer.
 void BM_SettingsSaveInFrame(benchmark::State& state) {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("quartet-bench-frame-" + std::to_string(::getpid()) + ".json");
-    engine::SettingsStore store(file);
-    const std::string text = FullBoard(0).ToJson();
-    int n = 0;
-    for (auto _ : state) {
-        store.SetString("gameData0", text + std::to_string(++n));
-        store.FlushInBackground();
-    }
-    store.Flush();
-    std::filesystem::remove(file);
+    SettingsSaves(state, [](engine::SettingsStore& s) { s.FlushInBackground(); });
 }
 BENCHMARK(BM_SettingsSaveInFrame)->Unit(benchmark::kMicrosecond);
 

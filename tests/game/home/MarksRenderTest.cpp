@@ -20,16 +20,11 @@ using engine::Color;
 // A four-side pass-and-play match drawn at the canvas's own size.
 struct MarksRenderTest : ::testing::Test {
     hometest::HomeRuntime home;
-    std::optional<quartet::BoardData> board;
     std::optional<engine::sdl::FrontEnd> front;
 
     void SetUp() override {
-        std::string error;
-        board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
-        ASSERT_TRUE(board) << error;
-        home.rt.RegisterScene("GameScene", [this](engine::Runtime& r) {
-            quartet::BuildGameScene(r, *board, {});
-        });
+        const auto refused = home.UseRealMatchScene(false);
+        ASSERT_FALSE(refused) << *refused;
         front.emplace(home.rt, engine::sdl::FrontEndOptions{.width = 1080,
                                                              .height = 1920,
                                                              .headless = true,

@@ -14,16 +14,10 @@ using quartet::GameSetting;
 // The home screen and the real match scene with its buttons added.
 struct MatchBarTest : ::testing::Test {
     hometest::HomeRuntime home;
-    std::optional<quartet::BoardData> board;
 
     void SetUp() override {
-        std::string error;
-        board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
-        ASSERT_TRUE(board) << error;
-        home.rt.RegisterScene("GameScene", [this](engine::Runtime& r) {
-            quartet::BuildGameScene(r, *board, {});
-            quartet::AddMatchButtons(r);
-        });
+        const auto refused = home.UseRealMatchScene(true);
+        ASSERT_FALSE(refused) << *refused;
     }
     void StartMatch(const char* modeButton) {
         home.OpenHome();
