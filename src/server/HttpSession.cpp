@@ -196,23 +196,42 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
     return answer(http::status::not_found, "text/plain", "not found\n");
 }
 
-HttpSession::HttpSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot)
-    : stream_(std::move(socket)), state_(state), slot_(std::move(slot)) {}
+template <class Stream>
+HttpSession<Stream>::HttpSession(Stream&& stream, SharedState& state, ConnectionSlot slot)
+    : stream_(std::move(stream)), state_(state), slot_(std::move(slot)) {}
 
-void HttpSession::Run() {
-    net::dispatch(stream_.get_executor(),
-                  beast::bind_front_handler(&HttpSession::DoRead, shared_from_this()));
+template <class Stream>
+void HttpSession<Stream>::Run() {
+    auto self = this->shared_from_this();
+    net::dispatch(stream_.get_executor(), [self] {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            beast::get_lowest_layer(self->stream_).expires_after(std::chrono::seconds(30));
+            self->stream_.async_handshake(
+                ssl::stream_base::server,
+                beast::bind_front_handler(&HttpSession::OnHandshake, self));
+        } else {
+            self->DoRead();
+        }
+    });
 }
 
-void HttpSession::DoRead() {
+template <class Stream>
+void HttpSession<Stream>::OnHandshake(beast::error_code ec) {
+    if (ec) return fail(ec, "tls handshake");
+    DoRead();
+}
+
+template <class Stream>
+void HttpSession<Stream>::DoRead() {
     parser_.emplace();
     parser_->body_limit(16384);
-    stream_.expires_after(std::chrono::seconds(30));
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
     http::async_read(stream_, buffer_, *parser_,
-                     beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
+                     beast::bind_front_handler(&HttpSession::OnRead, this->shared_from_this()));
 }
 
-void HttpSession::OnRead(beast::error_code ec, std::size_t) {
+template <class Stream>
+void HttpSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
     if (ec) return fail(ec, "http read");
     const auto& request = parser_->get();
     bool upgrade = websocket::is_upgrade(request);
@@ -221,8 +240,8 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
         return std::string_view(v.data(), v.size());
     };
     if (upgrade && state_.MayUpgradeFrom(header(http::field::origin), header(http::field::host))) {
-        stream_.expires_never();
-        std::make_shared<WebSocketSession>(stream_.release_socket(), state_, std::move(*slot_))
+        beast::get_lowest_layer(stream_).expires_never();
+        std::make_shared<WebSocketSession<Stream>>(std::move(stream_), state_, std::move(*slot_))
             ->Run(parser_->release());
         return;
     }
@@ -247,7 +266,8 @@ void HttpSession::OnRead(beast::error_code ec, std::size_t) {
     Write();
 }
 
-void HttpSession::Social(const char* op) {
+template <class Stream>
+void HttpSession<Stream>::Social(const char* op) {
     const auto& request = parser_->get();
     protocol::Value args = protocol::Value::object();
     for (const char* key : {"handle", "name", "password", "newPassword"}) {
@@ -257,7 +277,8 @@ void HttpSession::Social(const char* op) {
     bool keepAlive = request.keep_alive();
     // Answered when the password hashing is done, back on this connection's executor.
     state_.Service().SocialRequest(
-        op, args, slot_->Address().to_string(), [self = shared_from_this(), version, keepAlive](auto result) {
+        op, args, slot_->Address().to_string(),
+        [self = this->shared_from_this(), version, keepAlive](auto result) {
             auto res = std::make_shared<http::response<http::string_body>>(
                 SocialResponse(version, keepAlive, result));
             net::post(self->stream_.get_executor(), [self, res] {
@@ -267,20 +288,28 @@ void HttpSession::Social(const char* op) {
         });
 }
 
-void HttpSession::Write() {
+template <class Stream>
+void HttpSession<Stream>::Write() {
     bool close = response_->need_eof();
-    http::async_write(stream_, *response_,
-                      beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), close));
+    http::async_write(
+        stream_, *response_,
+        beast::bind_front_handler(&HttpSession::OnWrite, this->shared_from_this(), close));
 }
 
-void HttpSession::OnWrite(bool close, beast::error_code ec, std::size_t) {
+template <class Stream>
+void HttpSession<Stream>::OnWrite(bool close, beast::error_code ec, std::size_t) {
     if (ec) return fail(ec, "http write");
-    if (close) {
+    if (!close) return DoRead();
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
+        stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
+    } else {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        return;
     }
-    DoRead();
 }
+
+template class HttpSession<PlainStream>;
+template class HttpSession<TlsStream>;
 
 }  // namespace server

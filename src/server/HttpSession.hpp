@@ -9,14 +9,16 @@
 
 namespace server {
 
-/// One HTTP connection until it upgrades or closes.
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+/// One HTTP connection (over PlainStream or TlsStream) until it upgrades or closes.
+template <class Stream>
+class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   public:
-    HttpSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot);
-    /// Starts reading requests.
+    HttpSession(Stream&& stream, SharedState& state, ConnectionSlot slot);
+    /// Starts reading requests (after the TLS handshake on a TLS stream).
     void Run();
 
   private:
+    void OnHandshake(beast::error_code ec);
     void DoRead();
     void OnRead(beast::error_code ec, std::size_t bytes);
     /// Answers an account op posted by a browser form, once the service has answered.
@@ -25,7 +27,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void Write();
     void OnWrite(bool close, beast::error_code ec, std::size_t bytes);
 
-    beast::tcp_stream stream_;
+    Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;

@@ -70,7 +70,15 @@ void Listener::OnAccept(beast::error_code ec, tcp::socket socket) {
     if (auto slot = state_.Admit(peer.address())) {
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<HttpSession>(std::move(socket), state_, std::move(*slot))->Run();
+        if (auto* tls = state_.Tls()) {
+            std::make_shared<HttpSession<TlsStream>>(
+                TlsStream(PlainStream(std::move(socket)), *tls), state_, std::move(*slot))
+                ->Run();
+        } else {
+            std::make_shared<HttpSession<PlainStream>>(PlainStream(std::move(socket)), state_,
+                                                       std::move(*slot))
+                ->Run();
+        }
     }
     DoAccept();
 }

@@ -110,7 +110,11 @@ void Server::Run() {
     std::cout << "listening on " << endpoint.address().to_string() << ":" << endpoint.port()
               << std::endl;
     base::Log("quartet-server listening on " + endpoint.address().to_string() + ":" +
-                std::to_string(endpoint.port()));
+              std::to_string(endpoint.port()) + (d.state->Tls() ? " (TLS)" : ""));
+    if (!endpoint.address().is_loopback() && !d.state->Tls())
+        base::LogError(
+            "warning: serving beyond loopback without TLS: tokens and passwords travel in "
+            "clear text (use --tls-cert and --tls-key)");
     std::vector<std::thread> pool;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> keepAlive;
     for (auto& c : d.contexts) keepAlive.push_back(net::make_work_guard(*c));

@@ -57,6 +57,16 @@ SharedState::SharedState(DocumentService& service, NetOptions options,
       accepted_(Metrics().CounterFor("quartet_connections_accepted_total",
                                      "Client connections admitted since start")),
       ads_(adsDir, Metrics()) {
+    if (options_.tlsCert.empty() != options_.tlsKey.empty())
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
+    if (!options_.tlsCert.empty()) {
+        tls_ = std::make_unique<ssl::context>(ssl::context::tls_server);
+        tls_->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                          ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+        tls_->use_certificate_chain_file(options_.tlsCert);
+        tls_->use_private_key_file(options_.tlsKey, ssl::context::pem);
+    }
     for (auto& origin : options_.allowedOrigins) {
         origin = Lower(origin);
         if (origin.ends_with('/')) origin.pop_back();

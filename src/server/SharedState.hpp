@@ -18,6 +18,8 @@ namespace server {
 
 /// Network-level settings of the sessions.
 struct NetOptions {
+    /// PEM certificate chain and private key; with both, the port speaks only TLS.
+    std::string tlsCert, tlsKey;
     /// Addresses besides loopback that may read /metrics.
     std::vector<std::string> metricsFrom;
     /// Open connections in total (further lowered to what the open-file limit allows).
@@ -72,6 +74,8 @@ class SharedState {
     void LimitConnections(std::size_t capacity);
     /// A place for a new connection from `address`, or none when a connection cap is reached.
     std::optional<ConnectionSlot> Admit(const net::ip::address& address);
+    /// The TLS settings, none when the port speaks plain HTTP.
+    ssl::context* Tls() { return tls_.get(); }
     /// Whether `remote` may read /metrics: loopback, or named by --metrics-from.
     bool MayReadMetrics(const net::ip::address& remote) const;
     /// Whether an upgrade may proceed: no Origin (a native client), an Origin on loopback or
@@ -89,6 +93,7 @@ class SharedState {
     DocumentService& service_;
     NetOptions options_;
     std::vector<net::ip::address> metricsFrom_;
+    std::unique_ptr<ssl::context> tls_;
     std::mutex mutex_;
     std::size_t open_ = 0;
     std::map<net::ip::address, std::size_t> perAddress_;

@@ -11,10 +11,12 @@
 
 namespace server {
 
-/// A client connection speaking the JSON protocol.
-class WebSocketSession : public Client, public std::enable_shared_from_this<WebSocketSession> {
+/// A client connection speaking the JSON protocol, over PlainStream or TlsStream.
+template <class Stream>
+class WebSocketSession : public Client,
+                         public std::enable_shared_from_this<WebSocketSession<Stream>> {
   public:
-    WebSocketSession(tcp::socket&& socket, SharedState& state, ConnectionSlot slot);
+    WebSocketSession(Stream&& stream, SharedState& state, ConnectionSlot slot);
     ~WebSocketSession() override;
     /// Accepts the upgrade request and starts reading.
     void Run(http::request<http::string_body> request);
@@ -33,7 +35,7 @@ class WebSocketSession : public Client, public std::enable_shared_from_this<WebS
     void Release(std::size_t bytes);
     void Drop();
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<Stream> ws_;
     beast::flat_buffer buffer_;
     SharedState& state_;
     ConnectionSlot slot_;

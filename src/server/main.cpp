@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
     app.add_option("--app-version-code", options.versionCode,
                    "version code seeded into app/version");
     auto& net = options.net;
+    app.add_option("--tls-cert", net.tlsCert,
+                   "PEM certificate chain: serve https and wss (needs --tls-key)");
+    app.add_option("--tls-key", net.tlsKey, "PEM private key of --tls-cert");
     app.add_option("--metrics-from", net.metricsFrom,
                    "addresses besides loopback that may read /metrics");
     app.add_option("--allow-origin", net.allowedOrigins,

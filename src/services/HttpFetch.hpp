@@ -8,15 +8,17 @@
 #include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
 
 namespace services {
 
-/// Fetches `target` from host:port; `done` gets (status, body) on the context's thread,
-/// status 0 when the host cannot be reached, the answer does not arrive in 10 s or its body
-/// is longer than `maxBytes`.
+/// Fetches `target` from host:port, over TLS verified for `host` when `tls` is given;
+/// `done` gets (status, body) on the context's thread, status 0 when the host cannot be
+/// reached or verified, the answer does not arrive in 10 s or its body is longer than
+/// `maxBytes`.
 void FetchHttp(boost::asio::io_context& ioc, const std::string& host, unsigned short port,
                const std::string& target, std::function<void(int, std::string)> done,
-               std::size_t maxBytes = 8 * 1024 * 1024);
+               boost::asio::ssl::context* tls = nullptr, std::size_t maxBytes = 8 * 1024 * 1024);
 
 /// The parts of a plain "http://host[:port]/target" URL.
 struct HttpUrl {

@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <map>
 #include <thread>
@@ -23,6 +27,7 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
+namespace ssl = net::ssl;
 using protocol::Value;
 using Clock = std::chrono::steady_clock;
 
@@ -46,7 +51,19 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     tcp::resolver resolver{ioc};
     net::steady_timer retryTimer{ioc};
     net::steady_timer graceTimer{ioc};
+    std::optional<ssl::context> tls;
+    // One of the two is open: plain or over TLS.
     std::optional<websocket::stream<beast::tcp_stream>> ws;
+    std::optional<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> wss;
+
+    template <typename Fn>
+    void OnStream(Fn&& fn) {
+        if (wss) {
+            fn(*wss);
+        } else {
+            fn(*ws);
+        }
+    }
     beast::flat_buffer buffer;
     std::deque<std::string> writeQueue;
     bool ready = false, stopping = false, versionRefused = false;
@@ -72,31 +89,59 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     void Connect() {
         if (stopping) return;
         std::int64_t gen = ++generation;
-        ws.emplace(ioc);
+        if (tls) {
+            wss.emplace(ioc, *tls);
+            auto& layer = wss->next_layer();
+            // The name for SNI, and the name (or address) the certificate must be valid for.
+            beast::error_code notAnAddress;
+            net::ip::make_address(options.host, notAnAddress);
+            if (notAnAddress)
+                SSL_set_tlsext_host_name(layer.native_handle(), options.host.c_str());
+            layer.set_verify_callback(ssl::host_name_verification(options.host));
+        } else {
+            ws.emplace(ioc);
+        }
         resolver.async_resolve(
             options.host, std::to_string(options.port),
             [self = shared_from_this(), gen](beast::error_code ec, tcp::resolver::results_type r) {
                 if (ec || gen != self->generation) return self->Dropped(gen, ec);
-                beast::get_lowest_layer(*self->ws).expires_after(std::chrono::seconds(5));
-                beast::get_lowest_layer(*self->ws).async_connect(
-                    r, [self, gen](beast::error_code ec, const tcp::endpoint&) {
-                        if (ec) return self->Dropped(gen, ec);
-                        self->Handshake(gen);
-                    });
+                self->OnStream([&](auto& stream) {
+                    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
+                    beast::get_lowest_layer(stream).async_connect(
+                        r, [self, gen](beast::error_code ec, const tcp::endpoint&) {
+                            if (ec) return self->Dropped(gen, ec);
+                            self->SecureThenHandshake(gen);
+                        });
+                });
             });
     }
 
+    void SecureThenHandshake(std::int64_t gen) {
+        if (!wss) return Handshake(gen);
+        wss->next_layer().async_handshake(ssl::stream_base::client,
+                                          [self = shared_from_this(), gen](beast::error_code ec) {
+                                              if (ec) {
+                                                  engine::LogError("service TLS: " + ec.message());
+                                                  return self->Dropped(gen, ec);
+                                              }
+                                              self->Handshake(gen);
+                                          });
+    }
+
     void Handshake(std::int64_t gen) {
-        beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true));
-        ws->read_message_max(protocol::kMaxMessageBytes);
-        ws->async_handshake(options.host + ":" + std::to_string(options.port), "/",
-                            [self = shared_from_this(), gen](beast::error_code ec) {
-                                if (ec) return self->Dropped(gen, ec);
-                                beast::get_lowest_layer(*self->ws).expires_never();
-                                self->ws->set_option(websocket::stream_base::timeout::suggested(
-                                    beast::role_type::client));
-                                self->Established(gen);
-                            });
+        OnStream([&](auto& stream) {
+            beast::get_lowest_layer(stream).socket().set_option(tcp::no_delay(true));
+            stream.read_message_max(protocol::kMaxMessageBytes);
+            stream.async_handshake(
+                options.host + ":" + std::to_string(options.port), "/",
+                [self = shared_from_this(), gen, &stream](beast::error_code ec) {
+                    if (ec || gen != self->generation) return self->Dropped(gen, ec);
+                    beast::get_lowest_layer(stream).expires_never();
+                    stream.set_option(
+                        websocket::stream_base::timeout::suggested(beast::role_type::client));
+                    self->Established(gen);
+                });
+        });
     }
 
     void Established(std::int64_t gen) {
@@ -146,15 +191,18 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void Read(std::int64_t gen) {
-        ws->async_read(buffer, [self = shared_from_this(), gen](beast::error_code ec, std::size_t) {
-            if (ec || gen != self->generation) return self->Dropped(gen, ec);
-            auto data = self->buffer.cdata();
-            Value message =
-                Value::parse(std::string_view(static_cast<const char*>(data.data()), data.size()),
-                             nullptr, false);
-            self->buffer.consume(self->buffer.size());
-            self->OnMessage(message);
-            self->Read(gen);
+        OnStream([&](auto& stream) {
+            stream.async_read(buffer, [self = shared_from_this(), gen](beast::error_code ec,
+                                                                       std::size_t) {
+                if (ec || gen != self->generation) return self->Dropped(gen, ec);
+                auto data = self->buffer.cdata();
+                Value message = Value::parse(
+                    std::string_view(static_cast<const char*>(data.data()), data.size()), nullptr,
+                    false);
+                self->buffer.consume(self->buffer.size());
+                self->OnMessage(message);
+                self->Read(gen);
+            });
         });
     }
 
@@ -199,14 +247,16 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void Write(std::int64_t gen) {
-        ws->text(true);
-        ws->async_write(net::buffer(writeQueue.front()),
-                        [self = shared_from_this(), gen](beast::error_code ec, std::size_t) {
-                            if (gen != self->generation) return;
-                            if (ec) return self->Dropped(gen, ec);
-                            self->writeQueue.pop_front();
-                            if (!self->writeQueue.empty()) self->Write(gen);
-                        });
+        OnStream([&](auto& stream) {
+            stream.text(true);
+            stream.async_write(net::buffer(writeQueue.front()),
+                               [self = shared_from_this(), gen](beast::error_code ec, std::size_t) {
+                                   if (gen != self->generation) return;
+                                   if (ec) return self->Dropped(gen, ec);
+                                   self->writeQueue.pop_front();
+                                   if (!self->writeQueue.empty()) self->Write(gen);
+                               });
+        });
     }
 
     void ArmGraceTimer() {
@@ -232,9 +282,11 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         SetConnected(false);
         writeQueue.clear();
         byServerId.clear();
-        if (ws) {
-            beast::error_code ignored;
-            beast::get_lowest_layer(*ws).socket().close(ignored);
+        if (ws || wss) {
+            OnStream([](auto& stream) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(stream).socket().close(ignored);
+            });
         }
         auto failed = std::move(inFlight);
         inFlight.clear();
@@ -267,6 +319,15 @@ ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainQueu
                                      engine::NetworkStatus* network)
     : impl_(std::make_shared<Impl>()), mainQueue_(mainQueue) {
     impl_->options = std::move(options);
+    if (impl_->options.tls) {
+        auto& tls = impl_->tls.emplace(ssl::context::tls_client);
+        tls.set_verify_mode(ssl::verify_peer);
+        if (impl_->options.caFile.empty()) {
+            tls.set_default_verify_paths();
+        } else {
+            tls.load_verify_file(impl_->options.caFile);
+        }
+    }
     if (network) impl_->network = *network;
     net::post(impl_->ioc, [impl = impl_] { impl->Connect(); });
     impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });
@@ -348,7 +409,8 @@ void ServiceConnection::AddSessionHandler(std::function<void()> handler) {
 
 void ServiceConnection::HttpGet(std::string target, std::function<void(int, std::string)> done) {
     net::post(impl_->ioc, [impl = impl_, target = std::move(target), done = std::move(done)] {
-        FetchHttp(impl->ioc, impl->options.host, impl->options.port, target, done);
+        FetchHttp(impl->ioc, impl->options.host, impl->options.port, target, done,
+                  impl->tls ? &*impl->tls : nullptr);
     });
 }
 

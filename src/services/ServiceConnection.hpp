@@ -18,6 +18,12 @@ namespace services {
 struct ConnectionOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 8780;
+    /// wss:// and https:// instead of ws:// and http://; the server's certificate must be
+    /// valid for `host`.
+    bool tls = false;
+    /// PEM file of the certificates to trust (a self-signed LAN server's); empty: the
+    /// system's store.
+    std::string caFile;
     /// A request made while disconnected waits this long for the connection, then fails.
     std::chrono::milliseconds offlineGrace{3000};
     /// Longest pause between reconnect attempts.
@@ -32,6 +38,7 @@ class ServiceConnection {
     /// Called on the I/O thread with each push message for a listener.
     using PushHandler = std::function<void(const protocol::Value& push)>;
 
+    /// Throws std::exception when `options.caFile` cannot be read.
     ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
                       engine::NetworkStatus* network = nullptr);
     ~ServiceConnection();
@@ -54,7 +61,7 @@ class ServiceConnection {
     /// Adds a handler called on the I/O thread whenever this connection signs in: after
     /// the session is resumed on a (re)connection, and when a session token is set.
     void AddSessionHandler(std::function<void()> handler);
-    /// Fetches `target` over plain HTTP from the service host; `done` gets (status, body)
+    /// Fetches `target` over HTTP (HTTPS with `tls`) from the service host; `done` gets (status, body)
     /// on the I/O thread, status 0 when the service cannot be reached.
     void HttpGet(std::string target, std::function<void(int, std::string)> done);
     /// True while the service answers.

@@ -25,7 +25,8 @@ struct VastAdSource::Impl {
                       std::function<void(int, std::string)> done) {
             const auto parsed = ParseHttpUrl(url);
             if (!parsed) return done(0, {});
-            FetchHttp(ioc, parsed->host, parsed->port, parsed->target, std::move(done), maxBytes);
+            FetchHttp(ioc, parsed->host, parsed->port, parsed->target, std::move(done), nullptr,
+                      maxBytes);
         };
     }
 };
