@@ -207,6 +207,77 @@ void OpenIdle(Rig& rig, unsigned short port, int count, std::vector<std::unique_
     }
 }
 
+void MakeUsers(Rig& rig, unsigned short port, int count) {
+    Agent agent(rig.Io(), port);
+    agent.Connect();
+    // Pipelined in windows: sign in as a new user, write its document, next.
+    constexpr int kWindow = 200;
+    for (int done = 0; done < count; done += kWindow) {
+        std::vector<std::future<json>> acks;
+        for (int i = done; i < std::min(count, done + kWindow); ++i) {
+            auto uid = agent.SignIn();
+            acks.push_back(agent.Request({{"op", "set"},
+                                          {"path", "users/" + uid},
+                                          {"data", {{"Name", "Player " + std::to_string(i)}}}}));
+        }
+        for (auto& a : acks) a.get();
+    }
+}
+
+UserChurn::UserChurn(Rig& rig, unsigned short port, std::chrono::milliseconds every)
+    : agent_(std::make_unique<Agent>(rig.Io(), port)) {
+    agent_->Connect();
+    auto uid = agent_->SignIn();
+    thread_ = std::thread([this, uid, every] {
+        for (int n = 0; !stop_; ++n) {
+            agent_->Call({{"op", "set"}, {"path", "users/" + uid}, {"data", {{"Name", "N" + std::to_string(n)}}}});
+            std::this_thread::sleep_for(every);
+        }
+    });
+}
+
+UserChurn::~UserChurn() {
+    stop_ = true;
+    thread_.join();
+    agent_->Close();
+}
+
+std::unique_ptr<Agent> HoldListeners(Rig& rig, unsigned short port, const std::string& collection,
+                                     int count) {
+    auto agent = std::make_unique<Agent>(rig.Io(), port);
+    agent->Connect();
+    agent->SignIn();
+    // Outlives this call: later pushes still reach the handler.
+    struct Firsts {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int count = 0;
+    };
+    auto firsts = std::make_shared<Firsts>();
+    agent->OnPush([firsts](const json& push, Clock::time_point) {
+        if (!push.contains("docs")) return;
+        std::lock_guard lock(firsts->mutex);
+        ++firsts->count;
+        firsts->cv.notify_all();
+    });
+    for (int i = 0; i < count; ++i) agent->Call({{"op", "listen"}, {"path", collection}});
+    std::unique_lock lock(firsts->mutex);
+    firsts->cv.wait_for(lock, std::chrono::seconds(60), [&] { return firsts->count >= count; });
+    return agent;
+}
+
+void MakeLargeRooms(Rig& rig, unsigned short port, int rooms, int bytes) {
+    Agent agent(rig.Io(), port);
+    agent.Connect();
+    agent.SignIn();
+    std::vector<std::future<json>> acks;
+    for (int i = 0; i < rooms; ++i)
+        acks.push_back(agent.Request({{"op", "add"},
+                                      {"path", "allPlayRooms"},
+                                      {"data", {{"Pad", std::string(std::size_t(bytes), 'p')}}}}));
+    for (auto& a : acks) a.get();
+}
+
 long ResidentBytes(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;

@@ -2,8 +2,10 @@
 // Measured traffic against running servers.
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,28 @@ std::pair<double, Samples> RateWithDelivery(Rig& rig, const std::vector<unsigned
 
 /// Opens `count` connections, each signed in with two listeners; they stay in `keep`.
 void OpenIdle(Rig& rig, unsigned short port, int count, std::vector<std::unique_ptr<Agent>>& keep);
+
+/// Gives `count` users a document each in `users`, through one connection.
+void MakeUsers(Rig& rig, unsigned short port, int count);
+
+/// Keeps one user rewriting its own document every `every` until the object goes.
+class UserChurn {
+  public:
+    UserChurn(Rig& rig, unsigned short port, std::chrono::milliseconds every);
+    ~UserChurn();
+
+  private:
+    std::unique_ptr<Agent> agent_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+/// One connection holding `count` listeners on `collection`, each past its first snapshot.
+std::unique_ptr<Agent> HoldListeners(Rig& rig, unsigned short port, const std::string& collection,
+                                     int count);
+
+/// Fills `allPlayRooms` with `rooms` documents of about `bytes` each.
+void MakeLargeRooms(Rig& rig, unsigned short port, int rooms, int bytes);
 
 /// Resident memory of a process in bytes.
 long ResidentBytes(pid_t pid);

@@ -9,6 +9,7 @@
 
 #include "Floors.hpp"
 #include "Scenarios.hpp"
+#include "support/NonReadingListener.hpp"
 #include "support/ServerProcess.hpp"
 
 namespace {
@@ -16,6 +17,19 @@ namespace {
 void Verdict(const char* what, double measured, double limit, bool lowerIsBetter = true) {
     bool ok = lowerIsBetter ? measured <= limit : measured >= limit;
     std::printf("  -> %-48s %10.2f vs %10.2f  %s\n", what, measured, limit, ok ? "met" : "MISSED");
+}
+
+// The benchmark is one address opening thousands of connections at full speed: no caps or
+// rate limits but the ones a scenario measures.
+std::vector<std::string> Unlimited(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--max-connections-per-address", "1000000",
+                                  "--max-connections",             "1000000",
+                                  "--rate-sign-ups",               "0",
+                                  "--rate-log-ins",                "0",
+                                  "--rate-writes",                 "0",
+                                  "--rate-listens",                "0"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
 }
 
 void RaiseFileLimit() {
@@ -44,7 +58,7 @@ int main(int argc, char** argv) {
     testsupport::TempDir dir;
     auto startBegin = std::chrono::steady_clock::now();
     testsupport::ServerProcess server("sqlite:" + (dir.Path() / "server.db").string(),
-                                      dir.Path() / "secret");
+                                      dir.Path() / "secret", 0, Unlimited());
     std::printf(
         "server start to listening: %.1f ms\n",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startBegin)
@@ -117,13 +131,60 @@ int main(int argc, char** argv) {
         Verdict("p99 / idle-free p99 (target <= 2)", loaded.Percentile(99) / idleFree, 2);
     }
 
+    {
+        std::printf("== 10000 users, 20 listeners on users held by one client\n");
+        testsupport::TempDir usersDir;
+        testsupport::ServerProcess users("sqlite:" + (usersDir.Path() / "db").string(),
+                                         usersDir.Path() / "secret", 0, Unlimited());
+        bench::MakeUsers(rig, users.Port(), quick ? 2000 : 10000);
+        // Other users keep editing their documents meanwhile, as players do.
+        bench::UserChurn churn(rig, users.Port(), std::chrono::milliseconds(20));
+        auto without = bench::FanOut(rig, users.Port(), users.Port(), 1, samples / 2);
+        without.Print("unrelated write, no listeners on users");
+        auto holder = bench::HoldListeners(rig, users.Port(), "users", 20);
+        auto with = bench::FanOut(rig, users.Port(), users.Port(), 1, samples / 2);
+        with.Print("unrelated write, 20 listeners on users");
+        Verdict("p99 with / without the listeners (target <= 2)",
+                with.Percentile(99) / without.Percentile(99), 2);
+    }
+
+    {
+        constexpr long kBudget = 256l << 20;
+        const int readers = quick ? 200 : 1000;
+        std::printf("== %d connections listening to a large collection, never reading\n",
+                    readers);
+        testsupport::TempDir bigDir;
+        testsupport::ServerProcess big(
+            "sqlite:" + (bigDir.Path() / "db").string(), bigDir.Path() / "secret", 0,
+            Unlimited({"--max-queued-bytes-total", std::to_string(kBudget)}));
+        bench::MakeLargeRooms(rig, big.Port(), 200, 10000);  // about 2 MB
+        long before = bench::ResidentBytes(big.Pid());
+        std::vector<std::unique_ptr<testsupport::NonReadingListener>> sleepers;
+        long peak = before;
+        for (int i = 0; i < readers; ++i) {
+            sleepers.push_back(
+                std::make_unique<testsupport::NonReadingListener>(big.Port(), "allPlayRooms"));
+            if (i % 50 == 0) peak = std::max(peak, bench::ResidentBytes(big.Pid()));
+        }
+        // A few changes on top, each sent to every listener.
+        bench::MakeLargeRooms(rig, big.Port(), 20, 10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        peak = std::max(peak, bench::ResidentBytes(big.Pid()));
+        std::printf("server RSS %.1f MiB before, peak %.1f MiB; outgoing budget %.0f MiB\n",
+                    double(before) / (1 << 20), double(peak) / (1 << 20),
+                    double(kBudget) / (1 << 20));
+        Verdict("peak RSS MiB (target <= budget + 200)", double(peak) / (1 << 20),
+                double(kBudget + (200l << 20)) / (1 << 20));
+    }
+
     if (pg.empty()) {
         std::printf("== PostgreSQL skipped: set QUARTET_TEST_PG_URL or --pg\n");
         return 0;
     }
     std::printf("== PostgreSQL, two instances\n");
     auto url = testsupport::FreshPostgresDatabase("quartet_bench");
-    testsupport::ServerProcess a(url, dir.Path() / "secret"), b(url, dir.Path() / "secret");
+    testsupport::ServerProcess a(url, dir.Path() / "secret", 0, Unlimited()),
+        b(url, dir.Path() / "secret", 0, Unlimited());
     auto cross = bench::FanOut(rig, a.Port(), b.Port(), 1, quick ? 100 : 500);
     cross.Print("write on A -> subscriber on B");
     auto [rate, delivery] = bench::RateWithDelivery(rig, {a.Port(), b.Port()}, 50, window);

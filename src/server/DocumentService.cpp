@@ -301,8 +301,12 @@ void DocumentService::HandleListen(const std::shared_ptr<Client>& client,
     if (auto denied = rules_.CheckRead(Caller{client->Identity().uid}, *path))
         return reply(*denied);
     if (auto limited = Limit(RateLimit::Listen, UserKey(*client))) return reply(*limited);
-    if (hub_.CountFor(*client) >= protocol::kMaxListenersPerConnection)
+    if (hub_.CountFor(*client) >= config_.maxListenersPerConnection) {
+        metrics_.LimitHit("listens_per_connection",
+                          std::to_string(config_.maxListenersPerConnection) +
+                              " listeners on one connection");
         return reply(Error{codes::kLimitExceeded, "too many listeners on this connection"});
+    }
     hub_.Remove(*client, request.id);
     // Answered only once the first snapshot is read, so a failed read answers once, with
     // the error, and the answer still comes before the first snapshot.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/Limits.hpp"
 #include "protocol/Message.hpp"
 #include "server/AccessRules.hpp"
 #include "server/Accounts.hpp"
@@ -28,6 +29,8 @@ struct ServiceConfig {
     std::int64_t sessionTtlSeconds = 30 * 24 * 3600;
     std::int64_t socialTtlSeconds = 60 * 24 * 3600;
     RateLimits rates = RateLimits();
+    /// Live listeners one connection may hold.
+    std::size_t maxListenersPerConnection = protocol::kMaxListenersPerConnection;
     /// scrypt cost of new password hashes, as log2 N.
     int scryptLogN = 15;
 };

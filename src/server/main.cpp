@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
     app.add_option("--ads-dir", options.adsDir,
                    "folder of house-ad creatives (ads.json and pictures); \"\" for none")
         ->capture_default_str();
+    app.add_option("--max-listens-per-connection", options.maxListenersPerConnection,
+                   "live listeners one connection may hold")
+        ->capture_default_str();
     auto& rates = options.rates;
     auto rate = [&](const char* name, double& value, const char* what) {
         app.add_option(name, value, std::string(what) + " per minute (0: no limit)")

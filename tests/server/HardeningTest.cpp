@@ -2,15 +2,14 @@
 // or confuse it, connection floods, descriptor exhaustion and clients that stop reading. In
 // every case the server stays up, answers other clients and loses nothing.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <thread>
 #include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
+#include "support/NonReadingListener.hpp"
 #include "support/RawHttp.hpp"
 #include "support/ServerProcess.hpp"
 #include "support/WsTestClient.hpp"
@@ -192,21 +191,6 @@ TEST(HardeningTest, RunningOutOfDescriptorsNeitherSpinsNorStopsTheServer) {
     EXPECT_EQ(status, 200);
 }
 
-// A client that listens and then never reads: what the server sends piles up for it.
-struct NonReadingListener {
-    net::io_context ioc;
-    beast::websocket::stream<tcp::socket> ws{ioc};
-
-    NonReadingListener(unsigned short port, const std::string& path) {
-        ws.next_layer().open(tcp::v4());
-        ws.next_layer().set_option(net::socket_base::receive_buffer_size(4096));
-        ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-        ws.handshake("127.0.0.1:" + std::to_string(port), "/");
-        ws.write(net::buffer(std::string(R"({"id":1,"op":"auth.anonymous"})")));
-        ws.write(net::buffer(json{{"id", 2}, {"op", "listen"}, {"path", path}}.dump()));
-    }
-};
-
 TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
     testsupport::TempDir dir;
     constexpr std::size_t kBudget = 32u << 20;
@@ -224,9 +208,10 @@ TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
                                {"path", "allPlayRooms"},
                                {"data", {{"Pad", std::string(100000, 'p')}, {"n", i}}}})["ok"],
                   true);
-    std::vector<std::unique_ptr<NonReadingListener>> sleepers;
+    std::vector<std::unique_ptr<testsupport::NonReadingListener>> sleepers;
     for (int i = 0; i < 40; ++i)
-        sleepers.push_back(std::make_unique<NonReadingListener>(server.Port(), "allPlayRooms"));
+        sleepers.push_back(
+            std::make_unique<testsupport::NonReadingListener>(server.Port(), "allPlayRooms"));
     std::string room =
         writer.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 0}}}})["docId"];
     std::size_t peak = 0;
