@@ -1,5 +1,6 @@
 #pragma once
 // Drawn UI models: images with a sprite and colour, and text labels. Drawing only reads them.
+#include <memory>
 #include <string>
 
 #include "engine/Component.hpp"
@@ -14,6 +15,8 @@ class Image : public Behaviour<Image> {
         : sprite(std::move(sprite)), color(color) {}
     std::string sprite;  // sprite id; empty draws a plain rect in `color`
     Color color;
+    /// An encoded picture (PNG) drawn instead of the sprite; none for the sprite.
+    std::shared_ptr<const std::string> picture;
     bool raycastTarget = true;  // blocks taps to what lies below
 };
 

@@ -19,6 +19,7 @@ struct Screen {
     int width = 1080;
     int height = 1920;
     bool keepAwake = false;  // the screen-sleep setting
+    bool focused = true;     // the window has the keyboard focus
 };
 
 }  // namespace engine

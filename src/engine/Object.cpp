@@ -71,7 +71,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     runtime_->RootsOf(*this).push_back(std::move(self));
     RefreshActive();
     if (keepWorld) {
-        const Affine2 parentWorld = parent ? parent->WorldMatrix() : Affine2{};
+        const Affine2 parentWorld = parent ? parent->WorldMatrix() : RootView();
         const Affine2 local = parentWorld.Inverse() * world;
         const Vec2 scale = local.Scale();
         localPosition_ = {local.tx, local.ty, localPosition_.z};
@@ -130,14 +130,22 @@ Affine2 Object::LocalMatrix() const {
     return Affine2::Trs(localPosition_.xy(), localRotation_, localScale_.xy());
 }
 
+Affine2 Object::RootView() const {
+    return survivesLoad_ ? Affine2{} : runtime_->sceneView();
+}
+
 Affine2 Object::WorldMatrix() const {
     Affine2 m = LocalMatrix();
-    for (const Object* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
-    return m;
+    const Object* root = this;
+    for (const Object* p = parent_; p; p = p->parent_) {
+        m = p->LocalMatrix() * m;
+        root = p;
+    }
+    return root->RootView() * m;
 }
 
 void Object::SetPosition(Vec2 world) {
-    const Affine2 parentWorld = parent_ ? parent_->WorldMatrix() : Affine2{};
+    const Affine2 parentWorld = parent_ ? parent_->WorldMatrix() : RootView();
     const Vec2 local = parentWorld.Inverse().Apply(world);
     localPosition_ = {local.x, local.y, localPosition_.z};
 }

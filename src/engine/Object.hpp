@@ -116,6 +116,8 @@ class Object : public Trackable {
     bool destroyPending() const { return destroyPending_; }
     /// Keeps this root object when another scene is loaded.
     void DontDestroyOnLoad();
+    /// Whether this root survives scene loads.
+    bool survivesLoad() const { return survivesLoad_; }
 
   private:
     friend class Runtime;
@@ -127,6 +129,8 @@ class Object : public Trackable {
     void StopSequencesBelow();
     void RefreshActive();
     void WakeBelow();
+    /// Where a root with this object's survival sits: the scene view, or the canvas itself.
+    Affine2 RootView() const;
 
     Runtime* runtime_;
     std::string name_;

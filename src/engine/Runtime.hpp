@@ -65,6 +65,10 @@ class Runtime {
     std::vector<Object*> FindAllWithTag(std::string_view tag) const;
     /// Root objects in drawing order: the scene's, then the survivors.
     std::vector<Object*> Roots() const;
+    /// Where the scene's roots sit on the canvas (identity: the whole canvas); survivors
+    /// stay where they are. A banner strip above the scene shrinks the scene this way.
+    const Affine2& sceneView() const { return sceneView_; }
+    void SetSceneView(const Affine2& view) { sceneView_ = view; }
 
     // Pointer
     /// Routes a tap at a world point to the top-most active, interactable widget under it.
@@ -129,6 +133,7 @@ class Runtime {
 
     std::map<std::string, SceneBuilder> builders_;
     std::string sceneName_;
+    Affine2 sceneView_{};
     std::string pendingScene_;
     bool building_ = false;
     std::vector<std::unique_ptr<Object>> sceneRoots_;

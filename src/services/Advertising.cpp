@@ -66,14 +66,6 @@ bool FullScreenAd::CanShowAd() const {
     return !shown_ && !destroyed_;
 }
 
-void FullScreenAd::Show() {
-    Open(nullptr);
-}
-
-void FullScreenAd::Show(std::function<void(AdReward)> onReward) {
-    Open(std::move(onReward));
-}
-
 void FullScreenAd::Open(std::function<void(AdReward)> onReward) {
     if (!CanShowAd()) return;
     shown_ = true;
@@ -146,22 +138,23 @@ std::shared_ptr<BannerView> Advertising::CreateBannerView(const std::string& uni
     return std::make_shared<BannerView>(unit, size, position, source_, presenter_);
 }
 
-void Advertising::LoadInterstitialAd(const std::string& unit, AdRequest, LoadDone done) {
+void Advertising::LoadInterstitialAd(const std::string& unit, AdRequest,
+                                     LoadDone<InterstitialAd> done) {
     Load(unit, AdFormat::Interstitial, std::move(done));
 }
 
-void Advertising::LoadRewardedAd(const std::string& unit, AdRequest, LoadDone done) {
+void Advertising::LoadRewardedAd(const std::string& unit, AdRequest, LoadDone<RewardedAd> done) {
     Load(unit, AdFormat::Rewarded, std::move(done));
 }
 
-void Advertising::Load(const std::string& unit, AdFormat format, LoadDone done) {
+template <class Ad>
+void Advertising::Load(const std::string& unit, AdFormat format, LoadDone<Ad> done) {
     std::shared_ptr<PresenterSlot> presenter = presenter_;
     source_->Fetch(unit, format,
                    [done = std::move(done), presenter](std::optional<LoadedAd> loaded,
                                                        std::optional<AdError> error) {
                        if (!loaded) return done(nullptr, error.value_or(NoFill()));
-                       done(std::make_shared<FullScreenAd>(std::move(*loaded), presenter),
-                            std::nullopt);
+                       done(std::make_shared<Ad>(std::move(*loaded), presenter), std::nullopt);
                    });
 }
 

@@ -49,18 +49,15 @@ struct PresenterSlot {
     std::weak_ptr<AdPresenter> presenter;
 };
 
-/// A loaded interstitial or rewarded ad.
+/// What interstitial and rewarded ads have in common.
 class FullScreenAd : public std::enable_shared_from_this<FullScreenAd> {
   public:
     FullScreenAd(LoadedAd loaded, std::shared_ptr<PresenterSlot> presenter);
     FullScreenAd(const FullScreenAd&) = delete;
     FullScreenAd& operator=(const FullScreenAd&) = delete;
+    virtual ~FullScreenAd() = default;
     /// Loaded, not yet shown and not destroyed.
     bool CanShowAd() const;
-    /// Shows an interstitial.
-    void Show();
-    /// Shows a rewarded ad; `onReward` runs when it has been watched to the end.
-    void Show(std::function<void(AdReward)> onReward);
     /// Forgets the ad; its events are no longer reported.
     void Destroy();
     /// Where the ad came from.
@@ -71,14 +68,32 @@ class FullScreenAd : public std::enable_shared_from_this<FullScreenAd> {
     /// Full-screen content failed to open.
     std::function<void(AdError)> OnAdFullScreenContentFailed;
 
-  private:
+  protected:
+    /// Opens the ad through the presenter; `onReward` runs once it is watched to the end.
     void Open(std::function<void(AdReward)> onReward);
 
+  private:
     std::shared_ptr<AdShowState> state_;
     ResponseInfo response_;
     std::shared_ptr<PresenterSlot> presenter_;
     bool shown_ = false;
     bool destroyed_ = false;
+};
+
+/// A loaded interstitial.
+class InterstitialAd : public FullScreenAd {
+  public:
+    using FullScreenAd::FullScreenAd;
+    /// Shows it over the whole screen.
+    void Show() { Open(nullptr); }
+};
+
+/// A loaded rewarded ad.
+class RewardedAd : public FullScreenAd {
+  public:
+    using FullScreenAd::FullScreenAd;
+    /// Shows it; `onReward` runs when it has been watched to the end, and only then.
+    void Show(std::function<void(AdReward)> onReward) { Open(std::move(onReward)); }
 };
 
 /// The banner view: one place on screen that shows each ad loaded into it.
@@ -113,7 +128,8 @@ class BannerView {
 /// The advertising service of one world.
 class Advertising {
   public:
-    using LoadDone = std::function<void(std::shared_ptr<FullScreenAd>, std::optional<AdError>)>;
+    template <class Ad>
+    using LoadDone = std::function<void(std::shared_ptr<Ad>, std::optional<AdError>)>;
 
     explicit Advertising(std::shared_ptr<AdSource> source);
     /// Starts the service; `done` runs on the main thread.
@@ -122,16 +138,18 @@ class Advertising {
     std::shared_ptr<BannerView> CreateBannerView(const std::string& unit, AdSize size,
                                                  AdPosition position);
     /// Loads an interstitial; `done` gets the ad or the error, on the main thread.
-    void LoadInterstitialAd(const std::string& unit, AdRequest request, LoadDone done);
+    void LoadInterstitialAd(const std::string& unit, AdRequest request,
+                            LoadDone<InterstitialAd> done);
     /// Loads a rewarded ad; `done` gets the ad or the error, on the main thread.
-    void LoadRewardedAd(const std::string& unit, AdRequest request, LoadDone done);
+    void LoadRewardedAd(const std::string& unit, AdRequest request, LoadDone<RewardedAd> done);
     /// Who draws the ads; until set, nothing full-screen can open.
     void SetPresenter(std::weak_ptr<AdPresenter> presenter) {
         presenter_->presenter = std::move(presenter);
     }
 
   private:
-    void Load(const std::string& unit, AdFormat format, LoadDone done);
+    template <class Ad>
+    void Load(const std::string& unit, AdFormat format, LoadDone<Ad> done);
 
     std::shared_ptr<AdSource> source_;
     std::shared_ptr<PresenterSlot> presenter_ = std::make_shared<PresenterSlot>();

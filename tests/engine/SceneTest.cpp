@@ -5,6 +5,7 @@
 
 #include "TestComponents.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
 
 namespace {
 
@@ -91,4 +92,25 @@ TEST(MainThread, PostedWorkRunsOnTheNextFrameInOrder) {
     EXPECT_TRUE(seen.empty());
     rt.Frame();
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(SceneTest, TheSceneViewMovesSceneRootsButNotSurvivors) {
+    rt.LoadSceneNow("Home");
+    engine::Object& scene = *rt.Find("Home");
+    engine::Object& child = scene.CreateChild("button");
+    child.SetLocalPosition({100, 0, 0});
+    child.SetSize({50, 50});
+    child.AddComponent<engine::Button>();
+    auto& survivor = rt.CreateObject("Banner");
+    survivor.DontDestroyOnLoad();
+    survivor.SetLocalPosition({0, 900, 0});
+
+    rt.SetSceneView(engine::Affine2::Trs({0, -85}, 0, {0.5f, 0.5f}));
+    EXPECT_FLOAT_EQ(child.position().x, 50);
+    EXPECT_FLOAT_EQ(child.position().y, -85);
+    EXPECT_FLOAT_EQ(survivor.position().y, 900);
+    EXPECT_EQ(rt.TapAt({50, -85}), &child) << "taps follow the view";
+    EXPECT_EQ(rt.TapAt({100, 0}), nullptr);
+    child.SetPosition({0, 0});
+    EXPECT_FLOAT_EQ(child.localPosition().y, 170);
 }

@@ -79,7 +79,7 @@ TEST_F(HouseAdsTest, ARewardedAdLoadsShowsPaysAndIsCounted) {
     services::Advertising ads(std::make_shared<services::VastAdSource>(Tag(server->Port()), queue));
     auto presenter = std::make_shared<Presenter>();
     ads.SetPresenter(presenter);
-    std::shared_ptr<services::FullScreenAd> ad;
+    std::shared_ptr<services::RewardedAd> ad;
     bool answered = false;
     ads.LoadRewardedAd("test-rewarded", {}, [&](auto loaded, auto error) {
         answered = true;

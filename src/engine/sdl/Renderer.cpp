@@ -66,7 +66,8 @@ Renderer::Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& text
     : renderer_(renderer),
       sprites_(&sprites),
       texts_(&texts),
-      compositor_(renderer, outputKeepsPixels) {}
+      compositor_(renderer, outputKeepsPixels),
+      pictures_(renderer) {}
 
 void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double seconds) {
     canvasToWindow_ = mapping.CanvasToWindow();
@@ -84,7 +85,8 @@ void Renderer::Draw(Runtime& runtime, const CanvasMapping& mapping, double secon
     if (view.x > 0 || view.y > 0 || view.w < outW || view.h < outH) Fill(output, kLetterboxColor);
     Fill(view, kCanvasColor);
     clips_ = {view};
-    for (Object* root : runtime.Roots()) DrawObject(*root, Affine2{});
+    for (Object* root : runtime.Roots())
+        DrawObject(*root, root->survivesLoad() ? Affine2{} : runtime.sceneView());
     clips_.clear();
     frame_ = compositor_.Show(std::move(frame_));
 }
@@ -125,6 +127,12 @@ void Renderer::DrawObject(Object& object, const Affine2& parentWorld) {
 
 void Renderer::DrawImage(const Object& object, const Image* image, const Affine2& m) {
     if (!image || image->color.a <= 0) return;
+    if (image->picture) {
+        const auto [texture, serial] = pictures_.Get(image->picture);
+        const Vec2 h = object.size() * 0.5f;
+        if (texture) DrawQuad(texture, serial, m, {-h.x, h.y}, {h.x, -h.y}, image->color);
+        return;
+    }
     DrawSprite(sprites_->Find(image->sprite), m, object.size(), image->color);
 }
 

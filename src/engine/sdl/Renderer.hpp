@@ -8,6 +8,7 @@
 #include "engine/Widgets.hpp"
 #include "engine/sdl/CanvasMapping.hpp"
 #include "engine/sdl/Compositor.hpp"
+#include "engine/sdl/PictureCache.hpp"
 #include "engine/sdl/SpriteAtlas.hpp"
 #include "engine/sdl/TextCache.hpp"
 
@@ -57,6 +58,7 @@ class Renderer {
     std::vector<SDL_Rect> clips_;
     std::vector<DrawCommand> frame_;
     Compositor compositor_;
+    PictureCache pictures_;
 };
 
 }  // namespace engine::sdl
