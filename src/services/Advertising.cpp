@@ -69,7 +69,9 @@ bool FullScreenAd::CanShowAd() const {
 void FullScreenAd::Open(std::function<void(AdReward)> onReward) {
     if (!CanShowAd()) return;
     shown_ = true;
-    std::weak_ptr<FullScreenAd> self = weak_from_this();
+    // A failure handler may drop the owner's last reference to this ad.
+    const auto keep = shared_from_this();
+    std::weak_ptr<FullScreenAd> self = keep;
     state_->onReward = [self, onReward = std::move(onReward)](AdReward reward) {
         if (auto ad = self.lock(); ad && !ad->destroyed_ && onReward) onReward(reward);
     };
