@@ -32,6 +32,7 @@ struct Color {
 struct Affine2 {
     float a = 1, b = 0, tx = 0;
     float c = 0, d = 1, ty = 0;
+    friend bool operator==(const Affine2&, const Affine2&) = default;
 
     static Affine2 Trs(Vec2 t, float degrees, Vec2 s) {
         const float r = degrees * 3.14159265358979f / 180.f;

@@ -141,7 +141,7 @@ Affine2 Object::WorldMatrix() const {
         m = p->LocalMatrix() * m;
         root = p;
     }
-    return root->RootView() * m;
+    return runtime_->sceneViewMoves() ? root->RootView() * m : m;
 }
 
 void Object::SetPosition(Vec2 world) {

@@ -68,7 +68,12 @@ class Runtime {
     /// Where the scene's roots sit on the canvas (identity: the whole canvas); survivors
     /// stay where they are. A banner strip above the scene shrinks the scene this way.
     const Affine2& sceneView() const { return sceneView_; }
-    void SetSceneView(const Affine2& view) { sceneView_ = view; }
+    void SetSceneView(const Affine2& view) {
+        sceneView_ = view;
+        sceneViewMoves_ = !(view == Affine2{});
+    }
+    /// False while the scene view is the identity.
+    bool sceneViewMoves() const { return sceneViewMoves_; }
 
     // Pointer
     /// Routes a tap at a world point to the top-most active, interactable widget under it.
@@ -134,6 +139,7 @@ class Runtime {
     std::map<std::string, SceneBuilder> builders_;
     std::string sceneName_;
     Affine2 sceneView_{};
+    bool sceneViewMoves_ = false;
     std::string pendingScene_;
     bool building_ = false;
     std::vector<std::unique_ptr<Object>> sceneRoots_;
