@@ -207,8 +207,11 @@ void Runtime::LoadSceneNow(const std::string& name) {
         LogError("building scene " + name + " failed: " + e.what());
     }
     building_ = false;
-    // Awake runs once the whole scene exists, so components can find each other.
-    for (std::size_t i = 0; i < sceneRoots_.size(); ++i) sceneRoots_[i]->WakeBelow();
+    // Awake runs once the whole scene exists, so components can find each other. A root
+    // that moves to the survivors in its Awake leaves the list, so the roots are taken first.
+    std::vector<Object*> built;
+    for (auto& root : sceneRoots_) built.push_back(root.get());
+    for (Object* root : built) root->WakeBelow();
 }
 
 Object& Runtime::CreateObject(std::string name) {

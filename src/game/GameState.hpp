@@ -12,8 +12,10 @@
 #include "engine/Runtime.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/OnlineController.hpp"
+#include "services/Advertising.hpp"
 #include "services/AuthService.hpp"
 #include "services/DocumentDatabase.hpp"
+#include "services/LocalNotifications.hpp"
 #include "services/PushMessaging.hpp"
 #include "services/ServiceConnection.hpp"
 #include "services/SocialKit.hpp"
@@ -27,6 +29,8 @@ struct WorldServices {
     std::shared_ptr<services::AuthService> auth;
     std::shared_ptr<services::PushMessaging> push;
     std::shared_ptr<services::SocialKit> social;
+    std::shared_ptr<services::Advertising> advertising;
+    std::shared_ptr<services::LocalNotifications> notifications;
 };
 
 class GameState : public engine::WorldState {
@@ -59,6 +63,10 @@ class GameState : public engine::WorldState {
     struct PieceCounts {
         int interstitialShowCount = 0;
     } pieceController;
+    /// AdDisplayer's mark that one has been set up in this world.
+    struct AdFlags {
+        bool created = false;
+    } adDisplayer;
     /// StoreController's balance in memory; every scene reads it here.
     struct Coins {
         int coins = 0;

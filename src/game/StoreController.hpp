@@ -15,6 +15,8 @@ class StoreController : public GameBehaviour<StoreController> {
   public:
     /// Balance of a player who never stored one.
     static constexpr int NEW_PLAYER_COINS = 100;
+    /// What a rewarded advertisement watched to the end earns.
+    static constexpr int REWARDED_AD_COINS = 100;
     /// The step of the visible count-up.
     static constexpr int COUNT_UP_STEP = 5;
 

@@ -114,3 +114,20 @@ TEST_F(SceneTest, TheSceneViewMovesSceneRootsButNotSurvivors) {
     child.SetPosition({0, 0});
     EXPECT_FLOAT_EQ(child.localPosition().y, 170);
 }
+
+TEST(SceneWake, ARootThatSurvivesFromItsAwakeDoesNotKeepTheNextFromWaking) {
+    struct Survivor : engine::Behaviour<Survivor> {
+        void Awake() override { object().DontDestroyOnLoad(); }
+    };
+    struct Woken : engine::Behaviour<Woken> {
+        bool woken = false;
+        void Awake() override { woken = true; }
+    };
+    engine::Runtime rt;
+    rt.RegisterScene("Home", [](engine::Runtime& r) {
+        r.CreateObject("AdDisplayer").AddComponent<Survivor>();
+        r.CreateObject("Next").AddComponent<Woken>();
+    });
+    rt.LoadSceneNow("Home");
+    EXPECT_TRUE(rt.Find("Next")->GetComponent<Woken>()->woken);
+}

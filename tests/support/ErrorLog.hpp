@@ -1,5 +1,5 @@
 #pragma once
-// Records the error lines the engine log writes while it lives.
+// Records the error lines (or every line) the engine log writes while it lives.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,15 +10,25 @@ namespace testsupport {
 
 class ErrorLog {
   public:
-    ErrorLog() { engine::Logger::SetHook(&ErrorLog::Take, this); }
+    explicit ErrorLog(bool everyLine = false) : everyLine_(everyLine) {
+        engine::Logger::SetHook(&ErrorLog::Take, this);
+    }
     ~ErrorLog() { engine::Logger::SetHook(nullptr, nullptr); }
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
     std::vector<std::string> lines;
+    /// Whether `text` was written.
+    bool Has(std::string_view text) const {
+        for (const auto& line : lines)
+            if (line == text) return true;
+        return false;
+    }
 
   private:
+    bool everyLine_;
     static void Take(engine::LogLevel level, std::string_view text, void* self) {
-        if (level == engine::LogLevel::Error) static_cast<ErrorLog*>(self)->lines.emplace_back(text);
+        auto* log = static_cast<ErrorLog*>(self);
+        if (log->everyLine_ || level == engine::LogLevel::Error) log->lines.emplace_back(text);
     }
 };
 

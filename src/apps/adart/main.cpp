@@ -158,7 +158,7 @@ std::vector<Creative> Creatives() {
          "",
          Hex(0x3E63DD),
          Hex(0x1B1F3B),
-         {{"Beat the computer", 52, true},
+         {{"Beat the computer", 44, true},
           {"Three sides against you.", 34, false},
           {"Can you win gold?", 34, false}},
          [](PixelCanvas& c) {

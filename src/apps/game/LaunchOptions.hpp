@@ -22,6 +22,8 @@ struct LaunchOptions {
     bool frameStats = false;
     /// Seed of the dice; none: from the clock.
     std::optional<unsigned long long> seed;
+    /// Show the notifications that are due, then exit (what the reminder timer runs).
+    bool deliverNotifications = false;
     /// Draw into memory even when a display is there.
     bool headless = false;
     /// A window to open on the first screen: add-side, rules, statistics or settings.

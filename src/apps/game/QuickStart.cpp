@@ -1,11 +1,11 @@
 #include "QuickStart.hpp"
 
-#include "game/board/LocalPlayer.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/board/LocalPlayer.hpp"
 #include "game/home/HomeController.hpp"
 
 namespace quartet::app {
@@ -57,10 +57,11 @@ void AddAutoplayer(engine::Runtime& runtime) {
 bool OpenWindow(engine::Runtime& runtime, const std::string& window) {
     // The match screen and the home screen name their buttons apart.
     const bool match = runtime.sceneName() == "GameScene";
-    const std::string button = window == "add-side"     ? "AddSideBtn"
-                               : window == "rules"      ? (match ? "MatchRulesBtn" : "RulesBtn")
-                               : window == "statistics" ? (match ? "MatchStatsBtn" : "StatsBtn")
-                                                        : (match ? "MatchSettingsBtn" : "SettingsBtn");
+    const std::string button = window == "add-side" ? "AddSideBtn"
+                               : window == "rules"  ? (match ? "MatchRulesBtn" : "RulesBtn")
+                               : window == "statistics"
+                                   ? (match ? "MatchStatsBtn" : "StatsBtn")
+                                   : (match ? "MatchSettingsBtn" : "SettingsBtn");
     if (!runtime.Tap(button)) {
         engine::LogError("open: no button " + button + " on this screen");
         return false;

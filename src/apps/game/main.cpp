@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "DeviceServices.hpp"
 #include "LaunchOptions.hpp"
 #include "QuickStart.hpp"
 #include "base/DataDirectory.hpp"
@@ -81,6 +82,10 @@ int Run(const LaunchOptions& options) {
     engine::Runtime runtime(MakeClock(options.fast), std::move(data->settings));
     runtime.random().Seed(options.seed.value_or(
         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())));
+    quartet::WorldServices services;
+    services.advertising = quartet::app::MakeAdvertising(runtime.settings(), runtime.mainThread());
+    services.notifications = quartet::app::MakeNotifications(base::DataDirectory());
+    quartet::GameState::Of(runtime).UseServices(std::move(services));
     const auto& flags = quartet::GameState::Of(runtime).gameController;
     if (!RegisterScenes(runtime, options.autoplay)) return 1;
 
@@ -139,5 +144,6 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     const auto options = quartet::app::ParseLaunchOptions(argc, argv, exitCode);
     if (!options) return exitCode;
+    if (options->deliverNotifications) return quartet::app::DeliverNotifications();
     return Run(*options);
 }

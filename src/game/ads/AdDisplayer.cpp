@@ -3,13 +3,18 @@
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
+#include "engine/Runtime.hpp"
 #include "game/ads/AdScreen.hpp"
 
 namespace quartet {
 
-thread_local bool AdDisplayer::created = false;
+AdDisplayer* AdDisplayer::Find(engine::Runtime& runtime) {
+    engine::Object* object = runtime.Find("AdDisplayer");
+    return object ? object->GetComponent<AdDisplayer>() : nullptr;
+}
 
 void AdDisplayer::Awake() {
+    bool& created = game().adDisplayer.created;
     if (created) {
         object().Destroy();
         return;

@@ -6,18 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/Component.hpp"
+#include "game/GameBehaviour.hpp"
 #include "services/Advertising.hpp"
 
 namespace quartet {
 
 class AdScreenPresenter;
 
-class AdDisplayer : public engine::Behaviour<AdDisplayer> {
+class AdDisplayer : public GameBehaviour<AdDisplayer> {
   public:
-    /// An AdDisplayer has already been set up in this world.
-    static thread_local bool created;
-
     /// Ad unit of the banner (the only banner unit in use).
     std::string gameActivityBanner;
     /// Ad unit configured for a home-screen banner; no placement uses it.
@@ -28,6 +25,9 @@ class AdDisplayer : public engine::Behaviour<AdDisplayer> {
     std::string rewardAd;
     /// The advertising service of this world; none: nothing is ever loaded.
     std::shared_ptr<services::Advertising> advertising;
+
+    /// The AdDisplayer of the world's object "AdDisplayer"; nullptr when there is none.
+    static AdDisplayer* Find(engine::Runtime& runtime);
 
     /// Keeps the first AdDisplayer of the world and starts the service; removes copies.
     void Awake() override;

@@ -58,7 +58,7 @@ void AdScreen::Update() {
     const bool rewarded = playback_->creative().format == services::AdFormat::Rewarded;
     if (countdown)
         countdown->text = rewarded ? (playback_->Completed() ? "Reward earned"
-                                                            : "Reward in " + Seconds(left) + " s")
+                                                             : "Reward in " + Seconds(left) + " s")
                                    : (left > 0 ? "Close in " + Seconds(left) : "");
     // A rewarded ad may be left at any time (without the reward); an interstitial only
     // once its few seconds are up.

@@ -7,6 +7,7 @@
 #include "engine/Runtime.hpp"
 #include "game/SceneController.hpp"
 #include "game/StoreController.hpp"
+#include "game/ads/AdDisplayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
@@ -46,10 +47,11 @@ void GameController::Awake() {
 }
 
 void GameController::Start() {
+    adDisplayer = AdDisplayer::Find(runtime());
     if (game().gameController.showInterstialCount % 2 == 0 || gameSetting().IsOnline())
-        services->ShowInterstitialAd();
+        if (adDisplayer) adDisplayer->ShowInterstitialAd();
     ++game().gameController.showInterstialCount;
-    services->LoadBannerAd();
+    if (adDisplayer) adDisplayer->LoadBannerAd();
     runtime().screen().keepAwake = true;
     numOfPlayers = gameSetting().GetNumOfPlayers();
     game().gameController.onGame = true;
@@ -72,7 +74,7 @@ engine::Sequence GameController::SetWinner(std::string winner) {
     auto* sound = object().GetComponent<SoundController>();
     ++winCount;
     SetRanking(winner);
-    services->ShowInterstitialAd();
+    if (adDisplayer) adDisplayer->ShowInterstitialAd();
     // Counted from the sides actually left, so a side added or removed mid-match (or a
     // resumed match) ends at the right moment.
     const bool over = SidesLeft(gameSetting()) <= 1;

@@ -17,10 +17,10 @@
 #include "engine/Sequence.hpp"
 #include "game/GameBehaviour.hpp"
 #include "game/board/MatchEvents.hpp"
-#include "game/board/MatchServices.hpp"
 
 namespace quartet {
 
+class AdDisplayer;
 class DiceController;
 class KeyPress;
 struct GameData;
@@ -46,8 +46,8 @@ class GameController : public GameBehaviour<GameController> {
     engine::Ref<engine::Object> signalCircle;
     engine::Ref<engine::Object> stamp;
     engine::Ref<KeyPress> keyPressed;
-    /// Advertising, coins and online play (does nothing until those parts fill it in).
-    std::shared_ptr<MatchServices> services = std::make_shared<MatchServices>();
+    /// The advertisement placer, found at start as the object "AdDisplayer"; none without.
+    engine::Ref<AdDisplayer> adDisplayer;
     /// Listener of the match's events; none in the game.
     std::shared_ptr<MatchEvents> events;
 

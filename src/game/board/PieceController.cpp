@@ -2,6 +2,7 @@
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "game/ads/AdDisplayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -10,6 +11,10 @@
 #include "game/board/StackedPiecesSelector.hpp"
 
 namespace quartet {
+
+void PieceController::Awake() {
+    adDisplayer = AdDisplayer::Find(runtime());
+}
 
 void PieceController::Update() {
     if (!trapped) trapTimer += float(runtime().time().deltaTime);
@@ -91,8 +96,8 @@ void PieceController::ReduceOutcome(int requiredOutcome) {
         return;
     }
     if (soundController) soundController->PlaySound(SoundController::ENTRY);
-    if (game().pieceController.interstitialShowCount % 2 == 1 && myDice && myDice->gameController)
-        myDice->gameController->services->ShowInterstitialAd();
+    if (game().pieceController.interstitialShowCount % 2 == 1 && adDisplayer)
+        adDisplayer->ShowInterstitialAd();
     ++game().pieceController.interstitialShowCount;
 }
 

@@ -9,6 +9,7 @@
 
 namespace quartet {
 
+class AdDisplayer;
 class DiceController;
 class SoundController;
 class SquareController;
@@ -21,7 +22,11 @@ class PieceController : public GameBehaviour<PieceController> {
     bool trapped = false;
     engine::Ref<SquareController> home;
     engine::Ref<SoundController> soundController;
+    /// The advertisement placer, found when the piece is created; none without.
+    engine::Ref<AdDisplayer> adDisplayer;
 
+    /// Finds the advertisement placer.
+    void Awake() override;
     /// Untrapped time grows each frame.
     void Update() override;
 

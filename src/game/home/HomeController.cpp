@@ -8,6 +8,7 @@
 #include "engine/Widgets.hpp"
 #include "game/SceneController.hpp"
 #include "game/StoreController.hpp"
+#include "game/ads/AdDisplayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -56,6 +57,7 @@ void HomeController::Start() {
             break;
         }
     if (!message.empty()) ShowToast(runtime(), message);
+    if (AdDisplayer* ads = AdDisplayer::Find(runtime())) ads->LoadBannerAd();
 }
 
 void HomeController::LoadStoredSnapshot(int mode, const char* what) {
@@ -129,6 +131,17 @@ void HomeController::OnOptions(engine::Object& window) {
 
 void HomeController::OnSetting() {
     if (settingsWindow) OnOptions(*settingsWindow);
+}
+
+void HomeController::OnGetCoins() {
+    AdDisplayer* ads = AdDisplayer::Find(runtime());
+    if (!ads) return;
+    engine::Ref<HomeController> self = this;
+    ads->ShowRewardedAd([self] {
+        if (self)
+            self->StartSequence(StoreController::AddCoinsCountUp(
+                self->runtime(), StoreController::REWARDED_AD_COINS));
+    });
 }
 
 void HomeController::Play(bool newGame) {

@@ -41,7 +41,8 @@ class HomeController : public GameBehaviour<HomeController> {
 
     /// Readies the match settings and adds a card for each readable saved local match.
     void Awake() override;
-    /// Tells the player, once, that the settings file or a saved match could not be read.
+    /// Tells the player, once, that the settings file or a saved match could not be read;
+    /// loads the banner.
     void Start() override;
     /// Chooses a mode and opens its options window (online modes check first).
     void SetMode(int mode);
@@ -51,6 +52,8 @@ class HomeController : public GameBehaviour<HomeController> {
     void Play(bool newGame);
     /// Opens or closes the settings window.
     void OnSetting();
+    /// Button: plays a rewarded ad; watched to the end, it earns 100 coins.
+    void OnGetCoins();
 
     /// Adds a card for a saved local match.
     void AddActiveCard(const GameData& gameData);

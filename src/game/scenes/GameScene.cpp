@@ -4,6 +4,7 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/GameState.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -12,6 +13,7 @@
 #include "game/board/Rotator.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
+#include "game/scenes/AdObjects.hpp"
 #include "game/scenes/BoardValidator.hpp"
 #include "game/scenes/SceneParts.hpp"
 
@@ -48,6 +50,8 @@ bool RegisterGameScene(engine::Runtime& runtime, GameSceneOptions options) {
 
 void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
                     const GameSceneOptions& options) {
+    if (auto advertising = GameState::Of(runtime).services.advertising)
+        AddAdDisplayer(runtime, std::move(advertising));
     Object& components = runtime.CreateObject("GameComponents");
     auto& rotator = components.AddComponent<Rotator>();
     Object& templates = runtime.CreateObject("Templates");
@@ -73,7 +77,6 @@ void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
     auto& gc = canvas.AddComponent<GameController>();
     auto& sound = canvas.AddComponent<SoundController>();
     sound.sounds = &BuildSounds(canvas);
-    if (options.services) gc.services = options.services;
     gc.events = options.events;
     gc.popupWindow = &popup;
     gc.addPlayerWindow = windows.addPlayer;

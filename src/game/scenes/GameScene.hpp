@@ -6,7 +6,6 @@
 #include <string>
 
 #include "game/board/MatchEvents.hpp"
-#include "game/board/MatchServices.hpp"
 #include "game/scenes/BoardData.hpp"
 
 namespace engine {
@@ -18,8 +17,6 @@ namespace quartet {
 struct GameSceneOptions {
     /// The board file; the shipped board by default.
     std::string boardPath = BoardData::DefaultPath();
-    /// Advertising, coins and online play; nothing when unset.
-    std::shared_ptr<MatchServices> services;
     /// Listener of the match's events; none when unset.
     std::shared_ptr<MatchEvents> events;
     /// Runs after each build of the scene (a program's own additions); none when unset.

@@ -4,12 +4,15 @@
 #include <string>
 
 #include "engine/Runtime.hpp"
+#include "game/AppNotificationManager.hpp"
+#include "game/GameState.hpp"
 #include "game/StoreController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/home/BackKey.hpp"
 #include "game/home/CardsScroller.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/Toast.hpp"
+#include "game/scenes/AdObjects.hpp"
 #include "game/scenes/HomeSceneParts.hpp"
 #include "game/scenes/InfoWindows.hpp"
 #include "game/scenes/SettingsWindow.hpp"
@@ -44,6 +47,9 @@ void AddTopBar(engine::Object& canvas, HomeController& home) {
         if (target && target->statsWindow) target->OnOptions(*target->statsWindow);
     });
 
+    AddRoundIcon(bar, "GetCoinsBtn", "icon-add", 120, [target] {
+        if (target) target->OnGetCoins();
+    });
     engine::Object& coins =
         ui::AddImage(bar, "Coins", "panel", Palette::surface, {350, 0}, {300, 110});
     ui::AddImage(coins, "CoinIcon", "coin", Palette::surface, {-100, 0}, {80, 80});
@@ -112,6 +118,15 @@ void AddToast(engine::Object& canvas) {
     toast.AddComponent<Toast>();
 }
 
+// The ad placer and the reminders, when the world has those services.
+void AddSceneServices(engine::Runtime& runtime) {
+    const WorldServices& services = GameState::Of(runtime).services;
+    if (services.advertising) AddAdDisplayer(runtime, services.advertising);
+    if (services.notifications)
+        runtime.CreateObject("Notifications").AddComponent<AppNotificationManager>().manager =
+            services.notifications;
+}
+
 }  // namespace
 
 void OnTap(engine::Object& object, std::function<void()> handler) {
@@ -144,6 +159,7 @@ void BuildHomeScene(engine::Runtime& runtime) {
     back.windows = {home.optionsWindow, home.friendsOptionsWindow, home.settingsWindow,
                     home.rulesWindow, home.statsWindow};
     AddToast(canvas);
+    AddSceneServices(runtime);
 }
 
 }  // namespace quartet

@@ -2,7 +2,9 @@
 
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/GameState.hpp"
 #include "game/account/OfflineSignIn.hpp"
+#include "game/ads/AdsInitializer.hpp"
 #include "game/home/LoadingController.hpp"
 #include "game/scenes/Spinner.hpp"
 #include "game/scenes/UiKit.hpp"
@@ -41,6 +43,8 @@ void BuildIntroScene(engine::Runtime& runtime) {
 
     engine::Object& loading = ui::AddNode(canvas, "Loading", {0, -560}, {600, 200});
     loading.AddComponent<LoadingController>();
+    loading.AddComponent<AdsInitializer>().advertising =
+        GameState::Of(runtime).services.advertising;
     ui::AddImage(loading, "Spinner", "dice-5", ui::Palette::surface, {0, 40}, {120, 120})
         .AddComponent<ui::Spinner>();
     engine::Object& status = ui::AddLabel(loading, "Status", "Getting the board ready...", 40,

@@ -10,24 +10,13 @@
 #include "game/ads/AdScreen.hpp"
 #include "game/scenes/AdObjects.hpp"
 #include "services/InMemoryAdSource.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace {
 
 using quartet::AdDisplayer;
 using services::AdFormat;
 using Outcome = services::InMemoryAdSource::Outcome;
-
-struct ErrorLines {
-    ErrorLines() { engine::Logger::SetHook(&Take, this); }
-    ~ErrorLines() { engine::Logger::SetHook(nullptr, nullptr); }
-    static void Take(engine::LogLevel level, std::string_view text, void* self) {
-        if (level == engine::LogLevel::Error) static_cast<ErrorLines*>(self)->lines.emplace_back(text);
-    }
-    bool Has(const std::string& text) const {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
-    std::vector<std::string> lines;
-};
 
 struct AdPlacementTest : ::testing::Test {
     engine::Runtime rt;
@@ -42,10 +31,12 @@ struct AdPlacementTest : ::testing::Test {
                 quartet::AddAdDisplayer(r, ads);
             });
         rt.LoadSceneNow("Home");
-        rt.Frame();
+        rt.Advance(0.1);  // the service starts, then the loads arrive
     }
     AdDisplayer& Displayer() { return *rt.Find("AdDisplayer")->GetComponent<AdDisplayer>(); }
-    quartet::AdScreen& Screen() { return *rt.Find("AdDisplayer")->GetComponent<quartet::AdScreen>(); }
+    quartet::AdScreen& Screen() {
+        return *rt.Find("AdDisplayer")->GetComponent<quartet::AdScreen>();
+    }
     int Fetches(AdFormat format) const {
         return int(std::count_if(source->fetches().begin(), source->fetches().end(),
                                  [&](const auto& f) { return f.second == format; }));
@@ -81,10 +72,11 @@ TEST_F(AdPlacementTest, AnInterstitialNotYetLoadedIsLoggedAndPlayGoesOn) {
     auto hanging = std::make_shared<services::InMemoryAdSource>(other.mainThread());
     hanging->SetOutcome(AdFormat::Interstitial, Outcome::Hang);
     auto hangingAds = std::make_shared<services::Advertising>(hanging);
-    other.RegisterScene("Home", [&](engine::Runtime& r) { quartet::AddAdDisplayer(r, hangingAds); });
+    other.RegisterScene("Home",
+                        [&](engine::Runtime& r) { quartet::AddAdDisplayer(r, hangingAds); });
     other.LoadSceneNow("Home");
-    other.Frame();
-    ErrorLines errors;
+    other.Advance(0.1);
+    testsupport::ErrorLog errors;
     other.Find("AdDisplayer")->GetComponent<AdDisplayer>()->ShowInterstitialAd();
     other.Frame();
     EXPECT_TRUE(errors.Has("Interstitial ad is not ready yet."));
@@ -132,9 +124,10 @@ TEST_F(AdPlacementTest, WithNoRewardedAdLoadedGetCoinsDoesNothing) {
     auto failing = std::make_shared<services::InMemoryAdSource>(other.mainThread());
     failing->SetOutcome(AdFormat::Rewarded, Outcome::Fail);
     auto failingAds = std::make_shared<services::Advertising>(failing);
-    other.RegisterScene("Home", [&](engine::Runtime& r) { quartet::AddAdDisplayer(r, failingAds); });
+    other.RegisterScene("Home",
+                        [&](engine::Runtime& r) { quartet::AddAdDisplayer(r, failingAds); });
     other.LoadSceneNow("Home");
-    other.Frame();
+    other.Advance(0.1);
     int rewards = 0;
     other.Find("AdDisplayer")->GetComponent<AdDisplayer>()->ShowRewardedAd([&] { ++rewards; });
     other.Advance(20);

@@ -6,21 +6,13 @@
 #include "engine/Runtime.hpp"
 #include "game/AppNotificationManager.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using quartet::AppNotificationManager;
 using services::WallClock;
-
-struct LogLines {
-    LogLines() { engine::Logger::SetHook(&Take, this); }
-    ~LogLines() { engine::Logger::SetHook(nullptr, nullptr); }
-    static void Take(engine::LogLevel, std::string_view text, void* self) {
-        static_cast<LogLines*>(self)->lines.emplace_back(text);
-    }
-    std::vector<std::string> lines;
-};
 
 struct ReminderTest : ::testing::Test {
     engine::Runtime rt;
@@ -74,7 +66,7 @@ TEST_F(ReminderTest, AnEmptyChannelFilesUnderTheGameChannelAndBadgesOnlyWhenGive
 }
 
 TEST_F(ReminderTest, LogsTheIdentifierAndTimeOfWhatItQueued) {
-    LogLines log;
+    testsupport::ErrorLog log(true);
     rt.LoadSceneNow("Home");
     const std::regex line(
         R"(Queued notification for unactivity with ID "\d+" at time \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
@@ -97,7 +89,7 @@ TEST_F(ReminderTest, TheTurnNoticeGoesOutOnlyWhileTheWindowIsNotFocused) {
 
 TEST(Reminder, WithoutAManagerNothingIsScheduledAndNothingFails) {
     engine::Runtime rt;
-    LogLines log;
+    testsupport::ErrorLog log(true);
     rt.RegisterScene("Home", [](engine::Runtime& r) {
         r.CreateObject("Notifications").AddComponent<AppNotificationManager>();
     });

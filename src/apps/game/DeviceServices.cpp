@@ -1,0 +1,50 @@
+#include "DeviceServices.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+#include "base/DataDirectory.hpp"
+#include "engine/SettingsStore.hpp"
+#include "services/VastAdSource.hpp"
+
+namespace quartet::app {
+namespace {
+
+// This program, for the timer to start again.
+std::filesystem::path ThisProgram() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path("quartet") : path;
+}
+
+}  // namespace
+
+std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsStore& settings,
+                                                       engine::MainThreadQueue& queue) {
+    const std::string tag = settings.GetString(kAdTagUrlKey, kDefaultAdTagUrl);
+    return std::make_shared<services::Advertising>(
+        std::make_shared<services::VastAdSource>(tag, queue));
+}
+
+std::shared_ptr<services::DesktopNotifications> MakeNotifications(
+    const std::filesystem::path& dataDir, bool deliverInBackground) {
+    services::DesktopNotificationOptions options;
+    options.directory = dataDir;
+    options.deliverInBackground = deliverInBackground;
+    if (services::SystemdUserTimer::UserManagerRuns())
+        options.timer.emplace(ThisProgram(), dataDir, &services::SystemdUserTimer::RunQuietly);
+    return std::make_shared<services::DesktopNotifications>(std::move(options));
+}
+
+int DeliverNotifications() {
+    const auto dir = base::DataDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // Whatever was due is shown as the manager opens its store.
+    auto notifications = MakeNotifications(dir, false);
+    notifications->ArmTimer();
+    std::printf("%zu notifications pending\n", notifications->Pending().size());
+    return 0;
+}
+
+}  // namespace quartet::app
