@@ -31,6 +31,7 @@ inline constexpr const char* kAlreadyExists = "already_exists";
 inline constexpr const char* kPermissionDenied = "permission_denied";
 inline constexpr const char* kLimitExceeded = "limit_exceeded";
 inline constexpr const char* kRateLimited = "rate_limited";
+inline constexpr const char* kQuotaExceeded = "quota_exceeded";
 inline constexpr const char* kVersionMismatch = "version_mismatch";
 inline constexpr const char* kUnavailable = "unavailable";
 inline constexpr const char* kInternal = "internal";

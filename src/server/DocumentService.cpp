@@ -231,6 +231,11 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
         }
         if (auto denied = rules_.CheckShape(caller, m)) return reply(*denied);
     }
+    // Judged before the transaction: racing writes can pass it together, by a few documents.
+    if (auto full = CheckQuota(store_, config_.quota, batch)) {
+        metrics_.LimitHit("storage_quota", "a user's storage quota");
+        return reply(*full);
+    }
     CommitGuard guard{rules_.ReadsFor(caller, batch),
                       [this, caller](const DocumentReader& read, std::vector<Mutation>& checked) {
                           return rules_.CheckCommit(caller, read, checked);

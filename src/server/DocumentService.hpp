@@ -17,6 +17,7 @@
 #include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
 #include "server/RateLimiter.hpp"
+#include "server/StorageQuota.hpp"
 #include "server/SerialExecutor.hpp"
 #include "server/Store.hpp"
 #include "server/TokenSigner.hpp"
@@ -29,6 +30,7 @@ struct ServiceConfig {
     std::int64_t sessionTtlSeconds = 30 * 24 * 3600;
     std::int64_t socialTtlSeconds = 60 * 24 * 3600;
     RateLimits rates = RateLimits();
+    StorageQuota quota = StorageQuota();
     /// Live listeners one connection may hold.
     std::size_t maxListenersPerConnection = protocol::kMaxListenersPerConnection;
     /// scrypt cost of new password hashes, as log2 N.

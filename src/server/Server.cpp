@@ -78,6 +78,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     ServiceConfig config;
     config.scryptLogN = d.options.scryptCost;
     config.rates = d.options.rates;
+    config.quota = d.options.quota;
     config.maxListenersPerConnection = d.options.maxListenersPerConnection;
     SeedVersion(*d.store, d.options, config.versionPath);
     d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);

@@ -22,6 +22,7 @@ struct ServerOptions {
     std::string adsDir;  ///< the house-ad creatives; empty: none (every ad request: no fill)
     NetOptions net;
     RateLimits rates;
+    StorageQuota quota;
     std::size_t maxListenersPerConnection = protocol::kMaxListenersPerConnection;
 };
 

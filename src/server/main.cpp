@@ -56,6 +56,12 @@ int main(int argc, char** argv) {
     app.add_option("--max-listens-per-connection", options.maxListenersPerConnection,
                    "live listeners one connection may hold")
         ->capture_default_str();
+    app.add_option("--quota-documents", options.quota.documents,
+                   "documents one user may keep under users/<uid>")
+        ->capture_default_str();
+    app.add_option("--quota-bytes", options.quota.bytes,
+                   "encoded bytes one user may keep under users/<uid>")
+        ->capture_default_str();
     auto& rates = options.rates;
     auto rate = [&](const char* name, double& value, const char* what) {
         app.add_option(name, value, std::string(what) + " per minute (0: no limit)")

@@ -399,6 +399,42 @@ TEST_F(DocumentServiceTest, RepeatedRequestsAreRateLimitedPerAddressOrUserWithAR
               std::string::npos);
 }
 
+TEST_F(DocumentServiceTest, AUsersStorageUnderItsPathsIsLimitedInDocumentsAndBytes) {
+    server::ServiceConfig config;
+    config.quota = {3, 4000};
+    server::DocumentService limited{store, signer, config};
+    auto call = [&](const std::shared_ptr<FakeClient>& c, json request) {
+        request["id"] = nextId++;
+        limited.Handle(c, request.dump());
+        return Code(c->WaitResponse(request["id"]));
+    };
+    auto user = [&](std::string* uid) {
+        auto c = std::make_shared<FakeClient>();
+        auto r = json{{"id", nextId++}, {"op", "auth.anonymous"}};
+        limited.Handle(c, r.dump());
+        *uid = c->WaitResponse(r["id"])["uid"];
+        return c;
+    };
+    std::string uid, otherUid;
+    auto c = user(&uid);
+    auto other = user(&otherUid);
+    auto entry = [&](const std::string& owner, const std::string& room, std::size_t pad) {
+        return json{{"op", "set"},
+                    {"path", "users/" + owner + "/myRooms/" + room},
+                    {"data", {{"Timestamp", 1}, {"Pad", std::string(pad, 'x')}}}};
+    };
+    EXPECT_EQ(call(c, {{"op", "set"}, {"path", "users/" + uid}, {"data", {{"Name", "Q"}}}}), "ok");
+    EXPECT_EQ(call(c, entry(uid, "r1", 10)), "ok");
+    EXPECT_EQ(call(c, entry(uid, "r2", 10)), "ok");
+    EXPECT_EQ(call(c, entry(uid, "r3", 10)), "quota_exceeded") << "a fourth document";
+    EXPECT_EQ(call(c, entry(uid, "r2", 20)), "ok") << "rewriting an entry adds none";
+    EXPECT_EQ(call(c, entry(uid, "r2", 5000)), "quota_exceeded") << "past the bytes";
+    EXPECT_EQ(call(c, entry(otherUid, "r1", 10)), "permission_denied");
+    EXPECT_EQ(call(other, entry(otherUid, "r1", 10)), "ok") << "another user has its own";
+    EXPECT_EQ(call(c, {{"op", "delete"}, {"path", "users/" + uid + "/myRooms/r1"}}), "ok");
+    EXPECT_EQ(call(c, entry(uid, "r3", 10)), "ok") << "room again after a delete";
+}
+
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {
     std::string uid;
     auto c = SignedIn(&uid);

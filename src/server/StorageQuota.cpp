@@ -1,0 +1,72 @@
+#include "server/StorageQuota.hpp"
+
+#include <map>
+#include <string>
+
+namespace server {
+
+using protocol::MutationKind;
+using protocol::Path;
+
+namespace {
+
+std::size_t Size(const protocol::Value& fields) {
+    return fields.dump().size();
+}
+
+// users/<uid>/... names its owner; anything else has none.
+std::optional<std::string> OwnerOf(const Path& path) {
+    const auto& segments = path.Segments();
+    if (segments.size() < 2 || segments[0] != "users") return std::nullopt;
+    return segments[1];
+}
+
+struct Usage {
+    std::size_t documents = 0, bytes = 0;
+    bool grows = false;
+};
+
+Usage Stored(Store& store, const std::string& uid) {
+    Usage usage;
+    auto user = *Path::Parse("users/" + uid);
+    if (auto own = store.Get(user)) usage = {1, Size(own->fields)};
+    for (const auto& entry : store.List(user.Child("myRooms"))) {
+        ++usage.documents;
+        usage.bytes += Size(entry.fields);
+    }
+    return usage;
+}
+
+}  // namespace
+
+std::optional<protocol::Error> CheckQuota(Store& store, const StorageQuota& quota,
+                                          const std::vector<protocol::Mutation>& batch) {
+    std::map<std::string, Usage> owners;
+    for (const auto& m : batch) {
+        auto owner = OwnerOf(m.path);
+        if (!owner) continue;
+        auto [it, fresh] = owners.try_emplace(*owner);
+        if (fresh) it->second = Stored(store, *owner);
+        Usage& usage = it->second;
+        auto before = store.Get(m.path);
+        std::size_t old = before ? Size(before->fields) : 0;
+        std::size_t after = m.kind == MutationKind::Delete ? 0
+                            : m.kind == MutationKind::Set  ? Size(m.fields)
+                                                           : old + Size(m.fields);
+        if (!before && m.kind != MutationKind::Delete) ++usage.documents;
+        if (before && m.kind == MutationKind::Delete && usage.documents > 0) --usage.documents;
+        usage.bytes = usage.bytes - std::min(usage.bytes, old) + after;
+        usage.grows = usage.grows || after > old;
+    }
+    for (const auto& [uid, usage] : owners) {
+        if (!usage.grows) continue;
+        if (usage.documents > quota.documents || usage.bytes > quota.bytes)
+            return protocol::Error{protocol::codes::kQuotaExceeded,
+                                   "the user's storage quota (" +
+                                       std::to_string(quota.documents) + " documents, " +
+                                       std::to_string(quota.bytes) + " bytes) is used up"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace server
