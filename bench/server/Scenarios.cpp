@@ -1,10 +1,14 @@
 #include "Scenarios.hpp"
 
+#include <sys/socket.h>
+
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 namespace bench {
 
@@ -34,34 +38,33 @@ std::string NewRoom(Agent& writer) {
 
 }  // namespace
 
-Samples FanOut(Rig& rig, unsigned short writerPort, unsigned short subscriberPort, int subscribers,
-               int writes) {
-    Agent writer(rig.Io(), writerPort);
-    writer.Connect();
-    writer.SignIn();
-    std::string room = NewRoom(writer);
+namespace {
+
+// Times writes 1..`writes` (sent by `write(n)`, one at a time) until every agent of `subs`
+// holds a push with data.n == n. `subscribe` runs once the hooks are in place; with
+// `firstSnapshot`, each subscription answers with a snapshot of n == 0 first.
+FanOutSamples TimeFanOut(std::vector<std::unique_ptr<Agent>>& subs, int writes,
+                         const std::function<void()>& subscribe, bool firstSnapshot,
+                         const std::function<void(int)>& write) {
     std::mutex mutex;
     std::condition_variable cv;
     int current = 0, received = 0;
-    Clock::time_point sent;
-    Samples samples;
-    std::vector<std::unique_ptr<Agent>> subs;
-    for (int i = 0; i < subscribers; ++i) {
-        auto agent = std::make_unique<Agent>(rig.Io(), subscriberPort);
-        agent->Connect();
-        agent->SignIn();
+    const int subscribers = int(subs.size());
+    Clock::time_point sent, last;
+    FanOutSamples samples;
+    for (auto& agent : subs) {
         agent->OnPush([&](const json& push, Clock::time_point at) {
             if (!push.contains("data") || !push["data"].contains("n")) return;
             std::lock_guard lock(mutex);
             if (push["data"]["n"] != current) return;
-            if (current > 0) samples.micros.push_back(Micros(at - sent));
+            if (current > 0) samples.each.micros.push_back(Micros(at - sent));
+            last = std::max(last, at);
             ++received;
             cv.notify_all();
         });
-        subs.push_back(std::move(agent));
     }
-    {
-        for (auto& s : subs) s->Call({{"op", "listen"}, {"path", room}});
+    subscribe();
+    if (firstSnapshot) {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return received >= subscribers; });
     }
@@ -70,17 +73,115 @@ Samples FanOut(Rig& rig, unsigned short writerPort, unsigned short subscriberPor
             std::lock_guard lock(mutex);
             current = i;
             received = 0;
-            sent = Clock::now();
+            sent = last = Clock::now();
         }
-        writer.RequestAsync({{"op", "update"}, {"path", room}, {"data", {{"n", i}}}},
-                            [](const json&) {});
+        write(i);
         std::unique_lock lock(mutex);
         if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return received >= subscribers; }))
             break;
+        samples.last.micros.push_back(Micros(last - sent));
     }
     for (auto& s : subs) s->Close();
-    writer.Close();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return samples;
+}
+
+std::vector<std::unique_ptr<Agent>> Connected(Rig& rig, unsigned short port, int count,
+                                              bool signIn) {
+    std::vector<std::unique_ptr<Agent>> agents;
+    for (int i = 0; i < count; ++i) {
+        agents.push_back(std::make_unique<Agent>(rig.Io(), port));
+        agents.back()->Connect();
+        if (signIn) agents.back()->SignIn();
+    }
+    return agents;
+}
+
+// One unmasked final text frame, as a server sends it.
+std::string TextFrame(const std::string& payload) {
+    std::string frame(1, char(0x81));
+    if (payload.size() < 126) {
+        frame += char(payload.size());
+    } else {
+        frame += char(126);
+        frame += char(payload.size() >> 8);
+        frame += char(payload.size() & 0xff);
+    }
+    return frame + payload;
+}
+
+}  // namespace
+
+FanOutSamples FanOut(Rig& rig, unsigned short writerPort, unsigned short subscriberPort,
+                     int subscribers, int writes) {
+    Agent writer(rig.Io(), writerPort);
+    writer.Connect();
+    writer.SignIn();
+    std::string room = NewRoom(writer);
+    auto subs = Connected(rig, subscriberPort, subscribers, true);
+    auto samples = TimeFanOut(
+        subs, writes,
+        [&] {
+            std::vector<std::future<json>> answers;
+            for (auto& s : subs) answers.push_back(s->Request({{"op", "listen"}, {"path", room}}));
+            for (auto& a : answers) a.get();
+        },
+        true,
+        [&](int n) {
+            writer.RequestAsync({{"op", "update"}, {"path", room}, {"data", {{"n", n}}}},
+                                [](const json&) {});
+        });
+    writer.Close();
+    return samples;
+}
+
+FanOutSamples RawFanOut(Rig& rig, int subscribers, int writes) {
+    namespace beast = boost::beast;
+    using tcp = net::ip::tcp;
+    net::io_context ioc;
+    tcp::acceptor acceptor(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    const auto port = acceptor.local_endpoint().port();
+    // The first connection writes; every message it sends goes out to all the others.
+    std::thread server([&] {
+        std::vector<beast::websocket::stream<tcp::socket>> peers;
+        for (int i = 0; i <= subscribers; ++i) {
+            tcp::socket socket(ioc);
+            acceptor.accept(socket);
+            socket.set_option(tcp::no_delay(true));
+            peers.emplace_back(std::move(socket)).accept();
+        }
+        beast::flat_buffer buffer;
+        beast::error_code ec;
+        for (;;) {
+            peers[0].read(buffer, ec);
+            if (ec) return;
+            auto request = json::parse(beast::buffers_to_string(buffer.data()));
+            buffer.consume(buffer.size());
+            json push{{"push", "snapshot"},
+                      {"path", request["path"]},
+                      {"exists", true},
+                      {"data", request["data"]},
+                      {"version", request["data"]["n"]}};
+            const std::string tail = push.dump().substr(1);
+            for (std::size_t i = 1; i < peers.size(); ++i) {
+                auto frame = TextFrame("{\"listener\":" + std::to_string(i) + "," + tail);
+                auto fd = peers[i].next_layer().native_handle();
+                if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) < 0) return;
+            }
+        }
+    });
+    Agent writer(rig.Io(), port);
+    writer.Connect();
+    auto subs = Connected(rig, port, subscribers, false);
+    auto samples = TimeFanOut(
+        subs, writes, [] {}, false,
+        [&](int n) {
+            writer.RequestAsync(
+                {{"op", "update"}, {"path", "allPlayRooms/floor"}, {"data", {{"n", n}}}},
+                [](const json&) {});
+        });
+    writer.Close();
+    server.join();
     return samples;
 }
 
@@ -181,6 +282,86 @@ std::pair<double, Samples> RateWithDelivery(Rig& rig, const std::vector<unsigned
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(mutex);
     return {rate, samples};
+}
+
+RoomsResult Rooms(Rig& rig, unsigned short port, const RoomsLoad& load,
+                  const std::function<double()>& cpuSeconds) {
+    struct Room {
+        std::unique_ptr<Agent> writer;
+        std::vector<std::unique_ptr<Agent>> listeners;
+        std::string path;
+        std::atomic<int> n{0};
+        // Send times of the last few writes, by n modulo their count.
+        std::array<std::atomic<std::int64_t>, 8> sentNanos{};
+    };
+    std::vector<Room> rooms(std::size_t(load.rooms));
+    std::unordered_map<std::string, Room*> byPath;
+    std::mutex mutex;
+    Samples delivery;
+    std::atomic<bool> measuring{false};
+    std::atomic<long> acked{0};
+    for (auto& room : rooms) {
+        room.writer = std::make_unique<Agent>(rig.Io(), port);
+        room.writer->Connect();
+        room.writer->SignIn();
+        room.path = NewRoom(*room.writer);
+        byPath[room.path] = &room;
+    }
+    for (auto& room : rooms) {
+        room.listeners = Connected(rig, port, 3, true);
+        std::vector<std::future<json>> answers;
+        for (auto& l : room.listeners) {
+            l->OnPush([&](const json& push, Clock::time_point at) {
+                if (!measuring || !push.contains("path") || !push.contains("data")) return;
+                auto it = byPath.find(push["path"].get<std::string>());
+                if (it == byPath.end()) return;
+                Room& r = *it->second;
+                int n = push["data"].value("n", -1);
+                if (n <= 0 || n > r.n || r.n - n >= int(r.sentNanos.size())) return;
+                auto sent = Clock::time_point(
+                    Clock::duration(r.sentNanos[std::size_t(n) % r.sentNanos.size()].load()));
+                std::lock_guard lock(mutex);
+                delivery.micros.push_back(Micros(at - sent));
+            });
+            answers.push_back(l->Request({{"op", "listen"}, {"path", room.path}}));
+        }
+        for (auto& a : answers) a.get();
+    }
+    // One pacer sends the writes round-robin, so each room's writes are evenly spaced.
+    const double total = load.perSecond * load.rooms;
+    const auto start = Clock::now();
+    const double cpuBefore = cpuSeconds();
+    measuring = true;
+    long sent = 0;
+    for (auto now = start; now - start < load.duration; now = Clock::now()) {
+        long due = long(total * std::chrono::duration<double>(now - start).count());
+        for (; sent < due; ++sent) {
+            auto& room = rooms[std::size_t(sent % load.rooms)];
+            int n = room.n + 1;
+            room.sentNanos[std::size_t(n) % room.sentNanos.size()] =
+                Clock::now().time_since_epoch().count();
+            room.n = n;
+            room.writer->RequestAsync({{"op", "update"}, {"path", room.path}, {"data", {{"n", n}}}},
+                                      [&](const json& r) {
+                                          if (r.value("ok", false)) ++acked;
+                                      });
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    RoomsResult result;
+    result.cores = (cpuSeconds() - cpuBefore) / seconds;
+    result.writesPerSecond = double(acked) / seconds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last deliveries
+    measuring = false;
+    for (auto& room : rooms) {
+        room.writer->Close();
+        for (auto& l : room.listeners) l->Close();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard lock(mutex);
+    result.delivery = delivery;
+    return result;
 }
 
 void OpenIdle(Rig& rig, unsigned short port, int count, std::vector<std::unique_ptr<Agent>>& keep) {

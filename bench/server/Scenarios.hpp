@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,10 +28,39 @@ class Rig {
     std::vector<std::thread> threads_;
 };
 
-/// One writer updates one room document `writes` times; each of `subscribers` listeners
-/// (connected to `subscriberPort`) records write-sent to snapshot-held.
-Samples FanOut(Rig& rig, unsigned short writerPort, unsigned short subscriberPort, int subscribers,
-               int writes);
+/// Write-sent to snapshot-held: for each delivery, and for the last delivery of each write.
+struct FanOutSamples {
+    Samples each, last;
+};
+
+/// One writer updates one room document `writes` times, one at a time; `subscribers`
+/// listeners (connected to `subscriberPort`) hold each snapshot.
+FanOutSamples FanOut(Rig& rig, unsigned short writerPort, unsigned short subscriberPort,
+                     int subscribers, int writes);
+
+/// The same traffic through a bare server that writes one ready-made frame to each
+/// subscriber socket per message it reads: the raw-socket floor of FanOut.
+FanOutSamples RawFanOut(Rig& rig, int subscribers, int writes);
+
+/// Load of many small rooms: each has one writer and three listeners, and every writer
+/// updates its room `perSecond` times a second, paced.
+struct RoomsLoad {
+    int rooms = 2500;
+    double perSecond = 4;
+    std::chrono::milliseconds duration{5000};
+};
+
+/// What the rooms load achieved: acknowledged writes/s, write-sent to each listener's
+/// snapshot, and the server's CPU meanwhile (in cores).
+struct RoomsResult {
+    double writesPerSecond = 0;
+    Samples delivery;
+    double cores = 0;
+};
+
+/// Runs `load` against the server on `port`; `cpuSeconds` reads the server's CPU time.
+RoomsResult Rooms(Rig& rig, unsigned short port, const RoomsLoad& load,
+                  const std::function<double()>& cpuSeconds);
 
 /// Acknowledged durable writes per second by `writers` sequential writers on their own documents.
 double WriteRate(Rig& rig, const std::vector<unsigned short>& ports, int writers,

@@ -22,12 +22,18 @@ void Verdict(const char* what, double measured, double limit, bool lowerIsBetter
 // The benchmark is one address opening thousands of connections at full speed: no caps or
 // rate limits but the ones a scenario measures.
 std::vector<std::string> Unlimited(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--max-connections-per-address", "1000000",
-                                  "--max-connections",             "1000000",
-                                  "--rate-sign-ups",               "0",
-                                  "--rate-log-ins",                "0",
-                                  "--rate-writes",                 "0",
-                                  "--rate-listens",                "0"};
+    std::vector<std::string> args{"--max-connections-per-address",
+                                  "1000000",
+                                  "--max-connections",
+                                  "1000000",
+                                  "--rate-sign-ups",
+                                  "0",
+                                  "--rate-log-ins",
+                                  "0",
+                                  "--rate-writes",
+                                  "0",
+                                  "--rate-listens",
+                                  "0"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -40,25 +46,63 @@ void RaiseFileLimit() {
     }
 }
 
+void FanOutThousand(bench::Rig& rig, unsigned short port, int subscribers, int writes) {
+    constexpr int kRounds = 3;
+    bench::Samples raw, service;
+    for (int round = 0; round < kRounds; ++round) {
+        auto r = bench::RawFanOut(rig, subscribers, writes / kRounds);
+        auto s = bench::FanOut(rig, port, port, subscribers, writes / kRounds);
+        raw.micros.insert(raw.micros.end(), r.last.micros.begin(), r.last.micros.end());
+        service.micros.insert(service.micros.end(), s.last.micros.begin(), s.last.micros.end());
+    }
+    std::printf("== fan-out to %d subscribers (%d rounds alternating with the floor)\n",
+                subscribers, kRounds);
+    raw.Print("raw-socket fan-out, last delivery");
+    service.Print("write -> last of the subscribers");
+    Verdict("last delivery p50 / raw p50 (target <= 2)",
+            service.Percentile(50) / raw.Percentile(50), 2);
+    Verdict("last delivery p99 / raw p99", service.Percentile(99) / raw.Percentile(99), 2);
+}
+
+void RoomsAt(bench::Rig& rig, const testsupport::ServerProcess& server, int rooms, double perSecond,
+             std::chrono::milliseconds duration, double p99Target) {
+    bench::RoomsLoad load{rooms, perSecond, duration};
+    auto r = bench::Rooms(rig, server.Port(), load, [&] { return server.CpuSeconds(); });
+    std::printf("== %d rooms x %.0f writes/s (one writer, three listeners each)\n", rooms,
+                perSecond);
+    std::printf("writes/s acknowledged %.0f of %.0f; server CPU %.2f cores\n", r.writesPerSecond,
+                perSecond * rooms, r.cores);
+    r.delivery.Print("write -> each listener");
+    Verdict("delivery p99 in ms", r.delivery.Percentile(99) / 1000, p99Target);
+    Verdict("server cores (target <= 2)", r.cores, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"quartet-server benchmarks"};
     bool quick = false;
-    int idle = 10000;
+    int idle = 10000, subscribers = 1000, rooms = 2500, threads = 0;
     std::string pg = testsupport::PostgresUrl();
     app.add_flag("--quick", quick, "fewer samples (a smoke run)");
-    app.add_option("--idle", idle, "idle connections for the memory figure")->capture_default_str();
+    app.add_option("--idle", idle, "idle connections for the memory figure (0: skip)")
+        ->capture_default_str();
+    app.add_option("--subscribers", subscribers, "subscribers of the large fan-out (0: skip)")
+        ->capture_default_str();
+    app.add_option("--rooms", rooms, "rooms of the room loads (0: skip)")->capture_default_str();
+    app.add_option("--server-threads", threads, "--threads of the server (0: its default)");
     app.add_option("--pg", pg, "PostgreSQL URL (default: $QUARTET_TEST_PG_URL)");
     CLI11_PARSE(app, argc, argv);
     RaiseFileLimit();
+    std::vector<std::string> threadArgs;
+    if (threads > 0) threadArgs = {"--threads", std::to_string(threads)};
     const int samples = quick ? 200 : 2000;
     const auto window = std::chrono::milliseconds(quick ? 1000 : 3000);
 
     testsupport::TempDir dir;
     auto startBegin = std::chrono::steady_clock::now();
     testsupport::ServerProcess server("sqlite:" + (dir.Path() / "server.db").string(),
-                                      dir.Path() / "secret", 0, Unlimited());
+                                      dir.Path() / "secret", 0, Unlimited(threadArgs));
     std::printf(
         "server start to listening: %.1f ms\n",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startBegin)
@@ -79,10 +123,10 @@ int main(int argc, char** argv) {
         singleSum += bench::WriteRate(rig, {server.Port()}, 1, window / kRounds);
         auto h =
             bench::FanOut(rig, server.Port(), server.Port(), 100, (quick ? 50 : 300) / kRounds);
-        hundred.micros.insert(hundred.micros.end(), h.micros.begin(), h.micros.end());
+        hundred.micros.insert(hundred.micros.end(), h.each.micros.begin(), h.each.micros.end());
         echo.micros.insert(echo.micros.end(), e.micros.begin(), e.micros.end());
         commit.micros.insert(commit.micros.end(), c.micros.begin(), c.micros.end());
-        one.micros.insert(one.micros.end(), o.micros.begin(), o.micros.end());
+        one.micros.insert(one.micros.end(), o.each.micros.begin(), o.each.micros.end());
         for (double m : c.micros) commitMicros += m;
     }
     std::printf("== floor (%d rounds alternating with the service; disk of %s)\n", kRounds,
@@ -101,12 +145,19 @@ int main(int argc, char** argv) {
     hundred.Print("write -> each of 100 subscribers");
     double fifty = bench::WriteRate(rig, {server.Port()}, 50, window);
     std::printf("durable writes/s, 50 writers on different documents: %.0f\n", fifty);
-    Verdict("1 subscriber p50 / floor p50 (target <= 2)", one.Percentile(50) / floorP50, 2);
-    Verdict("1 subscriber p99 / floor p99 (target <= 4)", one.Percentile(99) / floorP99, 4);
+    Verdict("1 subscriber p50 / floor p50 (target <= 1.5)", one.Percentile(50) / floorP50, 1.5);
+    Verdict("1 subscriber p99 / floor p99 (target <= 3)", one.Percentile(99) / floorP99, 3);
     Verdict("100 subscribers p99 / 1-subscriber p99 (target <= 3)",
             hundred.Percentile(99) / one.Percentile(99), 3);
     Verdict("1 writer / raw commit rate (target >= 0.5)", single / rawRate, 0.5, false);
     Verdict("50 writers / raw commit rate (target >= 3)", fifty / rawRate, 3, false);
+
+    if (subscribers > 0) FanOutThousand(rig, server.Port(), subscribers, quick ? 30 : 150);
+    if (rooms > 0) {
+        const auto loadWindow = std::chrono::milliseconds(quick ? 2000 : 5000);
+        RoomsAt(rig, server, rooms, 4, loadWindow, 4);
+        RoomsAt(rig, server, rooms, 20000.0 / rooms, loadWindow, 20);
+    }
 
     if (idle > 0) {
         std::printf("== %d idle connections, two listeners each\n", idle);
@@ -120,12 +171,12 @@ int main(int argc, char** argv) {
                     keep.size(), double(before) / (1 << 20), double(after) / (1 << 20),
                     perConnection);
         Verdict("bytes per connection (target <= 10240)", perConnection, 10240);
-        auto loaded = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
+        auto loaded = bench::FanOut(rig, server.Port(), server.Port(), 1, samples).each;
         loaded.Print("write -> 1 subscriber among the idle");
         for (auto& a : keep) a->Close();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // Judged against the idle-free figure taken before and again after, like the floor.
-        auto again = bench::FanOut(rig, server.Port(), server.Port(), 1, samples);
+        auto again = bench::FanOut(rig, server.Port(), server.Port(), 1, samples).each;
         again.Print("write -> 1 subscriber, idle connections closed again");
         double idleFree = (one.Percentile(99) + again.Percentile(99)) / 2;
         Verdict("p99 / idle-free p99 (target <= 2)", loaded.Percentile(99) / idleFree, 2);
@@ -139,10 +190,10 @@ int main(int argc, char** argv) {
         bench::MakeUsers(rig, users.Port(), quick ? 2000 : 10000);
         // Other users keep editing their documents meanwhile, as players do.
         bench::UserChurn churn(rig, users.Port(), std::chrono::milliseconds(20));
-        auto without = bench::FanOut(rig, users.Port(), users.Port(), 1, samples / 2);
+        auto without = bench::FanOut(rig, users.Port(), users.Port(), 1, samples / 2).each;
         without.Print("unrelated write, no listeners on users");
         auto holder = bench::HoldListeners(rig, users.Port(), "users", 20);
-        auto with = bench::FanOut(rig, users.Port(), users.Port(), 1, samples / 2);
+        auto with = bench::FanOut(rig, users.Port(), users.Port(), 1, samples / 2).each;
         with.Print("unrelated write, 20 listeners on users");
         Verdict("p99 with / without the listeners (target <= 2)",
                 with.Percentile(99) / without.Percentile(99), 2);
@@ -151,8 +202,7 @@ int main(int argc, char** argv) {
     {
         constexpr long kBudget = 256l << 20;
         const int readers = quick ? 200 : 1000;
-        std::printf("== %d connections listening to a large collection, never reading\n",
-                    readers);
+        std::printf("== %d connections listening to a large collection, never reading\n", readers);
         testsupport::TempDir bigDir;
         testsupport::ServerProcess big(
             "sqlite:" + (bigDir.Path() / "db").string(), bigDir.Path() / "secret", 0,
@@ -183,9 +233,9 @@ int main(int argc, char** argv) {
     }
     std::printf("== PostgreSQL, two instances\n");
     auto url = testsupport::FreshPostgresDatabase("quartet_bench");
-    testsupport::ServerProcess a(url, dir.Path() / "secret", 0, Unlimited()),
-        b(url, dir.Path() / "secret", 0, Unlimited());
-    auto cross = bench::FanOut(rig, a.Port(), b.Port(), 1, quick ? 100 : 500);
+    testsupport::ServerProcess a(url, dir.Path() / "secret", 0, Unlimited(threadArgs)),
+        b(url, dir.Path() / "secret", 0, Unlimited(threadArgs));
+    auto cross = bench::FanOut(rig, a.Port(), b.Port(), 1, quick ? 100 : 500).each;
     cross.Print("write on A -> subscriber on B");
     auto [rate, delivery] = bench::RateWithDelivery(rig, {a.Port(), b.Port()}, 50, window);
     std::printf("durable writes/s, 50 writers over 2 instances: %.0f\n", rate);

@@ -1,6 +1,7 @@
 #pragma once
 // One connected client as the document logic sees it: who it is and how to reach it.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,23 @@ struct ClientIdentity {
     std::optional<std::string> facebookId;
 };
 
+/// One outgoing text message: a head of its own followed by a tail that other messages may
+/// share (a snapshot is encoded once for all its listeners).
+struct Outgoing {
+    std::string head;
+    std::shared_ptr<const std::string> tail;  ///< may be null
+    std::size_t tailFrom = 0;                 ///< where the message's part of `tail` starts
+
+    /// Length of the whole message in bytes.
+    std::size_t Size() const { return head.size() + (tail ? tail->size() - tailFrom : 0); }
+    /// The whole message as one string.
+    std::string Text() const {
+        std::string text = head;
+        if (tail) text.append(*tail, tailFrom);
+        return text;
+    }
+};
+
 /// A connection; sessions implement Send, tests collect the messages.
 class Client {
   public:
@@ -24,6 +42,8 @@ class Client {
     const std::string& Address() const { return address_; }
     /// Queues one text message; thread-safe and in call order.
     virtual void Send(std::string message) = 0;
+    /// Queues one message that may share its bytes with others; same order as Send.
+    virtual void SendShared(Outgoing message) { Send(message.Text()); }
 
     /// The current sign-in (a copy, safe from any thread).
     ClientIdentity Identity() const {

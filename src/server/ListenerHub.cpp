@@ -24,26 +24,37 @@ ListenerHub::ListenerHub(Store& store, const AccessRules& rules, MetricsRegistry
                                         "Snapshots sent to listeners (the fan-out)")),
       registrations_(metrics.GaugeFor("quartet_listeners", "Live listener registrations")) {}
 
-void ListenerHub::Deliver(const Registrations& to, const Path& path, const BodyFor& body) {
+void ListenerHub::Deliver(const Registrations& to, const Path& path, const BodyFor& body,
+                          Deliveries& out) {
     // Only user documents look different to different callers; everything else is
-    // encoded once and shared by every listener of the path.
+    // encoded once and its bytes shared by every listener of the path.
     bool perCaller = path.Segments()[0] == "users";
-    std::string shared;
+    std::shared_ptr<const std::string> shared;
     for (const auto& r : to) {
         auto client = r->client.lock();
         if (!client) continue;
         snapshotsSent_.Add();
-        if (!perCaller && !shared.empty()) {
-            client->Send("{\"listener\":" + std::to_string(r->id) + "," + shared.substr(1));
+        if (!perCaller && shared) {
+            out.push_back({std::move(client),
+                           Outgoing{"{\"listener\":" + std::to_string(r->id) + ",", shared, 1}});
             continue;
         }
         Value push = body(Caller{client->Identity().uid});
         push["push"] = "snapshot";
         push["path"] = path.String();
-        if (!perCaller) shared = protocol::Encode(push);
+        if (!perCaller) {
+            shared = std::make_shared<const std::string>(protocol::Encode(push));
+            out.push_back({std::move(client),
+                           Outgoing{"{\"listener\":" + std::to_string(r->id) + ",", shared, 1}});
+            continue;
+        }
         push["listener"] = r->id;
-        client->Send(protocol::Encode(push));
+        out.push_back({std::move(client), Outgoing{protocol::Encode(push), nullptr, 0}});
     }
+}
+
+void ListenerHub::SendAll(Deliveries& out) {
+    for (auto& d : out) d.client->SendShared(std::move(d.message));
 }
 
 const ListenerHub::Collection& ListenerHub::CachedCollection(const Path& path) {
@@ -58,6 +69,15 @@ const ListenerHub::Collection& ListenerHub::CachedCollection(const Path& path) {
 
 void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id, const Path& path,
                       const std::function<void()>& accepted) {
+    std::lock_guard order(sendOrder_);
+    Deliveries out;
+    AddLocked(client, id, path, accepted, out);
+    SendAll(out);
+}
+
+void ListenerHub::AddLocked(const std::shared_ptr<Client>& client, std::int64_t id,
+                            const Path& path, const std::function<void()>& accepted,
+                            Deliveries& out) {
     // Held while reading, so a change committed meanwhile is either in this snapshot or
     // published after it; the version checks drop the duplicate.
     std::lock_guard lock(mutex_);
@@ -74,23 +94,26 @@ void ListenerHub::Add(const std::shared_ptr<Client>& client, std::int64_t id, co
     byClient_[client.get()][id] = r;
     registrations_.Add(1);
     accepted();
-    Deliver({r}, path, [&](const Caller& caller) {
-        if (docs) {
-            Value list = Value::array();
-            for (const auto& [docId, entry] : *docs) {
-                auto visible = entry;
-                visible.fields = rules_.Project(caller, path.Child(docId), entry.fields);
-                list.push_back(protocol::EntryToJson(visible));
+    Deliver(
+        {r}, path,
+        [&](const Caller& caller) {
+            if (docs) {
+                Value list = Value::array();
+                for (const auto& [docId, entry] : *docs) {
+                    auto visible = entry;
+                    visible.fields = rules_.Project(caller, path.Child(docId), entry.fields);
+                    list.push_back(protocol::EntryToJson(visible));
+                }
+                return Value{{"docs", std::move(list)}};
             }
-            return Value{{"docs", std::move(list)}};
-        }
-        Value body{{"exists", doc.has_value()}};
-        if (doc) {
-            body["data"] = rules_.Project(caller, path, doc->fields);
-            body["version"] = doc->version;
-        }
-        return body;
-    });
+            Value body{{"exists", doc.has_value()}};
+            if (doc) {
+                body["data"] = rules_.Project(caller, path, doc->fields);
+                body["version"] = doc->version;
+            }
+            return body;
+        },
+        out);
 }
 
 void ListenerHub::KeepIdle(const std::string& key) {
@@ -149,7 +172,7 @@ bool ListenerHub::Apply(Collection& docs, const Change& change) {
     return true;
 }
 
-void ListenerHub::PublishDocument(const Change& change) {
+void ListenerHub::PublishDocument(const Change& change, Deliveries& out) {
     auto it = byPath_.find(change.path.String());
     if (it == byPath_.end()) return;
     Registrations due;
@@ -158,36 +181,51 @@ void ListenerHub::PublishDocument(const Change& change) {
         r->lastVersion = change.version;
         due.push_back(r);
     }
-    Deliver(due, change.path, [&](const Caller& caller) {
-        Value body{{"exists", change.fields.has_value()}};
-        if (change.fields) {
-            body["data"] = rules_.Project(caller, change.path, *change.fields);
-            body["version"] = change.version;
-        }
-        return body;
-    });
+    Deliver(
+        due, change.path,
+        [&](const Caller& caller) {
+            Value body{{"exists", change.fields.has_value()}};
+            if (change.fields) {
+                body["data"] = rules_.Project(caller, change.path, *change.fields);
+                body["version"] = change.version;
+            }
+            return body;
+        },
+        out);
 }
 
 void ListenerHub::PublishCollection(const Path& collection,
-                                    const std::vector<const Change*>& changed) {
+                                    const std::vector<const Change*>& changed, Deliveries& out) {
     auto listeners = byPath_.find(collection.String());
     if (listeners == byPath_.end()) return;
-    Deliver(listeners->second, collection, [&](const Caller& caller) {
-        Value list = Value::array();
-        for (const Change* c : changed) {
-            Value entry{{"id", c->path.Id()}, {"version", c->version}};
-            if (c->fields) {
-                entry["data"] = rules_.Project(caller, c->path, *c->fields);
-            } else {
-                entry["deleted"] = true;
+    Deliver(
+        listeners->second, collection,
+        [&](const Caller& caller) {
+            Value list = Value::array();
+            for (const Change* c : changed) {
+                Value entry{{"id", c->path.Id()}, {"version", c->version}};
+                if (c->fields) {
+                    entry["data"] = rules_.Project(caller, c->path, *c->fields);
+                } else {
+                    entry["deleted"] = true;
+                }
+                list.push_back(std::move(entry));
             }
-            list.push_back(std::move(entry));
-        }
-        return Value{{"changes", std::move(list)}};
-    });
+            return Value{{"changes", std::move(list)}};
+        },
+        out);
 }
 
 void ListenerHub::Publish(const std::vector<Change>& changes) {
+    // Sent in publish order, but after the registrations' lock is let go, so listens and
+    // disconnects never wait for the sends.
+    std::lock_guard order(sendOrder_);
+    Deliveries out;
+    PublishLocked(changes, out);
+    SendAll(out);
+}
+
+void ListenerHub::PublishLocked(const std::vector<Change>& changes, Deliveries& out) {
     std::lock_guard lock(mutex_);
     // The documents of each collection changed by the batch so far, still to go out.
     std::unordered_map<std::string, std::vector<const Change*>> pending;
@@ -200,7 +238,7 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
             });
         };
         bool lastForPath = !sameBatchLater([&](const Change& c) { return c.path == change.path; });
-        if (lastForPath) PublishDocument(change);
+        if (lastForPath) PublishDocument(change, out);
         auto collection = change.path.Parent();
         auto cached = collections_.find(collection.String());
         if (cached == collections_.end()) continue;
@@ -212,7 +250,7 @@ void ListenerHub::Publish(const std::vector<Change>& changes) {
         if (changed.empty() ||
             sameBatchLater([&](const Change& c) { return c.path.Parent() == collection; }))
             continue;
-        PublishCollection(collection, changed);
+        PublishCollection(collection, changed, out);
         changed.clear();
     }
 }

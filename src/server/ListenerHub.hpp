@@ -47,10 +47,21 @@ class ListenerHub {
     using Collection = std::map<std::string, protocol::DocumentEntry>;
     using Registrations = std::vector<std::shared_ptr<Registration>>;
     using BodyFor = std::function<protocol::Value(const Caller&)>;
-    void Deliver(const Registrations& to, const protocol::Path& path, const BodyFor& body);
-    void PublishDocument(const Change& change);
+    struct Delivery {
+        std::shared_ptr<Client> client;
+        Outgoing message;
+    };
+    using Deliveries = std::vector<Delivery>;
+    void AddLocked(const std::shared_ptr<Client>& client, std::int64_t id,
+                   const protocol::Path& path, const std::function<void()>& accepted,
+                   Deliveries& out);
+    void PublishLocked(const std::vector<Change>& changes, Deliveries& out);
+    void Deliver(const Registrations& to, const protocol::Path& path, const BodyFor& body,
+                 Deliveries& out);
+    static void SendAll(Deliveries& out);
+    void PublishDocument(const Change& change, Deliveries& out);
     void PublishCollection(const protocol::Path& collection,
-                           const std::vector<const Change*>& changed);
+                           const std::vector<const Change*>& changed, Deliveries& out);
     const Collection& CachedCollection(const protocol::Path& path);
     void KeepIdle(const std::string& key);
     static bool Apply(Collection& docs, const Change& change);
@@ -59,6 +70,8 @@ class ListenerHub {
     const AccessRules& rules_;
     Counter& snapshotsSent_;
     Gauge& registrations_;
+    // Taken before mutex_; keeps snapshots in publish order while they are sent.
+    std::mutex sendOrder_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Registrations> byPath_;
     std::map<const Client*, std::map<std::int64_t, std::shared_ptr<Registration>>> byClient_;

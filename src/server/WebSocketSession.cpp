@@ -1,12 +1,14 @@
 #include "server/WebSocketSession.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "protocol/Limits.hpp"
 
 namespace server {
 
 template <class Stream>
-WebSocketSession<Stream>::WebSocketSession(Stream&& stream, SharedState& state,
-                                           ConnectionSlot slot)
+WebSocketSession<Stream>::WebSocketSession(Stream&& stream, SharedState& state, ConnectionSlot slot)
     : Client(slot.Address().to_string()),
       ws_(std::move(stream)),
       state_(state),
@@ -21,8 +23,8 @@ template <class Stream>
 void WebSocketSession<Stream>::Run(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(protocol::kMaxMessageBytes);
-    ws_.async_accept(request,
-                     beast::bind_front_handler(&WebSocketSession::OnAccept, this->shared_from_this()));
+    ws_.async_accept(
+        request, beast::bind_front_handler(&WebSocketSession::OnAccept, this->shared_from_this()));
 }
 
 template <class Stream>
@@ -30,6 +32,7 @@ void WebSocketSession<Stream>::OnAccept(beast::error_code ec) {
     if (ec) return fail(ec, "websocket accept");
     open_ = true;
     DoRead();
+    WriteQueued();
 }
 
 template <class Stream>
@@ -89,16 +92,24 @@ void WebSocketSession<Stream>::Release(std::size_t bytes) {
 
 template <class Stream>
 void WebSocketSession<Stream>::Send(std::string message) {
+    SendShared(Outgoing{std::move(message), nullptr, 0});
+}
+
+template <class Stream>
+void WebSocketSession<Stream>::SendShared(Outgoing message) {
     if (dropped_.load()) return;
-    if (!Reserve(message.size())) {
+    if (!Reserve(message.Size())) {
         dropped_ = true;
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Drop(); });
         return;
     }
-    net::post(ws_.get_executor(),
-              [self = this->shared_from_this(), message = std::move(message)]() mutable {
-                  self->OnSend(std::move(message));
-              });
+    bool first = false;
+    {
+        std::lock_guard lock(inboxMutex_);
+        first = inbox_.empty();
+        inbox_.push_back(std::move(message));
+    }
+    if (first) net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Flush(); });
 }
 
 template <class Stream>
@@ -108,29 +119,93 @@ void WebSocketSession<Stream>::Drop() {
 }
 
 template <class Stream>
-void WebSocketSession<Stream>::OnSend(std::string message) {
-    if (dropped_.load()) return Release(message.size());
-    queue_.push_back(std::move(message));
-    if (queue_.size() == 1 && open_) DoWrite();
+void WebSocketSession<Stream>::Flush() {
+    std::vector<Outgoing> batch;
+    {
+        std::lock_guard lock(inboxMutex_);
+        batch.swap(inbox_);
+    }
+    for (auto& m : batch) {
+        if (dropped_.load()) {
+            Release(m.Size());
+        } else {
+            queue_.push_back(std::move(m));
+        }
+    }
+    WriteQueued();
+}
+
+namespace {
+
+constexpr std::size_t kFramesPerWrite = 64;
+using FrameHeader = std::array<unsigned char, 10>;
+
+// The header of an unmasked final text frame of `length` bytes (a server's frame); its size.
+std::size_t TextFrameHeader(std::size_t length, FrameHeader& out) {
+    out[0] = 0x81;
+    if (length < 126) {
+        out[1] = static_cast<unsigned char>(length);
+        return 2;
+    }
+    std::size_t bytes = length < 65536 ? 2 : 8;
+    out[1] = bytes == 2 ? 126 : 127;
+    for (std::size_t i = 0; i < bytes; ++i)
+        out[2 + i] = static_cast<unsigned char>(length >> (8 * (bytes - 1 - i)));
+    return 2 + bytes;
+}
+
+// The buffers of one write: frame headers, and the messages' own bytes still in the queue.
+struct FrameBatch {
+    std::vector<FrameHeader> headers;
+    std::vector<net::const_buffer> parts;
+};
+
+}  // namespace
+
+template <class Stream>
+void WebSocketSession<Stream>::WriteQueued() {
+    auto& gate = ws_.next_layer();
+    if (!open_ || !ws_.is_open() || writing_ || queue_.empty()) return;
+    // A frame of Beast's own (the upgrade answer, a pong) is never cut into.
+    if (gate.BeastWriting()) {
+        return gate.WhenBeastIdle([weak = this->weak_from_this()] {
+            if (auto self = weak.lock()) self->WriteQueued();
+        });
+    }
+    auto batch = std::make_shared<FrameBatch>();
+    const std::size_t frames = std::min(queue_.size(), kFramesPerWrite);
+    batch->headers.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const Outgoing& m = queue_[i];
+        batch->parts.push_back(
+            net::buffer(batch->headers[i].data(), TextFrameHeader(m.Size(), batch->headers[i])));
+        if (!m.head.empty()) batch->parts.push_back(net::buffer(m.head));
+        if (m.tail) {
+            batch->parts.push_back(
+                net::buffer(m.tail->data() + m.tailFrom, m.tail->size() - m.tailFrom));
+        }
+    }
+    writing_ = true;
+    gate.SetSessionWriting(true);
+    net::async_write(gate.next_layer(), batch->parts,
+                     [self = this->shared_from_this(), batch, frames](
+                         beast::error_code ec, std::size_t) { self->OnWritten(ec, frames); });
 }
 
 template <class Stream>
-void WebSocketSession<Stream>::DoWrite() {
-    ws_.text(true);
-    ws_.async_write(net::buffer(queue_.front()),
-                    beast::bind_front_handler(&WebSocketSession::OnWrite, this->shared_from_this()));
-}
-
-template <class Stream>
-void WebSocketSession<Stream>::OnWrite(beast::error_code ec, std::size_t) {
+void WebSocketSession<Stream>::OnWritten(beast::error_code ec, std::size_t frames) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        Release(queue_.front().Size());
+        queue_.pop_front();
+    }
+    writing_ = false;
+    ws_.next_layer().SetSessionWriting(false);
     if (ec) {
-        for (const auto& m : queue_) Release(m.size());
+        for (const auto& m : queue_) Release(m.Size());
         queue_.clear();
         return fail(ec, "websocket write");
     }
-    Release(queue_.front().size());
-    queue_.pop_front();
-    if (!queue_.empty()) DoWrite();
+    WriteQueued();
 }
 
 template class WebSocketSession<PlainStream>;

@@ -1,11 +1,15 @@
 #pragma once
-// One WebSocket connection: a read loop into the document service and a write queue.
+// One WebSocket connection: a read loop into the document service and a write queue whose
+// frames go out together, many in one write.
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/Client.hpp"
+#include "server/FrameGate.hpp"
 #include "server/Net.hpp"
 #include "server/SharedState.hpp"
 
@@ -23,23 +27,30 @@ class WebSocketSession : public Client,
     /// Queues a message for this client (any thread). A client over its share of the
     /// outgoing budget is closed instead: it reads too slowly to be worth buffering for.
     void Send(std::string message) override;
+    /// As Send, for a message whose tail is shared with other connections.
+    void SendShared(Outgoing message) override;
 
   private:
     void OnAccept(beast::error_code ec);
     void DoRead();
     void OnRead(beast::error_code ec, std::size_t bytes);
-    void OnSend(std::string message);
-    void DoWrite();
-    void OnWrite(beast::error_code ec, std::size_t bytes);
+    // On the session's thread: takes what Send queued and writes.
+    void Flush();
+    // Writes the first queued frames in one write, unless a write is under way.
+    void WriteQueued();
+    void OnWritten(beast::error_code ec, std::size_t frames);
     bool Reserve(std::size_t bytes);
     void Release(std::size_t bytes);
     void Drop();
 
-    websocket::stream<Stream> ws_;
+    websocket::stream<FrameGate<Stream>> ws_;
     beast::flat_buffer buffer_;
     SharedState& state_;
     ConnectionSlot slot_;
-    std::deque<std::string> queue_;
+    std::mutex inboxMutex_;
+    std::vector<Outgoing> inbox_;  // from Send, on any thread; one hand-off per batch
+    std::deque<Outgoing> queue_;   // on the session's thread; written frames leave it
+    bool writing_ = false;
     // Counted from Send, so messages still on their way to this session's thread count too.
     std::atomic<std::size_t> queuedBytes_{0};
     std::atomic<bool> dropped_{false};

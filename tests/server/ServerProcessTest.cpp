@@ -144,6 +144,33 @@ TEST_F(ServerProcessTest, AListenerOnOneConnectionSeesWritesFromAnother) {
     EXPECT_EQ((*push)["data"]["Round"], 2);
 }
 
+TEST_F(ServerProcessTest, SnapshotsOfEverySizeArriveWholeAndInOrder) {
+    testsupport::WsTestClient reader(server.Port()), writer(server.Port());
+    reader.SignInAnonymously();
+    writer.SignInAnonymously();
+    auto room =
+        "allPlayRooms/" +
+        writer.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 0}}}})["docId"]
+            .get<std::string>();
+    ASSERT_EQ(reader.Call({{"op", "listen"}, {"path", room}})["ok"], true);
+    ASSERT_TRUE(reader.NextPush());
+    // Frame lengths on both sides of the 7-bit, 16-bit and 64-bit length forms, and one
+    // larger than the socket takes in one write.
+    const std::vector<std::size_t> sizes{0, 20, 125, 126, 65400, 65535, 65536, 70000, 900000};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        writer.Call({{"op", "set"},
+                     {"path", room},
+                     {"data", {{"n", i + 1}, {"pad", std::string(sizes[i], 'p')}}}});
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        auto push = reader.NextPush();
+        ASSERT_TRUE(push) << "snapshot " << i + 1;
+        EXPECT_EQ((*push)["data"]["n"], i + 1);
+        EXPECT_EQ((*push)["data"]["pad"].get<std::string>().size(), sizes[i]);
+    }
+    EXPECT_EQ(reader.Call({{"op", "ping"}})["ok"], true);
+}
+
 TEST_F(ServerProcessTest, StopsCleanlyOnSigtermAndResumesSessionsAfterARestart) {
     testsupport::WsTestClient client(server.Port());
     auto signIn = client.Call({{"op", "auth.anonymous"}});
