@@ -16,7 +16,11 @@ AnimatedLook LookOf(const Animator* animator, double seconds) {
         const float bounce = 1.f + 0.08f * float(std::fabs(std::sin(seconds * 19)));
         look.motion = Affine2::Trs({0, 0}, wobble, {bounce, bounce});
     }
-    if (animator->GetBool("turn")) look.glow = 0.55f + 0.4f * float(std::sin(seconds * 5));
+    // The glow breathes while the die waits for its throw ("ready"), and stays on, steady,
+    // for the rest of the turn: a steady glow costs no redraw.
+    if (animator->GetBool("turn"))
+        look.glow = animator->GetBool("ready") ? 0.55f + 0.4f * float(std::sin(seconds * 5))
+                                               : 0.75f;
     return look;
 }
 

@@ -67,7 +67,10 @@ void DiceController::FixedUpdate() {
     // The highlight stays on for the whole turn, while the side chooses a piece too.
     const bool highlighted = turn() == Color();
     if (panel && !panelAnimator_) panelAnimator_ = panel->GetComponent<engine::Animator>();
-    if (panelAnimator_) panelAnimator_->SetBool("turn", highlighted);
+    if (panelAnimator_) {
+        panelAnimator_->SetBool("turn", highlighted);
+        panelAnimator_->SetBool("ready", isMyTurn);
+    }
     if (profileController) profileController->SetTurn(highlighted);
     if (!isMyTurn) return;
     Driven().OnMayThrow(*this);

@@ -265,5 +265,23 @@ TEST_F(RenderTest, ASideOnTurnGlows) {
     EXPECT_TRUE(accent(At({0, 112})));
 }
 
+TEST_F(RenderTest, TheTurnGlowBreathesOnlyWhileTheDieWaitsForItsThrow) {
+    Object& panel = AddImage(nullptr, "panel", "card", {1, 1, 1, 1}, {0, 0}, {500, 200});
+    auto& animator = panel.AddComponent<Animator>();
+    animator.SetBool("turn", true);
+    auto glowOverTime = [&] {
+        std::set<float> seen;
+        for (int i = 0; i < 8; ++i) {
+            runtime.Advance(0.1);
+            Draw();
+            seen.insert(At({0, 112}).b);
+        }
+        return seen.size();
+    };
+    EXPECT_EQ(glowOverTime(), 1u) << "steady while the side chooses or walks";
+    animator.SetBool("ready", true);
+    EXPECT_GT(glowOverTime(), 1u) << "breathing while the die can be thrown";
+}
+
 }  // namespace
 }  // namespace engine::sdl::testing
