@@ -8,11 +8,8 @@
 namespace {
 
 using nlohmann::json;
+using testsupport::ResultCode;
 using testsupport::WsTestClient;
-
-std::string Code(const json& r) {
-    return r.value("ok", false) ? "ok" : r["error"]["code"].get<std::string>();
-}
 
 class Accounts : public ::testing::TestWithParam<std::string> {
   protected:
@@ -37,30 +34,30 @@ class Accounts : public ::testing::TestWithParam<std::string> {
             creator.Call({{"op", "set"},
                           {"path", "users/" + invited + "/myRooms/" + room},
                           {"data", {{"Timestamp", {{"$serverTime", true}}}, {"Challenge", true}}}});
-        ASSERT_EQ(Code(r), "ok") << r;
+        ASSERT_EQ(ResultCode(r), "ok") << r;
     }
     static json Social(WsTestClient& c, const json& login) {
         return c.Call({{"op", "auth.social"}, {"accessToken", login["accessToken"]}});
     }
     // Registering again and again is what some of these tests do; its rate limit has its own.
-    testsupport::Instances servers{GetParam(), "quartet_accounts",
-                                   {"--rate-push-registrations", "0"}};
+    testsupport::Instances servers{
+        GetParam(), "quartet_accounts", {"--rate-push-registrations", "0"}};
 };
 
 TEST_P(Accounts, AnAccountIsOneUserOnEveryInstanceAndDevice) {
     WsTestClient phone(servers.PortA()), tablet(servers.PortB());
     auto made = SignUp(phone, "Ann.Lee", "  Ann Lee ");
-    ASSERT_EQ(Code(made), "ok") << made;
+    ASSERT_EQ(ResultCode(made), "ok") << made;
     EXPECT_EQ(made["handle"], "ann.lee");
     EXPECT_EQ(made["name"], "Ann Lee");
     auto again = LogIn(tablet, "ANN.LEE", "correct horse");
-    ASSERT_EQ(Code(again), "ok") << again;
+    ASSERT_EQ(ResultCode(again), "ok") << again;
     EXPECT_EQ(again["socialId"], made["socialId"]);
     auto a = Social(phone, made), b = Social(tablet, again);
     EXPECT_EQ(a["uid"], b["uid"]);
     EXPECT_EQ(a["facebookId"], made["socialId"]);
     EXPECT_EQ(b["name"], "Ann Lee");
-    EXPECT_EQ(Code(SignUp(tablet, "ann.lee", "Someone Else")), "already_exists");
+    EXPECT_EQ(ResultCode(SignUp(tablet, "ann.lee", "Someone Else")), "already_exists");
 }
 
 TEST_P(Accounts, KnowingAPlayersNameSignsNobodyInAsThem) {
@@ -68,15 +65,15 @@ TEST_P(Accounts, KnowingAPlayersNameSignsNobodyInAsThem) {
     auto real = SignUp(ann, "ann", "Ann Lee");
     auto uid = Social(ann, real)["uid"];
     // The name was all it took: now it is not an argument of the log-in at all.
-    EXPECT_EQ(Code(stranger.Call({{"op", "social.login"}, {"name", "Ann Lee"}})),
+    EXPECT_EQ(ResultCode(stranger.Call({{"op", "social.login"}, {"name", "Ann Lee"}})),
               "invalid_argument");
     auto wrong = LogIn(stranger, "ann", "Ann Lee");
     auto unknown = LogIn(stranger, "nobody-here", "Ann Lee");
-    EXPECT_EQ(Code(wrong), "invalid_credentials");
+    EXPECT_EQ(ResultCode(wrong), "invalid_credentials");
     // A wrong password and an unknown handle read the same.
     EXPECT_EQ(wrong["error"], unknown["error"]);
     auto twin = SignUp(stranger, "ann2", "Ann Lee");
-    ASSERT_EQ(Code(twin), "ok");
+    ASSERT_EQ(ResultCode(twin), "ok");
     EXPECT_NE(Social(stranger, twin)["uid"], uid);
 }
 
@@ -103,26 +100,26 @@ TEST_P(Accounts, BadSignUpsAreRefusedAndCreateNothing) {
     for (const auto& bad : cases) {
         json request = bad.request;
         request["op"] = "social.signUp";
-        EXPECT_EQ(Code(c.Call(request)), "invalid_argument") << bad.name;
+        EXPECT_EQ(ResultCode(c.Call(request)), "invalid_argument") << bad.name;
     }
-    EXPECT_EQ(Code(LogIn(c, "abc", "12345678")), "invalid_credentials");
+    EXPECT_EQ(ResultCode(LogIn(c, "abc", "12345678")), "invalid_credentials");
 }
 
 TEST_P(Accounts, SignOutRevokesTheAccountsEarlierTokens) {
     WsTestClient phone(servers.PortA()), tablet(servers.PortB()), later(servers.PortB());
     auto login = SignUp(phone, "bob", "Bob");
     auto session = Social(phone, login);
-    ASSERT_EQ(Code(tablet.Call({{"op", "auth.resume"}, {"token", session["token"]}})), "ok");
-    ASSERT_EQ(Code(phone.Call({{"op", "auth.signOut"}})), "ok");
-    EXPECT_EQ(Code(later.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
+    ASSERT_EQ(ResultCode(tablet.Call({{"op", "auth.resume"}, {"token", session["token"]}})), "ok");
+    ASSERT_EQ(ResultCode(phone.Call({{"op", "auth.signOut"}})), "ok");
+    EXPECT_EQ(ResultCode(later.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
               "invalid_token");
-    EXPECT_EQ(Code(Social(later, login)), "invalid_token");
+    EXPECT_EQ(ResultCode(Social(later, login)), "invalid_token");
     // A fresh log-in works again; the anonymous kind is revoked the same way.
     auto fresh = Social(later, LogIn(later, "bob", "correct horse"));
     EXPECT_EQ(fresh["uid"], session["uid"]);
     auto guest = phone.Call({{"op", "auth.anonymous"}});
     phone.Call({{"op", "auth.signOut"}});
-    EXPECT_EQ(Code(later.Call({{"op", "auth.resume"}, {"token", guest["token"]}})),
+    EXPECT_EQ(ResultCode(later.Call({{"op", "auth.resume"}, {"token", guest["token"]}})),
               "invalid_token");
 }
 
@@ -134,17 +131,17 @@ TEST_P(Accounts, APasswordChangeRevokesEarlierTokensAndTheOldPassword) {
                                 {"handle", "cleo"},
                                 {"password", "correct horse"},
                                 {"newPassword", "battery staple"}});
-    ASSERT_EQ(Code(changed), "ok") << changed;
-    EXPECT_EQ(Code(phone.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
+    ASSERT_EQ(ResultCode(changed), "ok") << changed;
+    EXPECT_EQ(ResultCode(phone.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
               "invalid_token");
-    EXPECT_EQ(Code(Social(phone, login)), "invalid_token");
-    EXPECT_EQ(Code(LogIn(phone, "cleo", "correct horse")), "invalid_credentials");
+    EXPECT_EQ(ResultCode(Social(phone, login)), "invalid_token");
+    EXPECT_EQ(ResultCode(LogIn(phone, "cleo", "correct horse")), "invalid_credentials");
     EXPECT_EQ(Social(phone, changed)["uid"], session["uid"]);
-    EXPECT_EQ(Code(LogIn(phone, "cleo", "battery staple")), "ok");
-    EXPECT_EQ(Code(tablet.Call({{"op", "social.changePassword"},
-                                {"handle", "cleo"},
-                                {"password", "correct horse"},
-                                {"newPassword", "another one"}})),
+    EXPECT_EQ(ResultCode(LogIn(phone, "cleo", "battery staple")), "ok");
+    EXPECT_EQ(ResultCode(tablet.Call({{"op", "social.changePassword"},
+                                      {"handle", "cleo"},
+                                      {"password", "correct horse"},
+                                      {"newPassword", "another one"}})),
               "invalid_credentials");
 }
 
@@ -153,14 +150,14 @@ TEST_P(Accounts, ATokenHasOneSpelling) {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     WsTestClient c(servers.PortA()), other(servers.PortB());
     std::string token = c.Call({{"op", "auth.anonymous"}})["token"];
-    ASSERT_EQ(Code(other.Call({{"op", "auth.resume"}, {"token", token}})), "ok");
+    ASSERT_EQ(ResultCode(other.Call({{"op", "auth.resume"}, {"token", token}})), "ok");
     // The last character of each part carries unused bits; every other spelling is refused.
     for (std::size_t at : {token.find('.') - 1, token.size() - 1}) {
         auto index = alphabet.find(token[at]);
         for (std::size_t flip : {1u, 2u, 3u}) {
             std::string variant = token;
             variant[at] = alphabet[index ^ flip];
-            EXPECT_EQ(Code(other.Call({{"op", "auth.resume"}, {"token", variant}})),
+            EXPECT_EQ(ResultCode(other.Call({{"op", "auth.resume"}, {"token", variant}})),
                       "invalid_token")
                 << "at " << at << ": " << variant;
         }
@@ -169,15 +166,16 @@ TEST_P(Accounts, ATokenHasOneSpelling) {
 
 TEST_P(Accounts, PushTokensAreIssuedToTheSignedInUserOnly) {
     WsTestClient victim(servers.PortA()), thief(servers.PortB()), tablet(servers.PortB());
-    EXPECT_EQ(Code(thief.Call({{"op", "push.register"}})), "unauthenticated");
+    EXPECT_EQ(ResultCode(thief.Call({{"op", "push.register"}})), "unauthenticated");
     auto session = victim.Call({{"op", "auth.anonymous"}});
     std::string victimUid = session["uid"];
     thief.SignInAnonymously();
     std::string token = victim.Call({{"op", "push.register"}})["token"];
-    EXPECT_EQ(Code(thief.Call({{"op", "push.register"}, {"token", token}})), "permission_denied");
+    EXPECT_EQ(ResultCode(thief.Call({{"op", "push.register"}, {"token", token}})),
+              "permission_denied");
     // The same user on another device and instance may hold it.
     tablet.Call({{"op", "auth.resume"}, {"token", session["token"]}});
-    EXPECT_EQ(Code(tablet.Call({{"op", "push.register"}, {"token", token}})), "ok");
+    EXPECT_EQ(ResultCode(tablet.Call({{"op", "push.register"}, {"token", token}})), "ok");
     victim.Call({{"op", "merge"},
                  {"path", "users/" + victimUid},
                  {"data", {{"NotificationToken", token}}}});

@@ -10,11 +10,8 @@
 namespace {
 
 using nlohmann::json;
+using testsupport::ResultCode;
 using testsupport::WsTestClient;
-
-std::string Code(const json& r) {
-    return r.value("ok", false) ? "ok" : r["error"]["code"].get<std::string>();
-}
 
 class RoomRules : public ::testing::TestWithParam<std::string> {
   protected:
@@ -72,7 +69,7 @@ TEST_P(RoomRules, OfTwoJoinersRacingForOneSeatExactlyOneIsAcknowledged) {
         std::thread tb([&] { rb = attempt(onB, uidB, room); });
         ta.join();
         tb.join();
-        return std::pair{Code(ra) == "ok", Code(rb) == "ok"};
+        return std::pair{ResultCode(ra) == "ok", ResultCode(rb) == "ok"};
     };
     int bareBoth = 0, joinedBoth = 0, joinedNeither = 0;
     for (int i = 0; i < 200; ++i) {
@@ -133,7 +130,7 @@ TEST_P(RoomRules, TheSeatCountAndTheSeatsAreGuarded) {
         replace("$ME", me);
         replace("\"$V\"", version.dump());
         auto r = stranger.Call({{"op", "commit"}, {"writes", json::parse(text)}});
-        EXPECT_EQ(Code(r), "permission_denied") << c.what << ": " << r;
+        EXPECT_EQ(ResultCode(r), "permission_denied") << c.what << ": " << r;
         auto stored = creator.Call({{"op", "get"}, {"path", "allPlayRooms/" + room}});
         EXPECT_EQ(stored["data"]["UserCount"], 1) << c.what;
         EXPECT_EQ(creator.Call({{"op", "get"},
@@ -144,13 +141,13 @@ TEST_P(RoomRules, TheSeatCountAndTheSeatsAreGuarded) {
     // A finished room takes nobody, however the join is made.
     std::string over = NewRoom(creator, creatorUid);
     creator.Call({{"op", "update"}, {"path", "allPlayRooms/" + over}, {"data", {{"State", 2}}}});
-    EXPECT_EQ(Code(Join(stranger, me, over)), "permission_denied");
+    EXPECT_EQ(ResultCode(Join(stranger, me, over)), "permission_denied");
     // The join the game makes works.
     std::string open = NewRoom(creator, creatorUid);
-    EXPECT_EQ(Code(Join(stranger, me, open)), "ok");
-    EXPECT_EQ(Code(stranger.Call({{"op", "update"},
-                                  {"path", "allPlayRooms/" + open + "/red/playData"},
-                                  {"data", {{"DiceVals", json::array()}}}})),
+    EXPECT_EQ(ResultCode(Join(stranger, me, open)), "ok");
+    EXPECT_EQ(ResultCode(stranger.Call({{"op", "update"},
+                                        {"path", "allPlayRooms/" + open + "/red/playData"},
+                                        {"data", {{"DiceVals", json::array()}}}})),
               "ok");
 }
 
@@ -160,15 +157,15 @@ TEST_P(RoomRules, NoWriteBringsADeletedRoomBack) {
     stranger.SignInAnonymously();
     std::string room = NewRoom(creator, creatorUid);
     std::string path = "allPlayRooms/" + room;
-    ASSERT_EQ(Code(creator.Call({{"op", "delete"}, {"path", path}})), "ok");
+    ASSERT_EQ(ResultCode(creator.Call({{"op", "delete"}, {"path", path}})), "ok");
     for (auto* who : {&creator, &stranger}) {
         for (const char* op : {"merge", "set", "update"}) {
             auto r = who->Call({{"op", op}, {"path", path}, {"data", {{"UserCount", 1}}}});
-            EXPECT_EQ(Code(r), "permission_denied") << op;
+            EXPECT_EQ(ResultCode(r), "permission_denied") << op;
         }
         auto seat =
             who->Call({{"op", "set"}, {"path", path + "/blue/info"}, {"data", {{"Uid", ""}}}});
-        EXPECT_EQ(Code(seat), "permission_denied");
+        EXPECT_EQ(ResultCode(seat), "permission_denied");
     }
     EXPECT_EQ(creator.Call({{"op", "get"}, {"path", path}})["exists"], false);
 }
@@ -184,7 +181,7 @@ TEST_P(RoomRules, OnlyTheCreatorInvitesAndOnlyForItsOpponentSeats) {
                  {"data", {{"NotificationToken", token}}}});
     std::string room = NewRoom(creator, creatorUid);
     auto invite = [&](WsTestClient& from, const std::string& uid) {
-        return Code(
+        return ResultCode(
             from.Call({{"op", "set"},
                        {"path", "users/" + uid + "/myRooms/" + room},
                        {"data", {{"Timestamp", {{"$serverTime", true}}}, {"Challenge", true}}}}));

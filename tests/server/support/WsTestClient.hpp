@@ -14,6 +14,11 @@
 
 namespace testsupport {
 
+/// "ok" for a successful response, else its error code.
+inline std::string ResultCode(const nlohmann::json& response) {
+    return response.value("ok", false) ? "ok" : response["error"]["code"].get<std::string>();
+}
+
 /// One connection to a test server.
 class WsTestClient {
   public:
