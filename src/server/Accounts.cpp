@@ -68,16 +68,22 @@ std::string Accounts::Generation(const std::string& uid) const {
     return it != record->fields.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-std::optional<Value> Accounts::Find(const std::string& handle) const {
-    auto found = store_.Get(AccountPath(handle));
-    if (!found) return std::nullopt;
-    return found->fields;
+std::optional<protocol::DocumentEntry> Accounts::Find(const std::optional<std::string>& handle,
+                                                      const std::string& password) const {
+    auto found = handle ? store_.Get(AccountPath(*handle)) : std::nullopt;
+    if (!found) {
+        hasher_.Waste(password);
+        return std::nullopt;
+    }
+    if (!hasher_.Verify(password, found->fields.value("password", Value::object())))
+        return std::nullopt;
+    return found;
 }
 
-void Accounts::Answer(const Value& account, Done done) const {
+void Accounts::Answer(const Value& account, const std::string& generation, Done done) const {
     std::string id = account.value("id", "");
     std::string name = account.value("name", "");
-    Value claims{{"fb", id}, {"name", name}, {"gen", Generation(UidOf(id))}};
+    Value claims{{"fb", id}, {"name", name}, {"gen", generation}};
     done(Value{{"socialId", id},
                {"handle", account.value("handle", "")},
                {"name", name},
@@ -103,7 +109,8 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
                     return done(Error{codes::kAlreadyExists, "that handle is taken"});
                 return done(*e);
             }
-            Answer(account, done);
+            // A new account's user has never been revoked.
+            Answer(account, "", done);
         });
     });
 }
@@ -111,14 +118,10 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
 void Accounts::LogIn(const std::string& rawHandle, const std::string& password, Done done) {
     auto handle = protocol::CleanHandle(rawHandle);
     Hashing(done, [this, handle, password, done] {
-        auto account = handle ? Find(*handle) : std::nullopt;
-        if (!account) {
-            hasher_.Waste(password);
-            return done(BadCredentials());
-        }
-        if (!hasher_.Verify(password, account->value("password", Value::object())))
-            return done(BadCredentials());
-        Answer(*account, done);
+        auto found = Find(handle, password);
+        if (!found) return done(BadCredentials());
+        const Value& account = found->fields;
+        Answer(account, Generation(UidOf(account.value("id", ""))), done);
     });
 }
 
@@ -127,24 +130,19 @@ void Accounts::ChangePassword(const std::string& rawHandle, const std::string& p
     if (auto bad = protocol::CheckPassword(newPassword)) return done(*bad);
     auto handle = protocol::CleanHandle(rawHandle);
     Hashing(done, [this, handle, password, newPassword, done] {
-        auto found = handle ? store_.Get(AccountPath(*handle)) : std::nullopt;
-        if (!found) {
-            hasher_.Waste(password);
-            return done(BadCredentials());
-        }
+        auto found = Find(handle, password);
+        if (!found) return done(BadCredentials());
         Value account = found->fields;
-        if (!hasher_.Verify(password, account.value("password", Value::object())))
-            return done(BadCredentials());
         account["password"] = hasher_.Hash(newPassword);
-        std::string uid = UidOf(account.value("id", ""));
+        std::string uid = UidOf(account.value("id", "")), generation = RandomHex(8);
         // Conditional: a password changed meanwhile by another request wins, this one fails.
         std::vector<Mutation> batch{
             Mutation{MutationKind::Set, AccountPath(*handle), account, found->version},
-            Mutation{MutationKind::Set, SessionPath(uid), Value{{"generation", RandomHex(8)}},
+            Mutation{MutationKind::Set, SessionPath(uid), Value{{"generation", generation}},
                      std::nullopt}};
-        commit_(std::move(batch), [this, account, done](CommitResult result) {
+        commit_(std::move(batch), [this, account, generation, done](CommitResult result) {
             if (auto* e = std::get_if<Error>(&result)) return done(*e);
-            Answer(account, done);
+            Answer(account, generation, done);
         });
     });
 }

@@ -48,8 +48,12 @@ class Accounts {
   private:
     /// Runs `task` on the hashing thread; a throw answers `done` with unavailable.
     void Hashing(const Done& done, std::function<void()> task);
-    void Answer(const protocol::Value& account, Done done) const;
-    std::optional<protocol::Value> Find(const std::string& handle) const;
+    /// Answers with an access token of `account` at token `generation`.
+    void Answer(const protocol::Value& account, const std::string& generation, Done done) const;
+    /// The account of `handle` when `password` is its password, after the same hashing work
+    /// either way.
+    std::optional<protocol::DocumentEntry> Find(const std::optional<std::string>& handle,
+                                                const std::string& password) const;
 
     Store& store_;
     const TokenSigner& signer_;
