@@ -346,6 +346,12 @@ ServiceConnection::~ServiceConnection() {
     impl_->onSession.clear();
 }
 
+void ServiceConnection::DropConnection() {
+    net::post(impl_->ioc, [impl = impl_] {
+        if (impl->ready) impl->Dropped(impl->generation, net::error::connection_reset);
+    });
+}
+
 void ServiceConnection::Request(std::string op, Value body, ResponseHandler handler) {
     net::post(impl_->ioc, [impl = impl_, op = std::move(op), body = std::move(body),
                            handler = std::move(handler)]() mutable {

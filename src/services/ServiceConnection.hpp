@@ -64,6 +64,8 @@ class ServiceConnection {
     /// Fetches `target` over HTTP (HTTPS with `tls`) from the service host; `done` gets (status, body)
     /// on the I/O thread, status 0 when the service cannot be reached.
     void HttpGet(std::string target, std::function<void(int, std::string)> done);
+    /// Drops the connection as a network fault would; it reconnects as after one.
+    void DropConnection();
     /// True while the service answers.
     bool Connected() const;
     /// The queue every completion is posted to.

@@ -33,6 +33,20 @@ protocol::Mutation SetOf(const std::string& path, protocol::Value fields) {
 
 }  // namespace
 
+// The match's record, handing each throw on as it happens.
+class OnlineDevice::ThrowRecorder : public MatchRecorder {
+  public:
+    explicit ThrowRecorder(OnlineDevice& device) : device_(device) {}
+    void OnEvent(const std::string& kind, const Json& fields) override {
+        MatchRecorder::OnEvent(kind, fields);
+        if (kind == "throw" && device_.onThrow)
+            device_.onThrow(fields.value("side", ""), fields.value("transferred", false));
+    }
+
+  private:
+    OnlineDevice& device_;
+};
+
 void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDeviceSetup& setup,
                          std::function<void(services::Status)> done) {
     RoomData room;
@@ -62,7 +76,7 @@ OnlineDevice::OnlineDevice(const OnlineDeviceSetup& setup,
     : setup_(setup),
       runtime_(std::make_unique<engine::Runtime>(
           std::make_unique<engine::VirtualClock>(setup.frameSeconds))),
-      recorder_(std::make_shared<MatchRecorder>()) {
+      recorder_(std::make_shared<ThrowRecorder>(*this)) {
     runtime_->random().Seed(setup.seed);
     Game().UseServices(makeServices(*runtime_));
 }
@@ -124,6 +138,10 @@ bool OnlineDevice::Open() {
     open_ = true;
     runtime_->Frame();  // the match starts here
     return true;
+}
+
+const MatchRecorder& OnlineDevice::Recorder() const {
+    return *recorder_;
 }
 
 void OnlineDevice::Frame() {

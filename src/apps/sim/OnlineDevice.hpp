@@ -59,7 +59,11 @@ class OnlineDevice {
     /// The board as every device must hold it: ranking, turn, each piece's cell and place.
     std::string FinalBoard() const;
     /// What the match reported so far.
-    const MatchRecorder& Recorder() const { return *recorder_; }
+    const MatchRecorder& Recorder() const;
+    /// The room and seat, to be completed (the seats' users, say) before Open.
+    OnlineDeviceSetup& Setup() { return setup_; }
+    /// Called at every throw on this device with the side and whether it was transferred.
+    std::function<void(const std::string& side, bool transferred)> onThrow;
     engine::Runtime& Runtime() { return *runtime_; }
     GameState& Game() { return GameState::Of(*runtime_); }
 
@@ -67,7 +71,8 @@ class OnlineDevice {
     void Prepare();
     OnlineDeviceSetup setup_;
     std::unique_ptr<engine::Runtime> runtime_;
-    std::shared_ptr<MatchRecorder> recorder_;
+    class ThrowRecorder;
+    std::shared_ptr<ThrowRecorder> recorder_;
     bool open_ = false;
 };
 

@@ -1,9 +1,11 @@
-// quartet-sim: headless tools around the match: board check, computer matches, replays.
+// quartet-sim: headless tools around the match: board check, computer matches, replays,
+// online matches against a service.
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
 #include "apps/sim/BoardCommand.hpp"
+#include "apps/sim/OnlineCommand.hpp"
 #include "apps/sim/PlayCommand.hpp"
 #include "apps/sim/ReplayCommand.hpp"
 #include "game/scenes/BoardData.hpp"
@@ -34,10 +36,16 @@ int main(int argc, char** argv) {
     replayCmd->add_flag("--events", replay.events, "print the match's events first");
     replayCmd->add_option("--board", replay.boardFile, "board file");
 
+    quartet::OnlineOptions online;
+    auto* onlineCmd =
+        app.add_subcommand("online", "play online matches, every side its own device");
+    quartet::AddOnlineOptions(*onlineCmd, online);
+
     CLI11_PARSE(app, argc, argv);
     if (board->parsed())
         return quartet::RunBoardCommand(boardFile, boardRule, std::cout, std::cerr);
     if (playCmd->parsed()) return quartet::RunPlayCommand(play, std::cout, std::cerr);
     if (replayCmd->parsed()) return quartet::RunReplayCommand(replay, std::cout, std::cerr);
+    if (onlineCmd->parsed()) return quartet::RunOnlineCommand(online, std::cout, std::cerr);
     return 1;
 }

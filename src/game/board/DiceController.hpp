@@ -3,6 +3,7 @@
 // face, handing the throw to a piece, passing or keeping the turn, the prison transfer,
 // stamps, finishing, and the computer player's choice of piece.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ class DiceController : public GameBehaviour<DiceController> {
     void ApplyOnlinePieceData();
     /// Writes this user's throws.
     void SetOnlineOutcome();
+    /// Writes this user's whole list `field` ("DiceVals" or "PieceVals") to the side's play
+    /// document, again a second later while the service cannot be reached; then `done`.
+    void WritePlayList(const std::string& field, std::function<void()> done);
     /// Fills the profile panel from the room's player record of the side.
     void SetProfilePicture();
     /// The room's copy of this side's play lists: for a remote side, what has been applied.

@@ -122,9 +122,30 @@ void DiceController::ApplyOnlinePieceData() {
 void DiceController::SetOnlineOutcome() {
     const auto& datas = gameSetting().currentRoomData.playerDatas;
     if (!datas || !datas->contains(Color())) return;
-    const std::string& me = gameSetting().thisUserColor.value_or(Color());
-    game().onlineController.UpdateData(SeatPath(gameSetting(), me, "playData"),
-                                       protocol::Value{{"DiceVals", diceOutcomes}}, nullptr);
+    WritePlayList("DiceVals", nullptr);
+}
+
+void DiceController::WritePlayList(const std::string& field, std::function<void()> done) {
+    auto& database = game().onlineController.database;
+    if (!database) return;
+    const protocol::Value list =
+        field == "DiceVals" ? protocol::Value(diceOutcomes) : protocol::Value(pieceVals);
+    engine::Ref<DiceController> self = this;
+    database->Update(
+        SeatPath(gameSetting(), Color(), "playData"), {{field, list}},
+        [self, field, done = std::move(done)](services::Status status) {
+            if (!self) return;
+            // The others wait for this entry: a write lost with the connection is made again
+            // (with the whole list, so a later one that got through loses nothing).
+            if (status && status->code == protocol::codes::kUnavailable) {
+                engine::LogError("writing " + field + " failed: " + status->message);
+                return self->Invoke("Write" + field, 1.0, [self, field, done] {
+                    if (self) self->WritePlayList(field, done);
+                });
+            }
+            if (status) engine::LogError("writing " + field + " refused: " + status->message);
+            if (done) done();
+        });
 }
 
 void DiceController::SetProfilePicture() {

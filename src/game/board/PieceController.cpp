@@ -73,15 +73,11 @@ void PieceController::OnPieceClick() {
 
 void PieceController::SetOnlinePiece() {
     engine::Log("SetOnlinePiece");
-    const std::string where = "allPlayRooms/" +
-                              gameSetting().currentRoomData.roomId.value_or("") + "/" + Color() +
-                              "/playData";
     engine::Ref<PieceController> self = this;
-    game().onlineController.UpdateData(
-        where, protocol::Value{{"PieceVals", myDice->pieceVals}}, [self] {
-            if (self && self->myDice && self->myDice->gameController)
-                self->myDice->gameController->SaveGameSnapshot(self->Color());
-        });
+    myDice->WritePlayList("PieceVals", [self] {
+        if (self && self->myDice && self->myDice->gameController)
+            self->myDice->gameController->SaveGameSnapshot(self->Color());
+    });
 }
 
 void PieceController::ReduceOutcome(int requiredOutcome) {

@@ -1,0 +1,30 @@
+#pragma once
+// quartet-sim online: many online matches against a real quartet-server, every side a
+// separate signed-in device with its own world and connection.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace quartet {
+
+struct OnlineOptions {
+    std::string server = "127.0.0.1:8780";
+    int matches = 1;
+    int players = 2;
+    int concurrency = 1;
+    std::uint64_t seed = 1;
+    double dropRate = 0;
+    int rule = 0;
+    /// Real seconds without a throw in a match after which it counts as stuck.
+    double stallSeconds = 60;
+};
+
+/// Adds the options of the online command to `cmd`.
+void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options);
+/// Plays the matches: one JSON line per match, then the summary. 0, or 1 when a match
+/// desynchronised or got stuck (2 when the service cannot be used).
+int RunOnlineCommand(const OnlineOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace quartet
