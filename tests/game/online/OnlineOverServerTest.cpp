@@ -22,8 +22,9 @@ nlohmann::json LastLine(const std::string& text) {
 class OnlineOverServer : public ::testing::Test {
   protected:
     testsupport::TempDir dir;
+    // Every device resumes its session at each reconnect, all from one address.
     testsupport::ServerProcess server{"sqlite:" + (dir.Path() / "db").string(),
-                                      dir.Path() / "secret"};
+                                      dir.Path() / "secret", 0, {"--rate-log-ins", "0"}};
 
     nlohmann::json Play(int players, int rule, int matches, double dropRate) {
         quartet::OnlineOptions options;
