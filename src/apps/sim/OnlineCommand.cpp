@@ -78,7 +78,13 @@ class SimMatch {
                 services_.push_back(
                     services::MakeRemoteServices(server, rt.mainThread(), rt.network(), {}));
                 const auto& s = services_.back();
-                return WorldServices{s.connection, s.database, s.auth, s.push, s.social};
+                WorldServices world;
+                world.connection = s.connection;
+                world.database = s.database;
+                world.auth = s.auth;
+                world.push = s.push;
+                world.social = s.social;
+                return world;
             });
             device->onThrow = [this, i](const std::string& side, bool transferred) {
                 OnThrow(i, side, transferred);
