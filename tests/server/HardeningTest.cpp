@@ -214,16 +214,18 @@ TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
             std::make_unique<testsupport::NonReadingListener>(server.Port(), "allPlayRooms"));
     std::string room =
         writer.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", 0}}}})["docId"];
-    std::size_t peak = 0;
+    double peakQueued = 0;
     for (int i = 0; i < 30; ++i) {
         auto r = writer.Call({{"op", "set"},
                               {"path", "allPlayRooms/" + room},
                               {"data", {{"Pad", std::string(100000, 'q')}, {"n", i}}}});
         ASSERT_EQ(r["ok"], true) << r;
-        peak = std::max(peak, server.RssBytes());
+        peakQueued = std::max(peakQueued, Metric(server.Port(), "quartet_outgoing_queued_bytes"));
     }
-    EXPECT_LT(peak, kBudget + (150u << 20)) << "outgoing data is buffered past its budget";
+    // Memory itself is measured by the benchmark; here, what the server holds for them.
+    EXPECT_LE(peakQueued, double(kBudget)) << "outgoing data is buffered past its budget";
     EXPECT_GE(Metric(server.Port(), "quartet_limit_hits_total{limit=\"outgoing_total\"}"), 1);
+    EXPECT_LT(Metric(server.Port(), "quartet_connections"), 20) << "the sleepers stay open";
     ExpectServing(server.Port(), uid, kept);
 }
 

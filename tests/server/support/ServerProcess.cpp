@@ -130,14 +130,6 @@ double ServerProcess::CpuSeconds() const {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-std::size_t ServerProcess::RssBytes() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
 std::string PostgresUrl() {
     const char* url = std::getenv("QUARTET_TEST_PG_URL");
     return url ? url : "";

@@ -48,8 +48,7 @@ class ServerProcess {
     bool Running();
     /// CPU time (user and system) the child has used so far.
     double CpuSeconds() const;
-    /// The child's resident memory.
-    std::size_t RssBytes() const;
+
 
   private:
     pid_t pid_ = -1;

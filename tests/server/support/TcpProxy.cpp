@@ -83,11 +83,12 @@ TcpProxy::TcpProxy(unsigned short targetPort) : impl_(std::make_shared<Impl>()) 
 }
 
 TcpProxy::~TcpProxy() {
+    // With the acceptor and tunnels closed every handler finishes and run() returns; none
+    // is left holding the Impl.
     net::post(impl_->ioc, [impl = impl_] {
         impl->Cut();
         boost::system::error_code ignored;
         impl->acceptor.close(ignored);
-        impl->ioc.stop();
     });
     impl_->thread.join();
 }
