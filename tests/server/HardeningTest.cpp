@@ -42,6 +42,19 @@ void ExpectServing(unsigned short port, const std::string& uid, const json& data
     EXPECT_EQ(other.Call({{"op", "get"}, {"path", "users/" + uid}})["data"], data);
 }
 
+// /health answers 200 within `wait`, connections refused or closed meanwhile.
+bool HealthyWithin(unsigned short port, std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        try {
+            if (HttpGet(port, "/health").result_int() == 200) return true;
+        } catch (const std::exception&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 struct HttpCase {
     std::string target;
     int status;
@@ -150,15 +163,7 @@ TEST(HardeningTest, AConnectionCapPerAddressClosesTheExcessAndLetsOtherAddresses
     for (auto& c : held) EXPECT_EQ(c->Call({{"op", "ping"}})["ok"], true);
     held.pop_back();
     // The place is given back once the server has seen the close.
-    int status = 0;
-    for (int i = 0; i < 50 && status != 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        try {
-            status = HttpGet(server.Port(), "/health").result_int();
-        } catch (const std::exception&) {
-        }
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(HealthyWithin(server.Port(), std::chrono::seconds(1)));
     EXPECT_GE(Metric(server.Port(), "quartet_limit_hits_total{limit=\"connections_per_address\"}",
                      "127.0.0.2"),
               1);
@@ -180,15 +185,7 @@ TEST(HardeningTest, RunningOutOfDescriptorsNeitherSpinsNorStopsTheServer) {
     EXPECT_LT(server.CpuSeconds() - before, 0.3) << "the server spins while descriptors are out";
     ASSERT_TRUE(server.Running());
     flood.clear();
-    int status = 0;
-    for (int i = 0; i < 100 && status != 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        try {
-            status = HttpGet(server.Port(), "/health").result_int();
-        } catch (const std::exception&) {
-        }
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(HealthyWithin(server.Port(), std::chrono::seconds(2)));
 }
 
 TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
