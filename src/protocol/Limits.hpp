@@ -14,6 +14,8 @@ inline constexpr std::size_t kMaxMessageBytes = kMaxDocumentBytes + (64u << 10);
 inline constexpr std::size_t kMaxPathBytes = 1024;
 /// Most segments in a path.
 inline constexpr std::size_t kMaxPathDepth = 16;
+/// The longest room-chat message, in characters (Unicode code points).
+inline constexpr std::size_t kMaxChatMessage = 200;
 /// Longest path segment in bytes.
 inline constexpr std::size_t kMaxSegmentBytes = 256;
 /// Deepest nesting of arrays and maps inside a document.

@@ -85,8 +85,8 @@ std::optional<Error> CheckChatDataWrite(const protocol::Mutation& m) {
     if (!m.fields.contains("Message")) return std::nullopt;
     const Value& message = m.fields["Message"];
     if (!message.is_string()) return Invalid("Message must be text");
-    if (CodePoints(message.get_ref<const std::string&>()) > kMaxChatMessage)
-        return Invalid("a chat message has at most " + std::to_string(kMaxChatMessage) +
+    if (CodePoints(message.get_ref<const std::string&>()) > protocol::kMaxChatMessage)
+        return Invalid("a chat message has at most " + std::to_string(protocol::kMaxChatMessage) +
                        " characters");
     return std::nullopt;
 }

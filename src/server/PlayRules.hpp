@@ -5,12 +5,10 @@
 #include <string>
 
 #include "protocol/Error.hpp"
+#include "protocol/Limits.hpp"
 #include "protocol/Mutation.hpp"
 
 namespace server {
-
-/// The longest chat message, in characters.
-inline constexpr std::size_t kMaxChatMessage = 200;
 
 /// None when `m`, a write of the "playData" of `colour` whose stored fields are `stored`
 /// (none when missing), keeps every stored entry in place and adds only valid ones.

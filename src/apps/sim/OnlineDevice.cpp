@@ -8,6 +8,7 @@
 #include "game/board/LocalPlayer.hpp"
 #include "game/online/ChatData.hpp"
 #include "game/scenes/GameScene.hpp"
+#include "game/scenes/MatchButtons.hpp"
 
 namespace quartet {
 
@@ -129,6 +130,8 @@ void OnlineDevice::Prepare() {
 bool OnlineDevice::Open() {
     GameSceneOptions options;
     options.events = recorder_;
+    // The match screen as the window has it, chat input included.
+    options.afterBuild = [](engine::Runtime& rt) { AddMatchButtons(rt); };
     if (!RegisterGameScene(*runtime_, options)) return false;
     Prepare();
     runtime_->LoadSceneNow("GameScene");

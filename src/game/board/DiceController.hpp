@@ -13,6 +13,7 @@
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
 #include "game/GameBehaviour.hpp"
+#include "game/online/ChatData.hpp"
 #include "game/online/PlayData.hpp"
 #include "game/online/PlayerInfo.hpp"
 
@@ -120,6 +121,8 @@ class DiceController : public GameBehaviour<DiceController> {
     /// Writes this user's whole list `field` ("DiceVals" or "PieceVals") to the side's play
     /// document, again a second later while the service cannot be reached; then `done`.
     void WritePlayList(const std::string& field, std::function<void()> done);
+    /// Listener callback of a remote side's chat: the bubble shows the message for 3 s.
+    void HandleChat(const game::online::ChatData& chat);
     /// Fills the profile panel from the room's player record of the side.
     void SetProfilePicture();
     /// The room's copy of this side's play lists: for a remote side, what has been applied.

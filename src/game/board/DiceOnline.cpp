@@ -1,14 +1,18 @@
 // A side's part in an online match: the listeners of a remote side, the replay of its
-// recorded throws and moves, this user's writes, and the profile panel from the seat.
+// recorded throws and moves, its chat bubble, this user's writes, and the profile panel.
+#include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/ProfileController.hpp"
+#include "game/online/ChatController.hpp"
 
 namespace quartet {
 
+using game::online::ChatData;
 using game::online::PlayData;
 using game::online::PlayerInfo;
 using Side = GameSetting::SideSetting;
@@ -46,6 +50,10 @@ void DiceController::StartOnlineListeners() {
                                         [self](PlayerInfo info) {
                                             if (self) self->HandleUserJoined(std::move(info));
                                         });
+    online.ListenForChatUpdates<ChatData>(SeatPath(gameSetting(), Color(), "chatData"),
+                                          [self](ChatData chat) {
+                                              if (self) self->HandleChat(chat);
+                                          });
 }
 
 void DiceController::TakeStoredPlayData() {
@@ -155,6 +163,24 @@ void DiceController::SetProfilePicture() {
     const PlayerInfo& info = infos->at(Color());
     const std::string name = info.Name.value_or("");
     profileController->SetName(name.empty() ? "Searching..." : name);
+}
+
+void DiceController::HandleChat(const ChatData& chat) {
+    engine::Object* bubble =
+        profileController ? profileController->object().Find("chatBubble") : nullptr;
+    if (!bubble || bubble->childCount() == 0) return;
+    const std::string message = chat.Message.value_or("");
+    const bool blank = message.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank || !ChatController::ChatOn(runtime().settings())) return;
+    if (auto* text = bubble->GetChild(0).GetComponent<engine::Text>()) text->text = message;
+    bubble->SetActive(true);
+    // Each message hides the bubble three seconds after it came, whatever came since.
+    engine::Ref<engine::Object> shown = bubble;
+    StartSequence(GameController::DelayCall(
+        [shown] {
+            if (shown) shown->SetActive(false);
+        },
+        3.f));
 }
 
 void DiceController::OnDestroy() {

@@ -4,6 +4,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/online/ChatController.hpp"
 
 namespace quartet {
 namespace {
@@ -39,6 +40,7 @@ void Settings::Update() {
         gameSetting().gameRule = rule;
     }
     if (roomChatToggle) store.SetInt(kRoomChat, roomChatToggle->isOn() ? 0 : 1);
+    if (roomChatToggle && chatController) chatController->Activate();
     if (marksToggle) store.SetInt(kShapeMarks, marksToggle->isOn() ? 0 : 1);
 }
 

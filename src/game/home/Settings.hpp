@@ -11,6 +11,8 @@ class Toggle;
 
 namespace quartet {
 
+class ChatController;
+
 class Settings : public GameBehaviour<Settings> {
   public:
     /// On: sounds play.
@@ -19,6 +21,8 @@ class Settings : public GameBehaviour<Settings> {
     engine::Ref<engine::Toggle> roomChatToggle;
     /// On: pieces and coloured cells carry their side's shape mark ("shapeMarks" 0).
     engine::Ref<engine::Toggle> marksToggle;
+    /// The match's chat input, told at once when the room-chat switch is stored; none at home.
+    engine::Ref<ChatController> chatController;
     /// Holds exactly two toggles of one exclusive group: child 0 classic, child 1 prison rule.
     engine::Ref<engine::Object> toggleGroup;
 

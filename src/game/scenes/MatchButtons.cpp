@@ -5,9 +5,12 @@
 #include "game/board/GameController.hpp"
 #include "game/home/FirstThrowHint.hpp"
 #include "game/home/MatchBar.hpp"
+#include "game/home/Settings.hpp"
+#include "game/online/ChatController.hpp"
 #include "game/scenes/InfoWindows.hpp"
 #include "game/scenes/SettingsWindow.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "protocol/Limits.hpp"
 
 namespace quartet {
 namespace {
@@ -19,6 +22,26 @@ engine::Object& AddRoundButton(engine::Object& bar, const char* name, const char
     ui::AddImage(button, "Icon", icon, ui::Palette::ink, {0, 0}, {56, 56});
     button.GetComponent<engine::Button>()->Bind(target, handler);
     return button;
+}
+
+// The chat input at the foot of the screen: the text field (Enter sends) and a send button.
+void AddChatInput(engine::Object& canvas) {
+    engine::Object& row = ui::AddNode(canvas, "ChatInput", {0, -880}, {1000, 100});
+    auto& chat = row.AddComponent<ChatController>();
+    engine::Object& field =
+        ui::AddImage(row, "MessageField", "button", ui::Palette::surface, {-110, 0}, {760, 90});
+    ui::AddLabel(field, "Text", "", 32, ui::Palette::ink, {0, 0}, {720, 80});
+    auto& input = field.AddComponent<engine::InputField>();
+    input.placeholder = "Say something";
+    input.characterLimit = int(protocol::kMaxChatMessage);
+    chat.input = &input;
+    engine::Ref<ChatController> sender = &chat;
+    input.onEndEdit.AddListener([sender](const std::string&) {
+        if (sender) sender->SendMessage();
+    });
+    engine::Object& send = ui::AddButton(row, "SendBtn", "Send", {400, 0}, {180, 90});
+    send.GetComponent<engine::Button>()->Bind(chat, &ChatController::SendMessage);
+    chat.Activate();
 }
 
 }  // namespace
@@ -42,9 +65,13 @@ bool AddMatchButtons(engine::Runtime& runtime) {
     AddRoundButton(bar, "MatchRulesBtn", "icon-help", -336, matchBar, &MatchBar::OnRules);
     AddRoundButton(bar, "MatchStatsBtn", "icon-stats", -208, matchBar, &MatchBar::OnStats);
     AddRoundButton(bar, "MatchSettingsBtn", "icon-settings", 464, matchBar, &MatchBar::OnSetting);
+    AddChatInput(canvas);
     matchBar.settingsWindow = &BuildSettingsWindow(canvas);
     matchBar.rulesWindow = &BuildRulesWindow(canvas);
     matchBar.statsWindow = &BuildStatsWindow(canvas);
+    if (auto* settings = matchBar.settingsWindow->GetComponent<Settings>())
+        if (engine::Object* chat = canvas.Find("ChatInput"))
+            settings->chatController = chat->GetComponent<ChatController>();
     engine::Object& hint =
         ui::AddImage(canvas, "ThrowHint", "button", ui::Palette::surface, {0, 0}, {620, 96});
     ui::AddLabel(hint, "Text", "Your turn: tap your die", 38, ui::Palette::accent, {0, 0},

@@ -245,6 +245,10 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     Object& shadow = ui::AddNode(profile, "Shadow", {0, -100}, {220, 50});
     Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}), SideName(GameState::Of(parent.runtime()).gameSetting, color), 34);
     Picture(ui::AddNode(profile, "Frame", {0, 20}, {190, 190}), "picture-ring", {}, false);
+    Object& bubble = ui::AddImage(profile, "chatBubble", "button", ui::Palette::surface,
+                                  {0, 190}, {420, 110});
+    ui::AddLabel(bubble, "Message", "", 30, ui::Palette::ink, {0, 0}, {400, 100});
+    bubble.SetActive(false);
     profile.AddComponent<ProfileController>();
     Object& place = ui::AddNode(parent, "DancingPlace " + color, {x, y}, {300, 200});
     place.AddComponent<CounterRotator>().rotator = &rotator;

@@ -1,0 +1,159 @@
+// Room chat between two devices of one online match: what is sent, what the other side's
+// bubble shows and for how long, and when the input shows at all.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "apps/sim/OnlineDevice.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/ProfileController.hpp"
+#include "game/home/Settings.hpp"
+#include "game/online/ChatController.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/MatchButtons.hpp"
+#include "services/InMemoryBackend.hpp"
+#include "services/InMemoryDocumentDatabase.hpp"
+
+namespace {
+
+using quartet::OnlineDevice;
+using quartet::OnlineDeviceSetup;
+using quartet::OnlineSeat;
+
+engine::Object* ChatInput(engine::Runtime& rt) {
+    for (engine::Object* root : rt.Roots())
+        if (root->name() == "MatchCanvas") return root->Find("ChatInput");
+    return nullptr;
+}
+
+// Yellow and red in one room; yellow's messages show on red's device.
+class Chat : public ::testing::Test {
+  protected:
+    std::shared_ptr<services::InMemoryBackend> backend =
+        std::make_shared<services::InMemoryBackend>();
+    std::unique_ptr<OnlineDevice> yellow, red;
+
+    void SetUp() override {
+        engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+        OnlineDeviceSetup setup;
+        setup.roomId = "chat";
+        setup.seats = {OnlineSeat{"yellow", "y", "Yv"}, OnlineSeat{"red", "r", "Rv"}};
+        auto make = [&](const std::string& color) {
+            OnlineDeviceSetup mine = setup;
+            mine.myColor = color;
+            return std::make_unique<OnlineDevice>(mine, [this](engine::Runtime& rt) {
+                quartet::WorldServices services;
+                services.database =
+                    std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
+                return services;
+            });
+        };
+        yellow = make("yellow");
+        red = make("red");
+        bool created = false;
+        quartet::CreateRoomDocuments(*yellow->Game().services.database, setup,
+                                     [&](services::Status) { created = true; });
+        while (!created) yellow->Frame();
+        ASSERT_TRUE(yellow->Open());
+        ASSERT_TRUE(red->Open());
+    }
+
+    void Send(const std::string& text) {
+        auto* chat = ChatInput(yellow->Runtime())->GetComponent<quartet::ChatController>();
+        chat->input->SetText(text);
+        chat->SendMessage();
+    }
+    // Runs both devices for `seconds` of game time.
+    void Run(double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            yellow->Frame();
+            red->Frame();
+        }
+    }
+    std::string Stored() {
+        auto doc = backend->Get(*protocol::Path::Parse("allPlayRooms/chat/yellow/chatData"));
+        return doc["data"].value("Message", "?");
+    }
+    engine::Object& Bubble() {
+        auto* side = quartet::FindGameController(red->Runtime())->GetDice("yellow");
+        return *side->profileController->object().Find("chatBubble");
+    }
+    std::string BubbleText() { return Bubble().GetChild(0).GetComponent<engine::Text>()->text; }
+};
+
+TEST_F(Chat, AnEmptyInputSendsNothing) {
+    Run(0.5);
+    Send("");
+    Run(0.5);
+    EXPECT_EQ(Stored(), "");
+    EXPECT_FALSE(Bubble().activeSelf());
+}
+
+TEST_F(Chat, SpacesAreSentAndShowNoBubble) {
+    Send("   ");
+    Run(0.5);
+    EXPECT_EQ(Stored(), "   ");
+    EXPECT_FALSE(Bubble().activeSelf());
+    auto* chat = ChatInput(yellow->Runtime())->GetComponent<quartet::ChatController>();
+    EXPECT_EQ(chat->input->text(), "");
+}
+
+TEST_F(Chat, AMessageShowsWithItsLeadingSpacesForThreeSeconds) {
+    Send("  hello");
+    Run(0.5);
+    EXPECT_TRUE(Bubble().activeSelf());
+    EXPECT_EQ(BubbleText(), "  hello");
+    Run(2.2);
+    EXPECT_TRUE(Bubble().activeSelf());
+    Run(0.6);
+    EXPECT_FALSE(Bubble().activeSelf());
+}
+
+TEST_F(Chat, TwoMessagesTwoSecondsApartShowTheSecondForAboutASecond) {
+    Send("first");
+    Run(2);
+    Send("second");
+    Run(0.5);
+    EXPECT_EQ(BubbleText(), "second");
+    EXPECT_TRUE(Bubble().activeSelf());
+    Run(0.7);  // three seconds after the first
+    EXPECT_FALSE(Bubble().activeSelf());
+}
+
+TEST_F(Chat, SwitchingChatOffHidesTheInputAtOnceAndDropsMessages) {
+    Run(0.1);
+    ASSERT_TRUE(ChatInput(red->Runtime())->activeSelf());
+    engine::Object* window = nullptr;
+    for (engine::Object* root : red->Runtime().Roots())
+        if (root->name() == "MatchCanvas") window = root->Find("SettingsBackdrop/SettingsWindow");
+    ASSERT_TRUE(window);
+    window->parent()->SetActive(true);
+    window->SetActive(true);
+    window->GetComponent<quartet::Settings>()->roomChatToggle->SetIsOn(false);
+    Run(0.1);
+    EXPECT_FALSE(ChatInput(red->Runtime())->activeSelf());
+    Send("anyone?");
+    Run(0.5);
+    EXPECT_EQ(Stored(), "anyone?");
+    EXPECT_FALSE(Bubble().activeSelf());
+}
+
+TEST(ChatOffline, AComputerMatchNeverShowsTheChatInput) {
+    engine::Runtime rt;
+    quartet::GameSceneOptions options;
+    options.afterBuild = [](engine::Runtime& r) { quartet::AddMatchButtons(r); };
+    ASSERT_TRUE(quartet::RegisterGameScene(rt, options));
+    auto& setting = quartet::GameState::Of(rt).gameSetting;
+    setting.mode = quartet::GameSetting::COMPUTER;
+    for (const char* color : {"red", "yellow"}) setting.playingMap[color] = true;
+    rt.LoadSceneNow("GameScene");
+    rt.Advance(0.5);
+    ASSERT_TRUE(ChatInput(rt));
+    EXPECT_FALSE(ChatInput(rt)->activeSelf());
+}
+
+}  // namespace
