@@ -19,7 +19,7 @@ struct Screen {
     int width = 1080;
     int height = 1920;
     bool keepAwake = false;  // the screen-sleep setting
-    bool focused = true;     // the window has the keyboard focus
+    bool focused = true;     // the window has the keyboard focus and is not minimised
 };
 
 }  // namespace engine

@@ -67,4 +67,12 @@ void AudioSource::Play() {
     if (runtime().audioOutput) runtime().audioOutput(*this);
 }
 
+std::string InputField::ShownText() const {
+    if (!masked) return text_;
+    std::string dots;
+    for (unsigned char c : text_)
+        if ((c & 0xC0) != 0x80) dots += "\u2022";
+    return dots;
+}
+
 }  // namespace engine

@@ -81,10 +81,15 @@ class InputField : public SelectableOf<InputField> {
         : Behaviour(other),
           placeholder(other.placeholder),
           characterLimit(other.characterLimit),
+          masked(other.masked),
           text_(other.text_) {}
 
     std::string placeholder;
     int characterLimit = 0;  // 0: unlimited
+    /// Shows a dot for each character typed (passwords).
+    bool masked = false;
+    /// What is shown: the text, or a dot per character when masked.
+    std::string ShownText() const;
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
     const std::string& text() const { return text_; }

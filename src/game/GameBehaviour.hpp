@@ -5,8 +5,8 @@
 
 namespace quartet {
 
-template <class Derived>
-class GameBehaviour : public engine::Behaviour<Derived> {
+template <class Derived, class Base = engine::Component>
+class GameBehaviour : public engine::Behaviour<Derived, Base> {
   public:
     /// The game state of this component's world.
     GameState& game() const { return GameState::Of(this->runtime()); }

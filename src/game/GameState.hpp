@@ -13,6 +13,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/online/OnlineController.hpp"
 #include "services/Advertising.hpp"
+#include "game/online/VersionData.hpp"
 #include "services/AuthService.hpp"
 #include "services/DocumentDatabase.hpp"
 #include "services/LocalNotifications.hpp"
@@ -24,6 +25,8 @@ namespace quartet {
 
 /// The hosted services of a world; each is none when the world runs without it.
 struct WorldServices {
+    /// The service's address (ws:// or wss://).
+    std::string url;
     std::shared_ptr<services::ServiceConnection> connection;
     std::shared_ptr<services::DocumentDatabase> database;
     std::shared_ptr<services::AuthService> auth;
@@ -82,6 +85,19 @@ class GameState : public engine::WorldState {
     } authentication;
     /// The saved-match keys whose damage the player has been told of in this run.
     std::set<std::string> toldUnreadable;
+    /// UserData: the signed-in player's own picture (its bytes), kept for the whole run.
+    struct Profile {
+        std::optional<std::string> photo;
+    } userData;
+    /// VersionController: whether the version check has run, and the version it read.
+    struct VersionGate {
+        bool checkComplete = false;
+        std::optional<game::online::VersionData> stored;
+        /// The running application's version number.
+        int runningCode = 0;
+        /// The home screen has told the player of a newer version in this run.
+        bool newerShown = false;
+    } versionController;
     /// OnlineController's database, listeners, rooms, challenges and photo cache.
     game::online::OnlineController onlineController;
     /// The hosted services handed to this world.

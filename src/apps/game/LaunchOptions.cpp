@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "services/ServiceUrl.hpp"
+
 namespace quartet::app {
 
 std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exitCode) {
@@ -31,6 +33,21 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
                    "Open a window at once (on the home screen unless --play): add-side, rules, "
                    "statistics or settings")
         ->check(CLI::IsMember({"add-side", "rules", "statistics", "settings"}));
+    cli.add_option("--server", o.server,
+                   "The document service: ws://HOST[:PORT] or wss://HOST[:PORT] (default: the "
+                   "stored setting \"server\", else ws://127.0.0.1:8780)")
+        ->check([](const std::string& url) {
+            std::string error;
+            return services::ParseServiceUrl(url, error) ? std::string() : error;
+        });
+    cli.add_option("--sign-in", o.signIn,
+                   "Sign in without taps: anonymous, or social:HANDLE with the password in "
+                   "$QUARTET_PASSWORD (a new handle signs up)")
+        ->check([](const std::string& how) {
+            if (how == "anonymous" || (how.rfind("social:", 0) == 0 && how.size() > 7))
+                return std::string();
+            return std::string("expected anonymous or social:HANDLE");
+        });
     cli.add_flag("--verbose", o.verbose,
                  "Show every log line on the terminal, not only errors (quartet.log keeps all)");
     cli.footer(

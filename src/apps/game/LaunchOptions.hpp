@@ -26,6 +26,10 @@ struct LaunchOptions {
     bool deliverNotifications = false;
     /// Draw into memory even when a display is there.
     bool headless = false;
+    /// The document service's address; none: the stored setting, else the default.
+    std::optional<std::string> server;
+    /// "anonymous" or "social:HANDLE": sign in without taps.
+    std::optional<std::string> signIn;
     /// A window to open on the first screen: add-side, rules, statistics or settings.
     std::optional<std::string> open;
     /// Diagnostics on the terminal too, not only errors.

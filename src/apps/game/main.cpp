@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "AutoSignIn.hpp"
 #include "DeviceServices.hpp"
+#include "GameWorld.hpp"
 #include "LaunchOptions.hpp"
 #include "QuickStart.hpp"
 #include "base/DataDirectory.hpp"
@@ -63,8 +65,12 @@ std::unique_ptr<engine::Clock> MakeClock(bool fast) {
 }
 
 // False when the shipped board cannot be read (the reason is logged).
-bool RegisterScenes(engine::Runtime& runtime, bool autoplay) {
-    runtime.RegisterScene("Intro", quartet::BuildIntroScene);
+bool RegisterScenes(engine::Runtime& runtime, bool autoplay,
+                    const std::optional<std::string>& signIn) {
+    runtime.RegisterScene("Intro", [signIn](engine::Runtime& r) {
+        quartet::BuildIntroScene(r);
+        if (signIn) quartet::app::AddAutoSignIn(r, *signIn);
+    });
     runtime.RegisterScene("Home", quartet::BuildHomeScene);
     quartet::GameSceneOptions options;
     options.afterBuild = [autoplay](engine::Runtime& r) {
@@ -82,12 +88,13 @@ int Run(const LaunchOptions& options) {
     engine::Runtime runtime(MakeClock(options.fast), std::move(data->settings));
     runtime.random().Seed(options.seed.value_or(
         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())));
-    quartet::WorldServices services;
-    services.advertising = quartet::app::MakeAdvertising(runtime.settings(), runtime.mainThread());
-    services.notifications = quartet::app::MakeNotifications(base::DataDirectory());
-    quartet::GameState::Of(runtime).UseServices(std::move(services));
+    // The services are handed over before any scene exists: the sign-in scene's first
+    // frame already finds the service reachable when it answers.
+    if (!quartet::app::StartServices(
+            runtime, quartet::app::ChooseServer(options.server, runtime.settings())))
+        return 2;
     const auto& flags = quartet::GameState::Of(runtime).gameController;
-    if (!RegisterScenes(runtime, options.autoplay)) return 1;
+    if (!RegisterScenes(runtime, options.autoplay, options.signIn)) return 1;
 
     engine::sdl::FrontEndOptions frontOptions;
     frontOptions.headless = options.headless;

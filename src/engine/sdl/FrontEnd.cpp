@@ -158,9 +158,12 @@ bool FrontEnd::PollEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && renderer_) MapToOutput();
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED)
                     runtime_.screen().focused = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) runtime_.screen().focused = false;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    runtime_.screen().focused = false;
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:

@@ -192,7 +192,7 @@ void Renderer::DrawInputField(const Object& object, const InputField& field, con
     const float pad = std::min(24.f, size.x * 0.05f);
     PushClip(m, size);
     const TextImage* img =
-        texts_->Get(empty ? field.placeholder : field.text(), scale.pixelSize, bold, 0, align);
+        texts_->Get(empty ? field.placeholder : field.ShownText(), scale.pixelSize, bold, 0, align);
     float w = 0, x0 = align == TextAlign::Left ? -size.x / 2 + pad : 0;
     if (img) {
         const Vec2 extent = ExtentOf(*img, scale);

@@ -8,6 +8,8 @@
 #include "engine/Widgets.hpp"
 #include "game/SceneController.hpp"
 #include "game/StoreController.hpp"
+#include "game/account/Authentication.hpp"
+#include "game/account/VersionController.hpp"
 #include "game/ads/AdDisplayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
@@ -39,6 +41,7 @@ void HomeController::Awake() {
     // The match state is reset on every visit, signed in or not: the finishing order of an
     // earlier offline match must not shut its colours out of the next one.
     game().ResetData();
+    if (signOutButton) signOutButton->SetActive(game().authentication.user.has_value());
     for (const char* colour : {"red", "yellow", "green", "blue"})
         gameSetting().playingMap[colour] = false;
     for (const char* colour : {"red", "yellow", "green", "blue"})
@@ -56,8 +59,15 @@ void HomeController::Start() {
             message += (message.empty() ? "" : "\n") + std::string(kMatchUnreadable);
             break;
         }
+    // A newer version is told once per run, without holding anything up.
+    if (const std::string newer = VersionController::NewerVersionMessage(game()); !newer.empty())
+        message += (message.empty() ? "" : "\n") + newer;
     if (!message.empty()) ShowToast(runtime(), message);
     if (AdDisplayer* ads = AdDisplayer::Find(runtime())) ads->LoadBannerAd();
+}
+
+void HomeController::SignOut() {
+    Authentication::SignOut(runtime());
 }
 
 void HomeController::LoadStoredSnapshot(int mode, const char* what) {
@@ -112,9 +122,10 @@ void HomeController::SetMode(int mode) {
             ShowToast(runtime(), kNoInternet);
             return;
         }
-        // Nobody can be signed in before the sign-in scene has its buttons.
-        SceneController::MoveSceneScript(runtime(), SceneController::INTRO);
-        return;
+        if (!game().authentication.user) {
+            SceneController::MoveSceneScript(runtime(), SceneController::INTRO);
+            return;
+        }
     }
     gameSetting().mode = mode;
     if (colorToggles && colorToggles->parent()) {

@@ -54,6 +54,10 @@ class HomeController : public GameBehaviour<HomeController> {
     void OnSetting();
     /// Button: plays a rewarded ad; watched to the end, it earns 100 coins.
     void OnGetCoins();
+    /// The sign-out button's object: shown only while somebody is signed in.
+    engine::Ref<engine::Object> signOutButton;
+    /// The sign-out button: signs out and opens the sign-in scene.
+    void SignOut();
 
     /// Adds a card for a saved local match.
     void AddActiveCard(const GameData& gameData);

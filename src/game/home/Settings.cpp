@@ -1,16 +1,20 @@
 #include "game/home/Settings.hpp"
 
+#include "engine/Graphics.hpp"
 #include "engine/Object.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/account/Authentication.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/ChatController.hpp"
+#include "services/ServiceUrl.hpp"
 
 namespace quartet {
 namespace {
 constexpr const char* kSound = "sound";
 constexpr const char* kRoomChat = "roomChat";
 constexpr const char* kRule = "rule";
+constexpr const char* kServer = "server";
 // Kept in step with ShapeMarks::KEY, which reads it on the match screen.
 constexpr const char* kShapeMarks = "shapeMarks";
 }  // namespace
@@ -28,6 +32,24 @@ void Settings::Awake() {
     // Only the prison toggle is set; the exclusive group keeps classic on otherwise.
     if (auto* prison = RuleToggle(GameSetting::PRISON_RULE))
         prison->SetIsOn(store.GetInt(kRule) == GameSetting::PRISON_RULE);
+    if (serverField) {
+        const std::string stored = store.GetString(kServer);
+        const std::string& inUse = game().services.url;
+        serverField->SetText(!stored.empty()  ? stored
+                             : !inUse.empty() ? inUse
+                                              : services::kDefaultServiceUrl);
+        serverField->onEndEdit.AddListener([this](const std::string& url) { OnServerEdited(url); });
+    }
+}
+
+void Settings::OnServerEdited(const std::string& url) {
+    std::string error;
+    if (!services::ParseServiceUrl(url, error)) {
+        serverNote_ = "Not used: " + error;
+        return;
+    }
+    runtime().settings().SetString(kServer, url);
+    serverNote_ = url == game().services.url ? "" : "Used from the next start";
 }
 
 void Settings::Update() {
@@ -39,9 +61,17 @@ void Settings::Update() {
         store.SetInt(kRule, rule);
         gameSetting().gameRule = rule;
     }
+    if (serverStatus)
+        serverStatus->text = !serverNote_.empty()              ? serverNote_
+                             : runtime().network().Reachable() ? "Connected"
+                                                               : "Not reachable";
     if (roomChatToggle) store.SetInt(kRoomChat, roomChatToggle->isOn() ? 0 : 1);
     if (roomChatToggle && chatController) chatController->Activate();
     if (marksToggle) store.SetInt(kShapeMarks, marksToggle->isOn() ? 0 : 1);
+}
+
+void Settings::Logout() {
+    Authentication::SignOut(runtime());
 }
 
 void Settings::OnClose() {

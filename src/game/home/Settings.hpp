@@ -1,11 +1,16 @@
 #pragma once
-// The settings window: sound, room chat, shape marks and the rule, kept in the settings store while shown.
+// The settings window: sound, room chat, shape marks and the rule, kept in the settings store while
+// shown.
+#include <string>
 #include "engine/Component.hpp"
+
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
 
 namespace engine {
+class InputField;
 class Object;
+class Text;
 class Toggle;
 }  // namespace engine
 
@@ -25,6 +30,11 @@ class Settings : public GameBehaviour<Settings> {
     engine::Ref<ChatController> chatController;
     /// Holds exactly two toggles of one exclusive group: child 0 classic, child 1 prison rule.
     engine::Ref<engine::Object> toggleGroup;
+    /// The document service's address ("server"): shown, and changed for the next start.
+    engine::Ref<engine::InputField> serverField;
+    /// Says whether the service answers (following the connection), or what became of an
+    /// edited address.
+    engine::Ref<engine::Text> serverStatus;
 
     /// Sets the toggles from the store.
     void Awake() override;
@@ -32,9 +42,16 @@ class Settings : public GameBehaviour<Settings> {
     void Update() override;
     /// Hides the backdrop (the window's parent), then the window.
     void OnClose();
+    /// Signs the player out (Authentication::SignOut), which opens the sign-in scene.
+    void Logout();
+    /// The same as Logout.
+    void Leave() { Logout(); }
+    /// The server field was edited: a ws:// or wss:// address is stored as "server".
+    void OnServerEdited(const std::string& url);
 
   private:
     engine::Toggle* RuleToggle(std::size_t index) const;
+    std::string serverNote_;  // what became of the last edit; empty: show reachability
 };
 
 }  // namespace quartet

@@ -50,6 +50,13 @@ void AddTopBar(engine::Object& canvas, HomeController& home) {
     AddRoundIcon(bar, "GetCoinsBtn", "icon-add", 120, [target] {
         if (target) target->OnGetCoins();
     });
+    // Shown while somebody is signed in.
+    engine::Object& signOut = ui::AddButton(bar, "SignOutBtn", "Sign out", {40, 0}, {230, 110});
+    OnTap(signOut, [target] {
+        if (target) target->SignOut();
+    });
+    home.signOutButton = &signOut;
+
     engine::Object& coins =
         ui::AddImage(bar, "Coins", "panel", Palette::surface, {350, 0}, {300, 110});
     ui::AddImage(coins, "CoinIcon", "coin", Palette::surface, {-100, 0}, {80, 80});

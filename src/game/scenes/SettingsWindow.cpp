@@ -50,8 +50,8 @@ engine::Object& BuildSettingsWindow(engine::Object& canvas) {
 
 engine::Object& BuildSettingsPanel(engine::Object& backdrop) {
     engine::Object& window =
-        ui::AddImage(backdrop, "SettingsWindow", "window", Palette::surface, {0, 0}, {900, 1160});
-    ui::AddLabel(window, "Title", "Settings", 72, Palette::ink, {0, 470}, {800, 100}, true);
+        ui::AddImage(backdrop, "SettingsWindow", "window", Palette::surface, {0, -60}, {900, 1400});
+    ui::AddLabel(window, "Title", "Settings", 72, Palette::ink, {0, 590}, {800, 100}, true);
 
     auto& settings = window.AddComponent<Settings>();
     settings.soundToggle = &AddSwitch(window, "SoundToggle", "Sound", "icon-sound", 300);
@@ -67,8 +67,17 @@ engine::Object& BuildSettingsPanel(engine::Object& backdrop) {
     ui::AddLabel(window, "RuleHint", "The prison rule applies to matches on this device", 32,
                  Palette::mutedInk, {0, -320}, {820, 60});
 
+    ui::AddLabel(window, "ServerLabel", "Server", 40, Palette::ink, {-330, -410}, {200, 70}, true);
+    settings.serverField =
+        &ui::AddInput(window, "ServerField", "ws://host:port", {90, -410}, {620, 100});
+    settings.serverStatus =
+        ui::AddLabel(window, "ServerStatus", "", 30, Palette::mutedInk, {90, -485}, {620, 50})
+            .GetComponent<engine::Text>();
+    ui::AddButton(window, "LogoutBtn", "Sign out", {-210, -590}, {380, 130})
+        .GetComponent<engine::Button>()
+        ->Bind(settings, &Settings::Logout);
     engine::Object& close =
-        ui::AddButton(window, "SettingsCloseBtn", "Close", {0, -460}, {420, 130});
+        ui::AddButton(window, "SettingsCloseBtn", "Close", {210, -590}, {380, 130});
     close.GetComponent<engine::Button>()->Bind(settings, &Settings::OnClose);
 
     window.SetActive(false);

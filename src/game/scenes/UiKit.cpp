@@ -45,6 +45,19 @@ engine::Object& AddButton(engine::Object& parent, std::string name, const std::s
     return node;
 }
 
+engine::InputField& AddInput(engine::Object& parent, std::string name,
+                             const std::string& placeholder, engine::Vec2 position,
+                             engine::Vec2 size) {
+    engine::Object& node = AddNode(parent, std::move(name), position, size);
+    node.AddComponent<engine::Image>("panel", Palette::background);
+    auto& style = node.AddComponent<engine::Text>("", 44.f);
+    style.color = Palette::ink;
+    auto& field = node.AddComponent<engine::InputField>();
+    field.placeholder = placeholder;
+    field.characterLimit = 64;
+    return field;
+}
+
 engine::Object& AddToggle(engine::Object& parent, std::string name, engine::Vec2 position,
                           engine::Vec2 size, bool on) {
     engine::Object& node = AddNode(parent, std::move(name), position, size);

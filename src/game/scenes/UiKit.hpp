@@ -35,6 +35,10 @@ engine::Object& AddLabel(engine::Object& parent, std::string name, const std::st
 engine::Object& AddButton(engine::Object& parent, std::string name, const std::string& caption,
                           engine::Vec2 position, engine::Vec2 size,
                           const std::string& sprite = "button");
+/// A text input on a card; `placeholder` shows while it is empty.
+engine::InputField& AddInput(engine::Object& parent, std::string name,
+                             const std::string& placeholder, engine::Vec2 position,
+                             engine::Vec2 size);
 /// A toggle drawn as a card whose "Check" child shows while it is on.
 engine::Object& AddToggle(engine::Object& parent, std::string name, engine::Vec2 position,
                           engine::Vec2 size, bool on);

@@ -3,7 +3,6 @@
 #include "HomeTestKit.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Widgets.hpp"
-#include "game/account/ServiceStarter.hpp"
 
 TEST(IntroTest, WithoutNetworkTheSignInSceneOpensHomeAfterTenSeconds) {
     hometest::HomeRuntime home;
@@ -38,33 +37,4 @@ TEST(IntroTest, WithNetworkButNoSignInTheSceneSaysWhyAndStillOpensHome) {
     EXPECT_EQ(home.rt.sceneName(), "Intro");
     home.rt.Advance(0.2);
     EXPECT_EQ(home.rt.sceneName(), "Home");
-}
-
-namespace {
-
-// A sign-in component that only records being started.
-struct RecordingStarter : quartet::ServiceStarter {
-    int started = 0;
-    void InitializeServices() override { ++started; }
-    std::unique_ptr<engine::Component> Clone() const override {
-        return std::make_unique<RecordingStarter>(*this);
-    }
-};
-
-}  // namespace
-
-TEST(IntroTest, WithNetworkTheLoadingObjectStartsTheServicesAndTheSceneWaitsForSignIn) {
-    hometest::HomeRuntime home;
-    RecordingStarter* starter = nullptr;
-    home.rt.RegisterScene("Intro", [&](engine::Runtime& r) {
-        quartet::BuildIntroScene(r);
-        starter = &r.Find("Canvas")->AddComponent<RecordingStarter>();
-    });
-    home.rt.network().SetReachable(true);
-    home.rt.LoadSceneNow("Intro");
-    ASSERT_NE(starter, nullptr);
-    EXPECT_EQ(starter->started, 1);
-    home.rt.Tap("Emblem");  // online the sign-in leads on: a tap skips nothing
-    home.rt.Advance(12);
-    EXPECT_EQ(home.rt.sceneName(), "Intro");
 }

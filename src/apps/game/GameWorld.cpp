@@ -1,0 +1,45 @@
+#include "GameWorld.hpp"
+
+#include "DeviceServices.hpp"
+
+#include <thread>
+
+#include "base/DataDirectory.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "game/GameState.hpp"
+#include "services/OnlineServices.hpp"
+#include "services/ServiceUrl.hpp"
+
+namespace quartet::app {
+
+std::string ChooseServer(const std::optional<std::string>& option,
+                         const engine::SettingsStore& settings) {
+    if (option) return *option;
+    const std::string stored = settings.GetString("server");
+    if (stored.empty()) return services::kDefaultServiceUrl;
+    std::string error;
+    if (services::ParseServiceUrl(stored, error)) return stored;
+    engine::LogError("the stored server \"" + stored + "\" is not used: " + error);
+    return services::kDefaultServiceUrl;
+}
+
+bool StartServices(engine::Runtime& runtime, const std::string& url,
+                   std::chrono::milliseconds wait) {
+    std::string error;
+    const auto options = services::ParseServiceUrl(url, error);
+    if (!options) {
+        engine::LogError("server " + url + ": " + error);
+        return false;
+    }
+    auto made = services::MakeRemoteServices(*options, runtime.mainThread(), runtime.network(),
+                                             base::DataDirectory());
+    GameState::Of(runtime).UseServices(
+        {url, made.connection, made.database, made.auth, made.push, made.social});
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!runtime.network().Reachable() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+}  // namespace quartet::app
