@@ -34,8 +34,16 @@ bool StartServices(engine::Runtime& runtime, const std::string& url,
     }
     auto made = services::MakeRemoteServices(*options, runtime.mainThread(), runtime.network(),
                                              base::DataDirectory());
-    GameState::Of(runtime).UseServices(
-        {url, made.connection, made.database, made.auth, made.push, made.social});
+    WorldServices given;
+    given.url = url;
+    given.connection = made.connection;
+    given.database = made.database;
+    given.auth = made.auth;
+    given.push = made.push;
+    given.social = made.social;
+    given.advertising = MakeAdvertising(runtime.settings(), runtime.mainThread());
+    given.notifications = MakeNotifications(base::DataDirectory());
+    GameState::Of(runtime).UseServices(std::move(given));
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!runtime.network().Reachable() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
