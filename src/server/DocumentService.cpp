@@ -245,14 +245,21 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                       if (auto* error = std::get_if<Error>(&result)) return reply(*error);
                       auto& changes = std::get<std::vector<Change>>(result);
                       extra["version"] = changes.empty() ? 0 : changes.front().version;
-                      reply(std::move(extra));
+                      // The answer goes out once the listeners' collections hold the
+                      // change, so a listen sent after it sees the write.
+                      bool answered = false;
+                      auto answer = [&] {
+                          answered = true;
+                          reply(std::move(extra));
+                      };
                       // Listeners are served at once, in commit order, with no hand-off;
                       // push delivery reads the store, so it goes to the fan-out thread.
                       try {
-                          hub_.Publish(changes);
+                          hub_.Publish(changes, answer);
                       } catch (const std::exception& e) {
                           base::LogError(std::string("listener delivery failed: ") + e.what());
                       }
+                      if (!answered) answer();
                       Fanout(std::move(changes), false);
                   });
 }
@@ -307,9 +314,9 @@ void DocumentService::HandleListen(const std::shared_ptr<Client>& client,
         return reply(*denied);
     if (auto limited = Limit(RateLimit::Listen, UserKey(*client))) return reply(*limited);
     if (hub_.CountFor(*client) >= config_.maxListenersPerConnection) {
-        metrics_.LimitHit("listens_per_connection",
-                          std::to_string(config_.maxListenersPerConnection) +
-                              " listeners on one connection");
+        metrics_.LimitHit(
+            "listens_per_connection",
+            std::to_string(config_.maxListenersPerConnection) + " listeners on one connection");
         return reply(Error{codes::kLimitExceeded, "too many listeners on this connection"});
     }
     hub_.Remove(*client, request.id);

@@ -216,12 +216,14 @@ void ListenerHub::PublishCollection(const Path& collection,
         out);
 }
 
-void ListenerHub::Publish(const std::vector<Change>& changes) {
+void ListenerHub::Publish(const std::vector<Change>& changes,
+                          const std::function<void()>& beforeSend) {
     // Sent in publish order, but after the registrations' lock is let go, so listens and
     // disconnects never wait for the sends.
     std::lock_guard order(sendOrder_);
     Deliveries out;
     PublishLocked(changes, out);
+    if (beforeSend) beforeSend();
     SendAll(out);
 }
 

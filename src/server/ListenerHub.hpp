@@ -35,7 +35,8 @@ class ListenerHub {
     std::size_t CountFor(const Client& client) const;
     /// Delivers the snapshots that `changes` cause, one per committed batch, in order. Reads
     /// no storage: collections are kept up to date from the changes themselves.
-    void Publish(const std::vector<Change>& changes);
+    /// `beforeSend` runs once the listened collections hold the changes, before the sends.
+    void Publish(const std::vector<Change>& changes, const std::function<void()>& beforeSend = {});
 
   private:
     struct Registration {

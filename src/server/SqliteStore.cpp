@@ -126,30 +126,16 @@ std::vector<protocol::DocumentEntry> SqliteStore::List(const protocol::Path& col
 
 void SqliteStore::Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                          std::function<void(CommitResult)> done) {
-    std::deque<Pending> group;
-    bool refused = false;
     {
         std::lock_guard lock(queueMutex_);
-        if (closing_) {
-            refused = true;
-            group.push_back({std::move(batch), std::move(guard), std::move(done)});
-        } else {
+        if (!closing_) {
+            // Only the committer commits: the calling I/O thread never waits for an fsync.
             queue_.push_back({std::move(batch), std::move(guard), std::move(done)});
-            if (committing_) return;  // the commit under way takes it with the next group
-            // Nobody is committing: this thread commits now instead of waking the committer.
-            committing_ = true;
-            TakeGroup(group);
+            queueReady_.notify_one();
+            return;
         }
     }
-    if (refused) {
-        group.front().done(protocol::Error{protocol::codes::kUnavailable, "server is stopping"});
-        return;
-    }
-    CommitGroup(*statements_, group);
-    std::lock_guard lock(queueMutex_);
-    committing_ = false;
-    // The committer takes what queued meanwhile (or notices a close).
-    queueReady_.notify_all();
+    done(protocol::Error{protocol::codes::kUnavailable, "server is stopping"});
 }
 
 void SqliteStore::TakeGroup(std::deque<Pending>& group) {
@@ -165,14 +151,11 @@ void SqliteStore::CommitLoop() {
         std::deque<Pending> group;
         {
             std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [&] { return !committing_ && (closing_ || !queue_.empty()); });
+            queueReady_.wait(lock, [&] { return closing_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            committing_ = true;
             TakeGroup(group);
         }
         CommitGroup(*statements_, group);
-        std::lock_guard lock(queueMutex_);
-        committing_ = false;
     }
 }
 

@@ -51,7 +51,6 @@ class SqliteStore : public Store {
     std::condition_variable queueReady_;
     std::deque<Pending> queue_;
     bool closing_ = false;
-    bool committing_ = false;  ///< a group is being committed (by the committer or a caller)
     std::unique_ptr<WriterStatements> statements_;
     std::thread committer_;
     std::mutex checkpointMutex_;
