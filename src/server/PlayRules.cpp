@@ -57,6 +57,8 @@ std::optional<Error> CheckList(const char* field, const std::optional<Value>& st
     return std::nullopt;
 }
 
+}  // namespace
+
 bool OnlyFields(const Value& fields, std::initializer_list<const char*> allowed) {
     for (const auto& [key, value] : fields.items()) {
         bool ok = false;
@@ -65,8 +67,6 @@ bool OnlyFields(const Value& fields, std::initializer_list<const char*> allowed)
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<Error> CheckPlayDataWrite(const std::string& colour,
                                         const std::optional<Value>& stored,

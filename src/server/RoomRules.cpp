@@ -27,14 +27,6 @@ std::optional<Error> OnlyIf(bool allowed, const char* otherwise) {
     return Denied(otherwise);
 }
 
-bool OnlyFields(const Value& fields, std::initializer_list<const char*> allowed) {
-    for (const auto& [key, value] : fields.items()) {
-        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
-            return false;
-    }
-    return true;
-}
-
 std::optional<std::string> StringField(const Value& fields, const char* key) {
     auto it = fields.find(key);
     if (it == fields.end() || !it->is_string()) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "game/board/SquareController.hpp"
 #include "game/board/LocalPlayer.hpp"
 #include "game/online/ChatData.hpp"
+#include "game/online/Utils.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
 
@@ -56,12 +57,14 @@ void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDevic
     room.UserCount = 1;
     room.Timestamp = protocol::ServerTimestamp();
     const std::string path = "allPlayRooms/" + setup.roomId;
+    auto seat = [&](const OnlineSeat& s, const char* document) {
+        return game::online::Utils::SeatPath(setup.roomId, s.color, document);
+    };
     std::vector<protocol::Mutation> seats;
-    for (const OnlineSeat& seat : setup.seats) {
-        seats.push_back(SetOf(path + "/" + seat.color + "/info", InfoOf(seat).ToDocument()));
-        seats.push_back(SetOf(path + "/" + seat.color + "/playData", EmptyPlay().ToDocument()));
-        seats.push_back(SetOf(path + "/" + seat.color + "/chatData",
-                              game::online::ChatData{""}.ToDocument()));
+    for (const OnlineSeat& s : setup.seats) {
+        seats.push_back(SetOf(seat(s, "info"), InfoOf(s).ToDocument()));
+        seats.push_back(SetOf(seat(s, "playData"), EmptyPlay().ToDocument()));
+        seats.push_back(SetOf(seat(s, "chatData"), game::online::ChatData{""}.ToDocument()));
     }
     // The room first: its creation makes the writer the owner who may lay out the seats.
     database.Set(path, room.ToDocument(),

@@ -9,6 +9,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/ProfileController.hpp"
 #include "game/online/ChatController.hpp"
+#include "game/online/Utils.hpp"
 
 namespace quartet {
 
@@ -21,8 +22,8 @@ namespace {
 
 std::string SeatPath(const GameSetting& setting, const std::string& color,
                      const std::string& document) {
-    return "allPlayRooms/" + setting.currentRoomData.roomId.value_or("") + "/" + color + "/" +
-           document;
+    return game::online::Utils::SeatPath(setting.currentRoomData.roomId.value_or(""), color,
+                                         document);
 }
 
 std::size_t Length(const auto& list) {

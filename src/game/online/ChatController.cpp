@@ -2,6 +2,7 @@
 
 #include "engine/Runtime.hpp"
 #include "engine/SettingsStore.hpp"
+#include "game/online/Utils.hpp"
 
 namespace quartet {
 
@@ -20,8 +21,8 @@ void ChatController::Activate() {
 void ChatController::SendMessage() {
     if (!input || input->text().empty()) return;
     const auto& room = gameSetting().currentRoomData;
-    const std::string where = "allPlayRooms/" + room.roomId.value_or("") + "/" +
-                              gameSetting().thisUserColor.value_or("") + "/chatData";
+    const std::string where = game::online::Utils::SeatPath(
+        room.roomId.value_or(""), gameSetting().thisUserColor.value_or(""), "chatData");
     engine::Ref<engine::InputField> field = input;
     game().onlineController.UpdateData(where, {{"Message", input->text()}}, [field] {
         if (field) field->SetText("");

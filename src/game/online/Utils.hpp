@@ -16,6 +16,11 @@ class Utils {
         dictionary.insert_or_assign(key, std::move(value));
         return dictionary;
     }
+    /// The path of a seat document ("info", "playData", "chatData") of a room's colour.
+    static std::string SeatPath(const std::string& roomId, const std::string& colour,
+                                const std::string& document) {
+        return "allPlayRooms/" + roomId + "/" + colour + "/" + document;
+    }
 };
 
 }  // namespace game::online
