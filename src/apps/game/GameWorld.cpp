@@ -24,16 +24,23 @@ std::string ChooseServer(const std::optional<std::string>& option,
     return services::kDefaultServiceUrl;
 }
 
-bool StartServices(engine::Runtime& runtime, const std::string& url,
+bool StartServices(engine::Runtime& runtime, const std::string& url, const std::string& caFile,
                    std::chrono::milliseconds wait) {
     std::string error;
-    const auto options = services::ParseServiceUrl(url, error);
+    auto options = services::ParseServiceUrl(url, error);
     if (!options) {
         engine::LogError("server " + url + ": " + error);
         return false;
     }
-    auto made = services::MakeRemoteServices(*options, runtime.mainThread(), runtime.network(),
-                                             base::DataDirectory());
+    options->caFile = caFile;
+    services::OnlineServices made;
+    try {
+        made = services::MakeRemoteServices(*options, runtime.mainThread(), runtime.network(),
+                                            base::DataDirectory());
+    } catch (const std::exception& e) {
+        engine::LogError("server " + url + ": " + e.what());  // an unreadable --ca-file
+        return false;
+    }
     WorldServices given;
     given.url = url;
     given.connection = made.connection;

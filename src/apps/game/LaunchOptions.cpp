@@ -40,6 +40,10 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
             std::string error;
             return services::ParseServiceUrl(url, error) ? std::string() : error;
         });
+    cli.add_option("--ca-file", o.caFile,
+                   "PEM certificates to trust for a wss:// server (a self-signed LAN server's) "
+                   "instead of the system's store")
+        ->check(CLI::ExistingFile);
     cli.add_option("--sign-in", o.signIn,
                    "Sign in without taps: anonymous, or social:HANDLE with the password in "
                    "$QUARTET_PASSWORD (a new handle signs up)")

@@ -28,6 +28,8 @@ struct LaunchOptions {
     bool headless = false;
     /// The document service's address; none: the stored setting, else the default.
     std::optional<std::string> server;
+    /// PEM certificates to trust for a wss:// server instead of the system's store.
+    std::string caFile;
     /// "anonymous" or "social:HANDLE": sign in without taps.
     std::optional<std::string> signIn;
     /// A window to open on the first screen: add-side, rules, statistics or settings.

@@ -91,7 +91,8 @@ int Run(const LaunchOptions& options) {
     // The services are handed over before any scene exists: the sign-in scene's first
     // frame already finds the service reachable when it answers.
     if (!quartet::app::StartServices(
-            runtime, quartet::app::ChooseServer(options.server, runtime.settings())))
+            runtime, quartet::app::ChooseServer(options.server, runtime.settings()),
+            options.caFile))
         return 2;
     const auto& flags = quartet::GameState::Of(runtime).gameController;
     if (!RegisterScenes(runtime, options.autoplay, options.signIn)) return 1;
