@@ -6,6 +6,7 @@
 #include "engine/Widgets.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
+#include "services/InMemoryAdSource.hpp"
 
 namespace {
 
@@ -165,6 +166,33 @@ TEST(Moves, AWalkEndingOnTheFinalCellKeepsTheTurn) {
     EXPECT_EQ(match.CellOf("red 1"), PathCell("red", -1));
     EXPECT_EQ(Count(match.Events("sound"), "id", SoundController::ENTRY), 1);
     EXPECT_EQ(match.game().diceController.turn, "red");
+}
+
+TEST(Moves, EverySecondWalkOntoAFinalCellAsksForAnInterstitial) {
+    Match match;
+    engine::MainThreadQueue& queue = match.runtime().mainThread();
+    WorldServices services;
+    services.advertising = std::make_shared<services::Advertising>(
+        std::make_shared<services::InMemoryAdSource>(queue));
+    match.game().UseServices(services);
+    Position position;
+    for (const char* piece : {"red 1", "red 2", "red 3"}) position.at[piece] = PathCell("red", -2);
+    match.Load(position);
+    testsupport::ErrorLog log(true);
+    auto asks = [&] {
+        return std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& l) {
+            return l == "Showing interstitial ad." || l == "Interstitial ad is not ready yet.";
+        });
+    };
+    std::vector<long> asked;
+    for (const char* piece : {"red 1", "red 2", "red 3"}) {
+        const auto before = asks();
+        match.Throw(1);
+        match.Move(piece);
+        match.Settle();
+        asked.push_back(asks() - before);
+    }
+    EXPECT_EQ(asked, (std::vector<long>{0, 1, 0}));
 }
 
 TEST(Moves, UnderThePrisonRuleTheYardOpensOnAFiveOnly) {
