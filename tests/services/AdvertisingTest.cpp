@@ -3,26 +3,14 @@
 
 #include "services/Advertising.hpp"
 #include "services/InMemoryAdSource.hpp"
+#include "support/RecordingAdPresenter.hpp"
 
 namespace {
 
 using services::AdEvent;
 using services::AdFormat;
 
-class Presenter : public services::AdPresenter {
-  public:
-    bool ShowFullScreen(std::shared_ptr<services::AdPlayback> p) override {
-        playback = std::move(p);
-        return true;
-    }
-    void ShowBanner(const services::AdCreative& c, services::AdPosition,
-                    services::AdSize) override {
-        banner = c.id;
-    }
-    void HideBanner() override { banner.clear(); }
-    std::shared_ptr<services::AdPlayback> playback;
-    std::string banner;
-};
+using Presenter = testsupport::RecordingAdPresenter;
 
 struct AdvertisingTest : ::testing::Test {
     engine::MainThreadQueue queue;

@@ -8,6 +8,7 @@
 #include "services/Advertising.hpp"
 #include "services/HttpFetch.hpp"
 #include "services/VastAdSource.hpp"
+#include "support/RecordingAdPresenter.hpp"
 #include "support/ServerProcess.hpp"
 
 namespace {
@@ -17,20 +18,7 @@ using services::AdFormat;
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "test picture";
 
-class Presenter : public services::AdPresenter {
-  public:
-    bool ShowFullScreen(std::shared_ptr<services::AdPlayback> p) override {
-        playback = std::move(p);
-        return true;
-    }
-    void ShowBanner(const services::AdCreative& c, services::AdPosition,
-                    services::AdSize) override {
-        banner = c.id;
-    }
-    void HideBanner() override { banner.clear(); }
-    std::shared_ptr<services::AdPlayback> playback;
-    std::string banner;
-};
+using Presenter = testsupport::RecordingAdPresenter;
 
 class HouseAdsTest : public ::testing::Test {
   protected:

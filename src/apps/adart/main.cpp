@@ -103,85 +103,60 @@ bool Write(SDL_Surface* picture, const Creative& cr) {
     return true;
 }
 
+// A 640 x 100 banner (twice the standard 320 x 50) of the banner unit.
+Creative Banner(std::string id, Rgba top, Rgba bottom, std::vector<Line> lines,
+                std::function<void(PixelCanvas&)> motif) {
+    return {std::move(id), "quartet-banner", "banner",        640, 100, 30, "", top,
+            bottom,        std::move(lines), std::move(motif)};
+}
+
+// A 540 x 960 full-screen ad shown `duration` seconds.
+Creative FullScreen(std::string id, std::string kind, double duration, Rgba top, Rgba bottom,
+                    std::vector<Line> lines, std::function<void(PixelCanvas&)> motif) {
+    std::string unit = "quartet-" + kind;
+    return {std::move(id), std::move(unit),  std::move(kind), 540, 960, duration, "", top,
+            bottom,        std::move(lines), std::move(motif)};
+}
+
 std::vector<Creative> Creatives() {
-    auto fourPawns = [](float y, float size) {
-        return [y, size](PixelCanvas& c) {
-            for (int i = 0; i < 4; ++i) Pawn(c, {20.f + 20.f * i, y}, size, kSides[i]);
-        };
-    };
     return {
-        {"friends-banner",
-         "quartet-banner",
-         "banner",
-         640,
-         100,
-         30,
-         "",
-         Hex(0x3E63DD),
-         Hex(0x2A44A8),
-         {{"Play online with friends", 30, true}, {"Invite them from the home screen", 22, false}},
-         [](PixelCanvas& c) {
-             for (int i = 0; i < 3; ++i) Pawn(c, {6.f + 7.f * i, 9.5f}, 8, kSides[(i + 1) % 4]);
-         }},
-        {"prison-banner",
-         "quartet-banner",
-         "banner",
-         640,
-         100,
-         30,
-         "",
-         Hex(0x30A46C),
-         Hex(0x1E7A4E),
-         {{"Try the prison rule", 30, true}, {"Switch it on in the settings", 22, false}},
-         [](PixelCanvas& c) {
-             Die(c, {10, 7.8f}, 11, 6), Die(c, {23, 7.8f}, 11, 5);
-         }},
-        {"pass-and-play",
-         "quartet-interstitial",
-         "interstitial",
-         540,
-         960,
-         4,
-         "",
-         Hex(0xF5C400),
-         Hex(0xE5484D),
-         {{"Pass and play", 56, true},
-          {"Up to four players", 34, false},
-          {"on one screen", 34, false}},
-         fourPawns(40, 17)},
-        {"beat-the-computer",
-         "quartet-interstitial",
-         "interstitial",
-         540,
-         960,
-         4,
-         "",
-         Hex(0x3E63DD),
-         Hex(0x1B1F3B),
-         {{"Beat the computer", 44, true},
-          {"Three sides against you.", 34, false},
-          {"Can you win gold?", 34, false}},
-         [](PixelCanvas& c) {
-             Die(c, {35, 38}, 24, 6);
-             Die(c, {65, 44}, 24, 3);
-         }},
-        {"coins-for-watching",
-         "quartet-rewarded",
-         "rewarded",
-         540,
-         960,
-         15,
-         "",
-         Hex(0xF0B429),
-         Hex(0xC24E1E),
-         {{"+100 coins", 64, true},
-          {"Watch to the end", 34, false},
-          {"and play online again", 34, false}},
-         [](PixelCanvas& c) {
-             Coin(c, {36, 42}, 14);
-             Coin(c, {64, 36}, 17);
-             Coin(c, {52, 58}, 11);
-         }},
+        Banner("friends-banner", Hex(0x3E63DD), Hex(0x2A44A8),
+               {{"Play online with friends", 30, true},
+                {"Invite them from the home screen", 22, false}},
+               [](PixelCanvas& c) {
+                   for (int i = 0; i < 3; ++i)
+                       Pawn(c, {6.f + 7.f * i, 9.5f}, 8, kSides[(i + 1) % 4]);
+               }),
+        Banner("prison-banner", Hex(0x30A46C), Hex(0x1E7A4E),
+               {{"Try the prison rule", 30, true}, {"Switch it on in the settings", 22, false}},
+               [](PixelCanvas& c) {
+                   Die(c, {10, 7.8f}, 11, 6);
+                   Die(c, {23, 7.8f}, 11, 5);
+               }),
+        FullScreen("pass-and-play", "interstitial", 4, Hex(0xF5C400), Hex(0xE5484D),
+                   {{"Pass and play", 56, true},
+                    {"Up to four players", 34, false},
+                    {"on one screen", 34, false}},
+                   [](PixelCanvas& c) {
+                       for (int i = 0; i < 4; ++i) Pawn(c, {20.f + 20.f * i, 40}, 17, kSides[i]);
+                   }),
+        FullScreen("beat-the-computer", "interstitial", 4, Hex(0x3E63DD), Hex(0x1B1F3B),
+                   {{"Beat the computer", 44, true},
+                    {"Three sides against you.", 34, false},
+                    {"Can you win gold?", 34, false}},
+                   [](PixelCanvas& c) {
+                       Die(c, {35, 38}, 24, 6);
+                       Die(c, {65, 44}, 24, 3);
+                   }),
+        FullScreen("coins-for-watching", "rewarded", 15, Hex(0xF0B429), Hex(0xC24E1E),
+                   {{"+100 coins", 64, true},
+                    {"Watch to the end", 34, false},
+                    {"and play online again", 34, false}},
+                   [](PixelCanvas& c) {
+                       Coin(c, {36, 42}, 14);
+                       Coin(c, {64, 36}, 17);
+                       Coin(c, {52, 58}, 11);
+                   }),
     };
 }
 
