@@ -19,9 +19,15 @@ std::filesystem::path ThisProgram() {
 
 }  // namespace
 
+std::string HouseAdTag(const services::ConnectionOptions& server) {
+    return std::string(server.tls ? "https://" : "http://") + server.host + ":" +
+           std::to_string(server.port) + "/ads/vast?unit={unit}";
+}
+
 std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsStore& settings,
-                                                       engine::MainThreadQueue& queue) {
-    const std::string tag = settings.GetString(kAdTagUrlKey, kDefaultAdTagUrl);
+                                                       engine::MainThreadQueue& queue,
+                                                       const std::string& defaultTag) {
+    const std::string tag = settings.GetString(kAdTagUrlKey, defaultTag);
     return std::make_shared<services::Advertising>(
         std::make_shared<services::VastAdSource>(tag, queue));
 }

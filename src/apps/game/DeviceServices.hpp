@@ -6,6 +6,7 @@
 
 #include "services/Advertising.hpp"
 #include "services/DesktopNotifications.hpp"
+#include "services/ServiceConnection.hpp"
 
 namespace engine {
 class SettingsStore;
@@ -14,14 +15,16 @@ class MainThreadQueue;
 
 namespace quartet::app {
 
-/// Settings key of the VAST ad tag ("{unit}" stands for the ad unit), and its default: the
-/// house ads of the local quartet-server.
+/// Settings key of the VAST ad tag ("{unit}" stands for the ad unit).
 inline constexpr const char* kAdTagUrlKey = "adTagUrl";
-inline constexpr const char* kDefaultAdTagUrl = "http://127.0.0.1:8780/ads/vast?unit={unit}";
 
-/// Advertising from the ad tag of `settings`, answering on `queue`.
+/// The ad tag of the house ads of the game's server.
+std::string HouseAdTag(const services::ConnectionOptions& server);
+/// Advertising from the ad tag of `settings` (`defaultTag` when none is set), answering on
+/// `queue`.
 std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsStore& settings,
-                                                       engine::MainThreadQueue& queue);
+                                                       engine::MainThreadQueue& queue,
+                                                       const std::string& defaultTag);
 /// Desktop notifications kept in `dataDir`, shown in the background while the game runs;
 /// a systemd user timer wakes their delivery when the user's service manager runs.
 std::shared_ptr<services::DesktopNotifications> MakeNotifications(

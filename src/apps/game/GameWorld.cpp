@@ -48,7 +48,8 @@ bool StartServices(engine::Runtime& runtime, const std::string& url, const std::
     given.auth = made.auth;
     given.push = made.push;
     given.social = made.social;
-    given.advertising = MakeAdvertising(runtime.settings(), runtime.mainThread());
+    given.advertising =
+        MakeAdvertising(runtime.settings(), runtime.mainThread(), HouseAdTag(*options));
     given.notifications = MakeNotifications(base::DataDirectory());
     GameState::Of(runtime).UseServices(std::move(given));
     const auto deadline = std::chrono::steady_clock::now() + wait;
