@@ -1,7 +1,9 @@
 #pragma once
-// The physical floor the service is measured against: a raw loopback WebSocket echo and a
-// raw SQLite WAL/FULL single-row commit on the same disk.
+// The physical floors the service is measured against: a raw loopback WebSocket echo, a raw
+// SQLite WAL/FULL single-row commit on the same disk, and raw PostgreSQL commits and wakes.
+#include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "Stats.hpp"
 
@@ -11,5 +13,15 @@ namespace bench {
 Samples EchoRoundTrips(int count);
 /// Latencies of single-row autocommit inserts in a WAL, synchronous=FULL database in `dir`.
 Samples SqliteCommits(const std::filesystem::path& dir, int count);
+
+}  // namespace bench
+
+namespace bench {
+
+/// Single-row autocommit inserts per second on PostgreSQL at `url` (pgbench-style), from
+/// `connections` connections each inserting as fast as it can for `duration`.
+double PgCommitRate(const std::string& url, int connections, std::chrono::milliseconds duration);
+/// One connection commits a row and notifies; another, listening, wakes: send to wake-up.
+Samples PgNotifyWakes(const std::string& url, int count);
 
 }  // namespace bench

@@ -411,7 +411,9 @@ UserChurn::UserChurn(Rig& rig, unsigned short port, std::chrono::milliseconds ev
     auto uid = agent_->SignIn();
     thread_ = std::thread([this, uid, every] {
         for (int n = 0; !stop_; ++n) {
-            agent_->Call({{"op", "set"}, {"path", "users/" + uid}, {"data", {{"Name", "N" + std::to_string(n)}}}});
+            agent_->Call({{"op", "set"},
+                          {"path", "users/" + uid},
+                          {"data", {{"Name", "N" + std::to_string(n)}}}});
             std::this_thread::sleep_for(every);
         }
     });

@@ -235,8 +235,32 @@ int main(int argc, char** argv) {
     auto url = testsupport::FreshPostgresDatabase("quartet_bench");
     testsupport::ServerProcess a(url, dir.Path() / "secret", 0, Unlimited(threadArgs)),
         b(url, dir.Path() / "secret", 0, Unlimited(threadArgs));
-    auto cross = bench::FanOut(rig, a.Port(), b.Port(), 1, quick ? 100 : 500).each;
+    // The floors run on a database of their own, in rounds alternating with the service.
+    const auto floorUrl = testsupport::FreshPostgresDatabase("quartet_bench_floor");
+    constexpr int kPgRounds = 3;
+    const auto slice = window / kPgRounds;
+    const int wakes = (quick ? 100 : 500) / kPgRounds;
+    double raw1 = 0, raw50 = 0, pgOne = 0, pgFifty = 0;
+    bench::Samples wake, cross;
+    for (int round = 0; round < kPgRounds; ++round) {
+        raw1 += bench::PgCommitRate(floorUrl, 1, slice) / kPgRounds;
+        pgOne += bench::WriteRate(rig, {a.Port()}, 1, slice) / kPgRounds;
+        raw50 += bench::PgCommitRate(floorUrl, 50, slice) / kPgRounds;
+        pgFifty += bench::WriteRate(rig, {a.Port(), b.Port()}, 50, slice) / kPgRounds;
+        auto w = bench::PgNotifyWakes(floorUrl, wakes);
+        auto c = bench::FanOut(rig, a.Port(), b.Port(), 1, wakes).each;
+        wake.micros.insert(wake.micros.end(), w.micros.begin(), w.micros.end());
+        cross.micros.insert(cross.micros.end(), c.micros.begin(), c.micros.end());
+    }
+    std::printf("raw single-row commits/s: 1 connection %.0f, 50 connections %.0f\n", raw1, raw50);
+    std::printf("durable writes/s: 1 writer %.0f, 50 writers over 2 instances %.0f\n", pgOne,
+                pgFifty);
+    wake.Print("raw PostgreSQL commit + NOTIFY wake");
     cross.Print("write on A -> subscriber on B");
+    Verdict("1 writer / raw commit rate (target >= 0.6)", pgOne / raw1, 0.6, false);
+    Verdict("50 writers / raw commit rate (target >= 3)", pgFifty / raw1, 3, false);
+    Verdict("cross-instance p50 / commit+wake p50 (target <= 1.5)",
+            cross.Percentile(50) / wake.Percentile(50), 1.5);
     auto [rate, delivery] = bench::RateWithDelivery(rig, {a.Port(), b.Port()}, 50, window);
     std::printf("durable writes/s, 50 writers over 2 instances: %.0f\n", rate);
     delivery.Print("delivery at that rate (both instances)");
