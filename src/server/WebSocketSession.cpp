@@ -154,8 +154,9 @@ std::size_t TextFrameHeader(std::size_t length, FrameHeader& out) {
     return 2 + bytes;
 }
 
-// The buffers of one write: frame headers, and the messages' own bytes still in the queue.
+// One write: the messages taken from the queue, their frame headers, and the buffers.
 struct FrameBatch {
+    std::vector<Outgoing> messages;
     std::vector<FrameHeader> headers;
     std::vector<net::const_buffer> parts;
 };
@@ -165,7 +166,7 @@ struct FrameBatch {
 template <class Stream>
 void WebSocketSession<Stream>::WriteQueued() {
     auto& gate = ws_.next_layer();
-    if (!open_ || !ws_.is_open() || writing_ || queue_.empty()) return;
+    if (!open_ || !ws_.is_open() || writing_ || head_ == queue_.size()) return;
     // A frame of Beast's own (the upgrade answer, a pong) is never cut into.
     if (gate.BeastWriting()) {
         return gate.WhenBeastIdle([weak = this->weak_from_this()] {
@@ -173,10 +174,12 @@ void WebSocketSession<Stream>::WriteQueued() {
         });
     }
     auto batch = std::make_shared<FrameBatch>();
-    const std::size_t frames = std::min(queue_.size(), kFramesPerWrite);
+    const std::size_t frames = std::min(queue_.size() - head_, kFramesPerWrite);
+    for (std::size_t i = 0; i < frames; ++i) batch->messages.push_back(std::move(queue_[head_++]));
+    DropWritten();
     batch->headers.resize(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        const Outgoing& m = queue_[i];
+        const Outgoing& m = batch->messages[i];
         batch->parts.push_back(
             net::buffer(batch->headers[i].data(), TextFrameHeader(m.Size(), batch->headers[i])));
         if (!m.head.empty()) batch->parts.push_back(net::buffer(m.head));
@@ -188,24 +191,35 @@ void WebSocketSession<Stream>::WriteQueued() {
     writing_ = true;
     gate.SetSessionWriting(true);
     net::async_write(gate.next_layer(), batch->parts,
-                     [self = this->shared_from_this(), batch, frames](
-                         beast::error_code ec, std::size_t) { self->OnWritten(ec, frames); });
+                     [self = this->shared_from_this(), batch](beast::error_code ec, std::size_t) {
+                         for (const auto& m : batch->messages) self->Release(m.Size());
+                         self->OnWritten(ec);
+                     });
 }
 
 template <class Stream>
-void WebSocketSession<Stream>::OnWritten(beast::error_code ec, std::size_t frames) {
-    for (std::size_t i = 0; i < frames; ++i) {
-        Release(queue_.front().Size());
-        queue_.pop_front();
-    }
+void WebSocketSession<Stream>::OnWritten(beast::error_code ec) {
     writing_ = false;
     ws_.next_layer().SetSessionWriting(false);
     if (ec) {
-        for (const auto& m : queue_) Release(m.Size());
-        queue_.clear();
+        for (; head_ < queue_.size(); ++head_) Release(queue_[head_].Size());
+        DropWritten();
         return fail(ec, "websocket write");
     }
     WriteQueued();
+}
+
+template <class Stream>
+void WebSocketSession<Stream>::DropWritten() {
+    // An idle connection keeps no queue; a long one is compacted now and then, not per write.
+    // (Nothing points into the queue: a write owns the messages it writes.)
+    if (head_ == queue_.size()) {
+        queue_ = {};
+        head_ = 0;
+    } else if (head_ >= kFramesPerWrite && head_ * 2 >= queue_.size()) {
+        queue_.erase(queue_.begin(), queue_.begin() + long(head_));
+        head_ = 0;
+    }
 }
 
 template class WebSocketSession<PlainStream>;

@@ -2,7 +2,6 @@
 // One WebSocket connection: a read loop into the document service and a write queue whose
 // frames go out together, many in one write.
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,7 +37,9 @@ class WebSocketSession : public Client,
     void Flush();
     // Writes the first queued frames in one write, unless a write is under way.
     void WriteQueued();
-    void OnWritten(beast::error_code ec, std::size_t frames);
+    void OnWritten(beast::error_code ec);
+    // Frees the written frames' places in the queue.
+    void DropWritten();
     bool Reserve(std::size_t bytes);
     void Release(std::size_t bytes);
     void Drop();
@@ -49,7 +50,9 @@ class WebSocketSession : public Client,
     ConnectionSlot slot_;
     std::mutex inboxMutex_;
     std::vector<Outgoing> inbox_;  // from Send, on any thread; one hand-off per batch
-    std::deque<Outgoing> queue_;   // on the session's thread; written frames leave it
+    // On the session's thread; the frames before head_ are taken by a write.
+    std::vector<Outgoing> queue_;
+    std::size_t head_ = 0;
     bool writing_ = false;
     // Counted from Send, so messages still on their way to this session's thread count too.
     std::atomic<std::size_t> queuedBytes_{0};
