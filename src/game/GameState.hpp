@@ -12,8 +12,8 @@
 #include "engine/Runtime.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/OnlineController.hpp"
-#include "services/Advertising.hpp"
 #include "game/online/VersionData.hpp"
+#include "services/Advertising.hpp"
 #include "services/AuthService.hpp"
 #include "services/DocumentDatabase.hpp"
 #include "services/LocalNotifications.hpp"
@@ -85,9 +85,10 @@ class GameState : public engine::WorldState {
     } authentication;
     /// The saved-match keys whose damage the player has been told of in this run.
     std::set<std::string> toldUnreadable;
-    /// UserData: the signed-in player's own picture (its bytes), kept for the whole run.
+    /// UserData: the signed-in player's own picture (PNG or JPEG bytes, shown by any image
+    /// that holds it), kept for the whole run; none until one arrives.
     struct Profile {
-        std::optional<std::string> photo;
+        std::shared_ptr<const std::string> photo;
     } userData;
     /// VersionController: whether the version check has run, and the version it read.
     struct VersionGate {

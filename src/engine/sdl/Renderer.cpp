@@ -130,8 +130,8 @@ void Renderer::DrawImage(const Object& object, const Image* image, const Affine2
     if (image->picture) {
         const auto [texture, serial] = pictures_.Get(image->picture);
         const Vec2 h = object.size() * 0.5f;
-        if (texture) DrawQuad(texture, serial, m, {-h.x, h.y}, {h.x, -h.y}, image->color);
-        return;
+        if (texture) return DrawQuad(texture, serial, m, {-h.x, h.y}, {h.x, -h.y}, image->color);
+        // A picture that cannot be decoded (the reason is logged) shows the sprite instead.
     }
     DrawSprite(sprites_->Find(image->sprite), m, object.size(), image->color);
 }

@@ -101,12 +101,12 @@ void Authentication::SetBasicData() {
     if (!token) return;
     game().authentication.FacebookId = token->userId;
     GameState& state = game();
-    game().services.social->DownloadPicture(token->userId,
-                                            [&state](services::Result<std::string> picture) {
-                                                if (!picture.Ok()) return;
-                                                engine::Log("Received profile photo");
-                                                state.userData.photo = std::move(picture.value);
-                                            });
+    game().services.social->DownloadPicture(
+        token->userId, [&state](services::Result<std::string> picture) {
+            if (!picture.Ok()) return;
+            engine::Log("Received profile photo");
+            state.userData.photo = std::make_shared<const std::string>(std::move(picture.value));
+        });
 }
 
 void Authentication::InitializeServices() {

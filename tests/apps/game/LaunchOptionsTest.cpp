@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "GameWorld.hpp"
 #include "LaunchOptions.hpp"
+#include "engine/SettingsStore.hpp"
 
 namespace {
 
@@ -25,9 +27,10 @@ std::optional<LaunchOptions> Parse(std::vector<std::string> args, int& exitCode)
 
 TEST(LaunchOptionsTest, AcceptedCommandLinesGiveTheirSettings) {
     int exitCode = 0;
-    auto o = Parse({"--play", "computer", "--players", "3", "--colour", "blue", "--autoplay",
-                    "--screenshot", "shot.png", "--after", "2.5", "--fast", "--frame-stats", "--verbose"},
-                   exitCode);
+    auto o = Parse(
+        {"--play", "computer", "--players", "3", "--colour", "blue", "--autoplay", "--screenshot",
+         "shot.png", "--after", "2.5", "--fast", "--frame-stats", "--verbose"},
+        exitCode);
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->verbose);
     EXPECT_EQ(o->play, "computer");
@@ -47,6 +50,12 @@ TEST(LaunchOptionsTest, AcceptedCommandLinesGiveTheirSettings) {
     ASSERT_TRUE(o);
     EXPECT_EQ(o->play, "local");
     EXPECT_FALSE(o->colour);
+
+    o = Parse({"--server", "wss://games.example.org", "--sign-in", "social:ann"}, exitCode);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->server, "wss://games.example.org");
+    EXPECT_EQ(o->signIn, "social:ann");
+    EXPECT_EQ(Parse({"--sign-in", "anonymous"}, exitCode)->signIn, "anonymous");
 }
 
 TEST(LaunchOptionsTest, RefusedCommandLinesExitWithAnError) {
@@ -61,6 +70,10 @@ TEST(LaunchOptionsTest, RefusedCommandLinesExitWithAnError) {
         {"--after", "3"},
         {"--screenshot", "shot.png", "--after", "-1"},
         {"--no-such-option"},
+        {"--server", "http://127.0.0.1:8780"},
+        {"--server", "ws://host/path"},
+        {"--sign-in", "facebook"},
+        {"--sign-in", "social:"},
     };
     for (const auto& args : refused) {
         int exitCode = 0;
@@ -73,4 +86,15 @@ TEST(LaunchOptionsTest, HelpExitsCleanly) {
     int exitCode = -1;
     EXPECT_FALSE(Parse({"--help"}, exitCode));
     EXPECT_EQ(exitCode, 0);
+}
+
+TEST(ChooseServer, TheOptionThenTheStoredSettingThenTheLocalDefault) {
+    engine::SettingsStore settings;
+    EXPECT_EQ(quartet::app::ChooseServer(std::nullopt, settings), "ws://127.0.0.1:8780");
+    settings.SetString("server", "wss://games.example.org");
+    EXPECT_EQ(quartet::app::ChooseServer(std::nullopt, settings), "wss://games.example.org");
+    EXPECT_EQ(quartet::app::ChooseServer("ws://10.0.0.2:9000", settings), "ws://10.0.0.2:9000");
+    settings.SetString("server", "games.example.org");
+    EXPECT_EQ(quartet::app::ChooseServer(std::nullopt, settings), "ws://127.0.0.1:8780")
+        << "a stored address that cannot be used is passed over";
 }

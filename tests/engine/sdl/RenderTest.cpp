@@ -5,6 +5,7 @@
 #include "engine/Media.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/sdl/ScrollLayout.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace engine::sdl::testing {
 namespace {
@@ -281,6 +282,17 @@ TEST_F(RenderTest, TheTurnGlowBreathesOnlyWhileTheDieWaitsForItsThrow) {
     EXPECT_EQ(glowOverTime(), 1u) << "steady while the side chooses or walks";
     animator.SetBool("ready", true);
     EXPECT_GT(glowOverTime(), 1u) << "breathing while the die can be thrown";
+}
+
+TEST_F(RenderTest, APictureThatIsNotAnImageShowsTheSpriteAndSaysWhy) {
+    testsupport::ErrorLog errors;
+    Object& avatar = AddImage(nullptr, "avatar", "", kRed, {0, 0}, {200, 200});
+    avatar.GetComponent<engine::Image>()->picture =
+        std::make_shared<const std::string>("<html>not a picture</html>");
+    Draw();
+    EXPECT_EQ(Dominant(At({0, 0})), 'r') << "the image's own look, as without a picture";
+    ASSERT_FALSE(errors.lines.empty());
+    EXPECT_NE(errors.lines.front().find("could not be decoded"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "SignInKit.hpp"
+#include "game/account/VersionController.hpp"
 #include "game/home/Settings.hpp"
 #include "protocol/Value.hpp"
 
@@ -251,6 +252,47 @@ TEST(SignInServer, ReachabilityFollowsTheServerAwayAndBackWithTheUserStillSigned
     EXPECT_TRUE(device->RunUntil([&] { return device->rt.network().Reachable(); }));
     EXPECT_EQ(device->game().services.auth->CurrentUser(), user);
     EXPECT_EQ(device->rt.sceneName(), "Home");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VersionGate, TheCheckReadsTheVersionAndANewerOneIsToldOncePerRun) {
+    signin::MemoryService service;
+    auto device = service.NewDevice();
+    std::optional<bool> written;
+    device->game().services.database->Set("app/version",
+                                          protocol::Value{{"Name", "2.0"}, {"Code", 5}},
+                                          [&](services::Status s) { written = !s; });
+    ASSERT_TRUE(device->RunUntil([&] { return written.has_value(); }));
+    LogLines log;
+    ASSERT_TRUE(device->OpenIntro());
+    ASSERT_TRUE(device->RunUntil([&] { return device->game().versionController.checkComplete; }));
+    EXPECT_TRUE(log.Has("Checking version...") && log.Has("Finished version check"));
+    EXPECT_EQ(device->game().versionController.stored->Name, "2.0");
+    device->rt.Tap("AnonymousBtn");
+    ASSERT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
+    device->rt.Frame();
+    auto toast = [&] {
+        return device->rt.Find("Toast")->GetChild(0).GetComponent<engine::Text>()->text;
+    };
+    EXPECT_EQ(toast(), "A newer version (2.0) is available");
+    device->rt.LoadScene("Home");
+    device->rt.Frame();
+    device->rt.Frame();
+    EXPECT_NE(toast(), "A newer version (2.0) is available") << "once per run";
+}
+
+TEST(VersionGate, OfflineNothingIsReadAndTheCheckStillCountsAsRun) {
+    signin::MemoryService service;
+    auto device = service.NewDevice();
+    device->rt.network().SetReachable(false);
+    LogLines log;
+    device->rt.LoadSceneNow("Intro");
+    device->rt.Find("Canvas")->GetComponent<quartet::VersionController>()->CheckVersion();
+    EXPECT_TRUE(device->game().versionController.checkComplete);
+    EXPECT_FALSE(log.Has("Checking version..."));
 }
 
 }  // namespace
