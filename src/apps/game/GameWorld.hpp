@@ -16,10 +16,10 @@ namespace quartet::app {
 std::string ChooseServer(const std::optional<std::string>& option,
                          const engine::SettingsStore& settings);
 /// Hands `runtime`'s world all its services: the online ones on one connection to `url`
-/// (sign-ins remembered in the data directory), advertising and the desktop reminders; waits up to `wait` for the service to answer, so that the sign-in
-/// scene starts online when it can. `caFile` (empty: the system's store) holds the
-/// certificates a wss:// server is verified with. False (and logged) when `url` cannot be
-/// used.
+/// (sign-ins remembered in the data directory), advertising and the desktop reminders; waits up to
+/// `wait` for the service to answer, so that the sign-in scene starts online when it can. `caFile`
+/// (empty: the system's store) holds the certificates a wss:// server is verified with. False (and
+/// logged) when `url` cannot be used.
 bool StartServices(engine::Runtime& runtime, const std::string& url, const std::string& caFile = {},
                    std::chrono::milliseconds wait = std::chrono::milliseconds(1500));
 

@@ -90,9 +90,9 @@ int Run(const LaunchOptions& options) {
         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())));
     // The services are handed over before any scene exists: the sign-in scene's first
     // frame already finds the service reachable when it answers.
-    if (!quartet::app::StartServices(
-            runtime, quartet::app::ChooseServer(options.server, runtime.settings()),
-            options.caFile))
+    if (!quartet::app::StartServices(runtime,
+                                     quartet::app::ChooseServer(options.server, runtime.settings()),
+                                     options.caFile))
         return 2;
     const auto& flags = quartet::GameState::Of(runtime).gameController;
     if (!RegisterScenes(runtime, options.autoplay, options.signIn)) return 1;

@@ -7,6 +7,7 @@
 #include "engine/Media.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/AppNotificationManager.hpp"
 #include "game/board/DiceStatistics.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -222,12 +223,20 @@ void DiceController::SetNextTurn() {
     } else {
         turn() = GetNextTurn(turn());
     }
+    NoticeTurnOfThisUser();
     auto& room = gameSetting().currentRoomData;
     if (room.State != game::online::RoomData::OVER) room.State = game::online::RoomData::ONGOING;
     if (gameController) {
         gameController->Emit("turn", Json{{"side", turn()}});
         if (game().gameController.onGame) gameController->SaveGameSnapshot(Color());
     }
+}
+
+void DiceController::NoticeTurnOfThisUser() {
+    const auto& me = gameSetting().thisUserColor;
+    if (!gameSetting().IsOnline() || !me || turn() != *me || Color() == *me) return;
+    if (const auto& notifications = game().services.notifications)
+        AppNotificationManager::NotifyTurn(runtime(), *notifications);
 }
 
 std::string DiceController::GetNextTurn(const std::string& _turn) const {

@@ -158,6 +158,9 @@ class DiceController : public GameBehaviour<DiceController> {
     engine::Object* Panel() const;
 
   private:
+    /// In an online match, the turn that another side passed to this user's side is told
+    /// by a notification while the window is not focused.
+    void NoticeTurnOfThisUser();
     /// Whether `name`, the next entry of a remote list, can be replayed; logs it once if not.
     bool Replayable(const std::string& entry, bool ok);
     std::string refusedEntry_;  // the unusable remote entry logged last

@@ -1,10 +1,11 @@
 // The turn cycle: lost throws and their stamps, extra turns, the help throw, the prison
-// transfer, and passing the turn over finished sides.
+// transfer, passing the turn over finished sides, and the notice of an online turn.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "BoardTestKit.hpp"
+#include "services/InMemoryLocalNotifications.hpp"
 
 namespace {
 
@@ -148,3 +149,34 @@ TEST(TurnCycle, TheNextTurnSkipsSidesThatDoNotPlayOrHaveFinished) {
 }
 
 }  // namespace
+
+TEST(TurnCycle, AnOnlineTurnReachingThisUserIsNoticedWhileTheWindowIsNotFocused) {
+    struct Case {
+        int mode;
+        bool focused;
+        std::size_t notices;
+    };
+    for (const Case c : {Case{GameSetting::FRIENDS, false, 1}, Case{GameSetting::FRIENDS, true, 0},
+                         Case{GameSetting::LOCAL, false, 0}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.focused ? " focused" : " not focused"));
+        Match match;
+        auto notifications = std::make_shared<services::InMemoryLocalNotifications>();
+        notifications->Initialize({});
+        WorldServices services;
+        services.notifications = notifications;
+        match.game().UseServices(services);
+        GameData data = Position{}.Data();
+        data.md = c.mode;
+        data.tUC = "yellow";
+        match.Load(data);
+        match.runtime().screen().focused = c.focused;
+        match.Throw(3);  // red has nothing out: the throw is lost and the turn goes to yellow
+        match.Advance(3);
+        EXPECT_EQ(match.game().diceController.turn, "yellow");
+        notifications->DeliverDue(services::WallClock::now());
+        ASSERT_EQ(notifications->delivered().size(), c.notices);
+        if (c.notices) {
+            EXPECT_EQ(notifications->delivered()[0].notification.Title, "It's your turn!");
+        }
+    }
+}
