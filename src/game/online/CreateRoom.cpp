@@ -1,0 +1,137 @@
+// A new room: the room document, then its seats and the creator's entry in one commit, so
+// nobody (an invited friend's device included) ever reads a half-laid room; then the
+// invitations, then the read-back.
+#include "engine/Log.hpp"
+#include "game/GameState.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/online/OnlineController.hpp"
+#include "game/online/Rooms.hpp"
+#include "game/online/Seats.hpp"
+#include "game/online/WriteBatch.hpp"
+
+namespace game::online {
+namespace {
+
+using protocol::MutationKind;
+using protocol::Value;
+
+RoomData NewRoom(int numOfPlayers) {
+    RoomData room;
+    room.GameData = "{}";
+    room.NumOfPlayers = numOfPlayers;
+    room.UserCount = 1;
+    room.Timestamp = OnlineController::GetCurrentTimestamp();
+    room.State = RoomData::CREATED;
+    return room;
+}
+
+// The seats of a new room, in colour order, and the friends invited to it.
+struct Layout {
+    WriteBatch writes;
+    std::vector<std::string> invited;
+};
+
+void AddSeat(Layout& layout, const std::string& room, const PlayerInfo& seat) {
+    const std::string base = room + "/" + *seat.Color;
+    layout.writes.Add(MutationKind::Set, base + "/info", seat.ToDocument());
+    layout.writes.Add(MutationKind::Set, base + "/playData",
+                      {{"DiceVals", Value::array()}, {"PieceVals", Value::array()}});
+    layout.writes.Add(MutationKind::Set, base + "/chatData", {{"Message", ""}});
+}
+
+// The next friend of the queue for `colour`, or the open seat when none is left.
+PlayerInfo NextSeat(std::optional<std::deque<PlayerInfo>>& friends, const std::string& colour,
+                    Layout& layout) {
+    if (!friends || friends->empty()) return OpenSeatRecord(colour);
+    const PlayerInfo invited = friends->front();
+    friends->pop_front();
+    if (invited.IsEmpty()) return OpenSeatRecord(colour);
+    if (!invited.Uid || invited.Uid->empty() || invited.Uid->find('/') != std::string::npos) {
+        engine::LogError("CreateRoom: a friend without a usable user id; " + colour +
+                         " stays open");
+        return OpenSeatRecord(colour);
+    }
+    layout.invited.push_back(*invited.Uid);
+    return FriendSeatRecord(invited, colour);
+}
+
+Layout LayOut(const PlayerInfo& own, const std::string& roomId, int numOfPlayers,
+              std::optional<std::deque<PlayerInfo>> friends) {
+    Layout layout;
+    const std::string room = "allPlayRooms/" + roomId;
+    const auto opponents = OpponentSeats(numOfPlayers);
+    for (const auto& colour : quartet::GameSetting::colors) {
+        if (colour == kCreatorColour)
+            AddSeat(layout, room, own);
+        else if (std::find(opponents.begin(), opponents.end(), colour) != opponents.end())
+            AddSeat(layout, room, NextSeat(friends, colour, layout));
+    }
+    layout.writes.Add(MutationKind::Set, "users/" + *own.Uid + "/myRooms/" + roomId,
+                      {{"Timestamp", OnlineController::GetCurrentTimestamp()}});
+    return layout;
+}
+
+void Invite(quartet::GameState& game, const std::string& roomId, const std::string& uid) {
+    game.onlineController.database->Set(
+        "users/" + uid + "/myRooms/" + roomId,
+        {{"Timestamp", OnlineController::GetCurrentTimestamp()}, {"Challenge", true}},
+        [uid](services::Status status) {
+            if (status) engine::LogError("Invitation of " + uid + " failed: " + status->message);
+        });
+}
+
+void ReadCreatedRoom(quartet::GameState& game, const std::string& roomId, RoomReady CallBack) {
+    GetRoomData(game, roomId, true, [&game, CallBack = std::move(CallBack)](RoomData room) {
+        if (room.IsEmpty()) {
+            engine::LogError("CreateRoom: the new room cannot be read back");
+            return CallBack(false);
+        }
+        game.gameSetting.currentRoomData = std::move(room);
+        CallBack(true);
+    });
+}
+
+void SeatRoom(quartet::GameState& game, const std::string& roomId, int numOfPlayers,
+              std::optional<std::deque<PlayerInfo>> friends, RoomReady CallBack) {
+    const auto own = OwnSeatRecord(game, kCreatorColour);
+    if (!own) {
+        engine::LogError("CreateRoom: nobody is signed in");
+        return CallBack(false);
+    }
+    game.gameSetting.thisUserColor = kCreatorColour;
+    Layout layout = LayOut(*own, roomId, numOfPlayers, std::move(friends));
+    if (!layout.writes.Ok()) return CallBack(false);
+    game.onlineController.database->Commit(
+        layout.writes.Take(), [&game, roomId, invited = std::move(layout.invited),
+                               CallBack = std::move(CallBack)](services::Status status) {
+            if (status) {
+                engine::LogError("CreateRoom: seats of " + roomId + " failed: " + status->message);
+                return CallBack(false);
+            }
+            for (const auto& uid : invited) Invite(game, roomId, uid);
+            ReadCreatedRoom(game, roomId, CallBack);
+        });
+}
+
+}  // namespace
+
+void CreateRoom(quartet::GameState& game, int numOfPlayers,
+                std::optional<std::deque<PlayerInfo>> friends, RoomReady CallBack) {
+    auto& database = game.onlineController.database;
+    if (!database || !game.authentication.user) {
+        engine::LogError("CreateRoom: not connected or not signed in");
+        return CallBack(false);
+    }
+    database->Add("allPlayRooms", NewRoom(numOfPlayers).ToDocument(),
+                  [&game, numOfPlayers, friends = std::move(friends),
+                   CallBack = std::move(CallBack)](services::Result<std::string> added) mutable {
+                      if (!added.Ok()) {
+                          engine::LogError("CreateRoom failed: " + added.error->message);
+                          return CallBack(false);
+                      }
+                      SeatRoom(game, added.value, numOfPlayers, std::move(friends),
+                               std::move(CallBack));
+                  });
+}
+
+}  // namespace game::online
