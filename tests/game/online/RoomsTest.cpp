@@ -266,8 +266,6 @@ TEST_P(Rooms, DevicesRacingForOneRoomGetDistinctSeatsAndAnExactCount) {
                                             [&](auto& r) { return Colour(*r) == colour; });
             ASSERT_EQ(info["Uid"], (*owner)->game().authentication.user->uid);
         }
-        // The finished round's room goes, so each round searches a short list.
-        game::online::DeleteRoomData(creator->game(), room);
     }
 }
 
