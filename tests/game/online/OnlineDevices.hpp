@@ -27,7 +27,13 @@ struct Device {
         options.offlineGrace = std::chrono::seconds(10);
         options.maxBackoff = std::chrono::milliseconds(200);
         auto s = services::MakeRemoteServices(options, rt.mainThread(), rt.network(), "");
-        game().UseServices({s.connection, s.database, s.auth, s.push, s.social});
+        quartet::WorldServices given;
+        given.connection = s.connection;
+        given.database = s.database;
+        given.auth = s.auth;
+        given.push = s.push;
+        given.social = s.social;
+        game().UseServices(std::move(given));
     }
     quartet::GameState& game() { return quartet::GameState::Of(rt); }
     services::DocumentDatabase& db() { return *game().services.database; }
