@@ -19,6 +19,8 @@ Connection Connect(const std::string& url) {
     Connection c(PQconnectdb(url.c_str()), &PQfinish);
     if (PQstatus(c.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("PostgreSQL: ") + PQerrorMessage(c.get()));
+    PQsetNoticeProcessor(
+        c.get(), [](void*, const char*) {}, nullptr);
     return c;
 }
 

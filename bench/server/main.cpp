@@ -152,11 +152,17 @@ int main(int argc, char** argv) {
     Verdict("1 writer / raw commit rate (target >= 0.5)", single / rawRate, 0.5, false);
     Verdict("50 writers / raw commit rate (target >= 3)", fifty / rawRate, 3, false);
 
-    if (subscribers > 0) FanOutThousand(rig, server.Port(), subscribers, quick ? 30 : 150);
-    if (rooms > 0) {
+    if (subscribers > 0 || rooms > 0) {
+        // A server of their own, so the memory they leave behind stays out of the idle figure.
+        testsupport::TempDir loadDir;
+        testsupport::ServerProcess load("sqlite:" + (loadDir.Path() / "db").string(),
+                                        loadDir.Path() / "secret", 0, Unlimited(threadArgs));
+        if (subscribers > 0) FanOutThousand(rig, load.Port(), subscribers, quick ? 30 : 150);
         const auto loadWindow = std::chrono::milliseconds(quick ? 2000 : 5000);
-        RoomsAt(rig, server, rooms, 4, loadWindow, 4);
-        RoomsAt(rig, server, rooms, 20000.0 / rooms, loadWindow, 20);
+        if (rooms > 0) {
+            RoomsAt(rig, load, rooms, 4, loadWindow, 4);
+            RoomsAt(rig, load, rooms, 20000.0 / rooms, loadWindow, 20);
+        }
     }
 
     if (idle > 0) {
