@@ -68,6 +68,7 @@ class SimMatch {
         OnlineDeviceSetup setup;
         setup.roomId = "sim-" + runTag + "-" + std::to_string(index);
         setup.rule = options.rule;
+        setup.frameSeconds = options.frameSeconds;
         const auto colours = SeatColours(options.players);
         for (const auto& c : colours) setup.seats.push_back(OnlineSeat{c, "", ""});
         for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -243,6 +244,9 @@ void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options) {
     cmd.add_option("--concurrency", options.concurrency, "matches played at once")
         ->check(CLI::PositiveNumber);
     cmd.add_option("--seed", options.seed, "seed of the first match");
+    cmd.add_option("--frame-seconds", options.frameSeconds,
+                   "game time of one frame of each device (default 1/60)")
+        ->check(CLI::Range(0.001, 0.2));
     cmd.add_option("--stall-seconds", options.stallSeconds,
                    "a match in which no device throws for this long (real time) is stuck")
         ->check(CLI::PositiveNumber);

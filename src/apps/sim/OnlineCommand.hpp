@@ -17,6 +17,8 @@ struct OnlineOptions {
     std::uint64_t seed = 1;
     double dropRate = 0;
     int rule = 0;
+    /// Game time of one frame of every device; longer frames step idle devices less often.
+    double frameSeconds = 1.0 / 60;
     /// Real seconds without a throw in a match after which it counts as stuck.
     double stallSeconds = 60;
 };
