@@ -102,6 +102,31 @@ TEST(MatchSync, EveryDeviceEndsWithTheSameBoardAndRanking) {
     }
 }
 
+TEST(MatchSync, EveryRecordedEntryIsAppliedOnceOnEveryOtherDevice) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    int transfers = 0;
+    for (std::uint64_t seed : {6, 7, 8}) {
+        Match match(4, 1, seed);
+        ASSERT_TRUE(match.Play());
+        for (auto& owner : match.devices) {
+            const std::string mine = *owner->Game().gameSetting.thisUserColor;
+            auto* own = quartet::FindGameController(owner->Runtime())->GetDice(mine);
+            // A lost or transferred throw has no move: fewer moves than throws.
+            EXPECT_LE(own->pieceVals.size(), own->diceOutcomes.size());
+            for (auto& other : match.devices) {
+                if (other == owner) continue;
+                auto* side = quartet::FindGameController(other->Runtime())->GetDice(mine);
+                const auto& applied = side->AppliedPlayData();
+                EXPECT_EQ(applied.DiceVals, std::optional(own->diceOutcomes)) << mine;
+                EXPECT_EQ(applied.PieceVals, std::optional(own->pieceVals)) << mine;
+            }
+            transfers += owner->Recorder().transfers;
+        }
+    }
+    // Transferred throws are in the imprisoner's list and were not replayed a second time.
+    EXPECT_GT(transfers, 0);
+}
+
 TEST(MatchSync, ADeviceThatOpensLateReplaysTheOthersFromTheFirstEntry) {
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
     Match match(3, 0, 5, 30);
