@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -187,7 +188,8 @@ TEST_F(CardsTest, ASnapshotWithoutATurnResumesWithYellowToThrow) {
 }
 
 TEST_F(CardsTest, ADamagedSettingsFileStillOpensTheHomeScreenAndKeepsItsText) {
-    const auto dir = std::filesystem::temp_directory_path() / "quartet-damaged-settings-test";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quartet-damaged-settings-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto file = dir / "settings.json";
@@ -213,6 +215,8 @@ TEST_F(CardsTest, ADamagedSettingsFileStillOpensTheHomeScreenAndKeepsItsText) {
         EXPECT_EQ(home.Get("Toast").GetComponent<quartet::Toast>()->textColor.a, 0)
             << "and told only once";
     }
+    // The background writer may still be saving into the folder the test removes.
+    home.rt.settings().Flush();
     std::ifstream aside(dir / "settings.json.corrupt");
     const std::string kept((std::istreambuf_iterator<char>(aside)), {});
     EXPECT_EQ(kept, damaged);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "HomeTestKit.hpp"
 #include "engine/Widgets.hpp"
@@ -90,7 +91,8 @@ TEST_F(SettingsWindowTest, CloseHidesTheWindowAndItsBackdrop) {
 }
 
 TEST_F(SettingsWindowTest, ChoicesAreKeptInTheSettingsFileAcrossARestart) {
-    const auto dir = std::filesystem::temp_directory_path() / "quartet-settings-window-test";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quartet-settings-window-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto file = dir / "settings.json";
