@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libboost-dev libboost-system-dev libssl-dev
-  libsqlite3-dev libpq-dev postgresql zlib1g-dev
+  libsqlite3-dev libpq-dev postgresql zlib1g-dev libpng-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libpugixml-dev libsystemd-dev dbus-daemon
   clang libclang-rt-14-dev

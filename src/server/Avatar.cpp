@@ -1,75 +1,39 @@
 #include "server/Avatar.hpp"
 
 #include <openssl/sha.h>
+#include <png.h>
 
 #include <array>
+#include <memory>
+#include <stdexcept>
 
 namespace server {
 namespace {
 
-std::uint32_t Crc32(std::string_view data, std::uint32_t crc = 0) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (unsigned char b : data) crc = table[(crc ^ b) & 0xff] ^ (crc >> 8);
-    return ~crc;
-}
-
-void Put32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xff);
-}
-
-void Chunk(std::string& out, const char* type, std::string_view data) {
-    Put32(out, std::uint32_t(data.size()));
-    std::string body = std::string(type, 4) + std::string(data);
-    out += body;
-    Put32(out, Crc32(body));
+void Append(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
 }
 
 }  // namespace
 
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb) {
-    std::string raw;
-    raw.reserve(std::size_t(height) * (std::size_t(width) * 3 + 1));
-    for (int y = 0; y < height; ++y) {
-        raw += '\0';  // filter: none
-        raw.append(reinterpret_cast<const char*>(rgb.data()) + std::size_t(y) * width * 3,
-                   std::size_t(width) * 3);
+    // Held through a pointer that stays put, so that libpng's longjmp leaves it intact.
+    const auto out = std::make_unique<std::string>();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        throw std::runtime_error("the avatar could not be encoded");
     }
-    std::string z = "\x78\x01";
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (std::size_t pos = 0; pos < raw.size() || pos == 0; pos += 65535) {
-        std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-        bool last = pos + n >= raw.size();
-        z += char(last ? 1 : 0);
-        z += char(n & 0xff);
-        z += char(n >> 8);
-        z += char(~n & 0xff);
-        z += char((~n >> 8) & 0xff);
-        z.append(raw, pos, n);
-        if (last) break;
-    }
-    Put32(z, (b << 16) | a);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    Put32(header, std::uint32_t(width));
-    Put32(header, std::uint32_t(height));
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-    Chunk(png, "IHDR", header);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", "");
-    return png;
+    png_set_write_fn(png, out.get(), Append, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rgb.data() + std::size_t(y) * std::size_t(width) * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::move(*out);
 }
 
 std::string AvatarPng(std::string_view id, int size) {
