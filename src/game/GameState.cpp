@@ -2,6 +2,17 @@
 
 namespace quartet {
 
+WorldServices WorldServices::Online(std::string url, const services::OnlineServices& online) {
+    WorldServices given;
+    given.url = std::move(url);
+    given.connection = online.connection;
+    given.database = online.database;
+    given.auth = online.auth;
+    given.push = online.push;
+    given.social = online.social;
+    return given;
+}
+
 GameState::GameState(engine::Runtime& runtime) {
     gameSetting.ReadStoredRule(runtime.settings());
 }

@@ -17,6 +17,7 @@
 #include "services/AuthService.hpp"
 #include "services/DocumentDatabase.hpp"
 #include "services/LocalNotifications.hpp"
+#include "services/OnlineServices.hpp"
 #include "services/PushMessaging.hpp"
 #include "services/ServiceConnection.hpp"
 #include "services/SocialKit.hpp"
@@ -34,6 +35,9 @@ struct WorldServices {
     std::shared_ptr<services::SocialKit> social;
     std::shared_ptr<services::Advertising> advertising;
     std::shared_ptr<services::LocalNotifications> notifications;
+
+    /// The online services of `online`, reached at `url`; no advertising or reminders.
+    static WorldServices Online(std::string url, const services::OnlineServices& online);
 };
 
 class GameState : public engine::WorldState {

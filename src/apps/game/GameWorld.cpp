@@ -41,13 +41,7 @@ bool StartServices(engine::Runtime& runtime, const std::string& url, const std::
         engine::LogError("server " + url + ": " + e.what());  // an unreadable --ca-file
         return false;
     }
-    WorldServices given;
-    given.url = url;
-    given.connection = made.connection;
-    given.database = made.database;
-    given.auth = made.auth;
-    given.push = made.push;
-    given.social = made.social;
+    WorldServices given = WorldServices::Online(url, made);
     given.advertising =
         MakeAdvertising(runtime.settings(), runtime.mainThread(), HouseAdTag(*options));
     given.notifications = MakeNotifications(base::DataDirectory());

@@ -78,14 +78,7 @@ class SimMatch {
             auto device = std::make_unique<OnlineDevice>(mine, [&](engine::Runtime& rt) {
                 services_.push_back(
                     services::MakeRemoteServices(server, rt.mainThread(), rt.network(), {}));
-                const auto& s = services_.back();
-                WorldServices world;
-                world.connection = s.connection;
-                world.database = s.database;
-                world.auth = s.auth;
-                world.push = s.push;
-                world.social = s.social;
-                return world;
+                return WorldServices::Online("", services_.back());
             });
             device->onThrow = [this, i](const std::string& side, bool transferred) {
                 OnThrow(i, side, transferred);
@@ -238,8 +231,7 @@ class SimMatch {
 void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options) {
     cmd.add_option("--server", options.server, "the service, host:port (ws:// optional)")
         ->required();
-    cmd.add_option("--matches", options.matches, "matches to play")
-        ->check(CLI::PositiveNumber);
+    cmd.add_option("--matches", options.matches, "matches to play")->check(CLI::PositiveNumber);
     cmd.add_option("--players", options.players, "sides per match")->check(CLI::Range(2, 4));
     cmd.add_option("--concurrency", options.concurrency, "matches played at once")
         ->check(CLI::PositiveNumber);
@@ -275,7 +267,8 @@ int RunOnlineCommand(const OnlineOptions& options, std::ostream& out, std::ostre
     const auto begin = WallClock::now();
     while (totals.done < options.matches) {
         while (started < options.matches && int(active.size()) < options.concurrency)
-            active.push_back(std::make_unique<SimMatch>(options, *server, started++, runTag, random));
+            active.push_back(
+                std::make_unique<SimMatch>(options, *server, started++, runTag, random));
         std::erase_if(active, [&](auto& match) { return match->Step(totals, out); });
     }
     const double seconds = std::chrono::duration<double>(WallClock::now() - begin).count();

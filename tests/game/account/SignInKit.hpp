@@ -123,18 +123,6 @@ struct Device {
     }
 };
 
-/// The world's share of `s`, reached at `url`.
-inline quartet::WorldServices Given(const std::string& url, const services::OnlineServices& s) {
-    quartet::WorldServices given;
-    given.url = url;
-    given.connection = s.connection;
-    given.database = s.database;
-    given.auth = s.auth;
-    given.push = s.push;
-    given.social = s.social;
-    return given;
-}
-
 /// A service that devices share: in memory, or one real quartet-server.
 class Service {
   public:
@@ -149,7 +137,7 @@ class MemoryService : public Service {
     std::unique_ptr<Device> NewDevice(const std::filesystem::path& = {}) override {
         auto d = std::make_unique<Device>();
         auto s = services::MakeInMemoryServices(backend, d->rt.mainThread());
-        d->game().UseServices(Given("memory", s));
+        d->game().UseServices(quartet::WorldServices::Online("memory", s));
         d->rt.network().SetReachable(true);
         return d;
     }
@@ -170,7 +158,8 @@ class ServerService : public Service {
         options.maxBackoff = std::chrono::milliseconds(200);
         auto s =
             services::MakeRemoteServices(options, d->rt.mainThread(), d->rt.network(), stateDir);
-        d->game().UseServices(Given("ws://127.0.0.1:" + std::to_string(options.port), s));
+        d->game().UseServices(
+            quartet::WorldServices::Online("ws://127.0.0.1:" + std::to_string(options.port), s));
         d->RunUntil([&] { return d->rt.network().Reachable(); });
         return d;
     }
