@@ -51,7 +51,7 @@ void AddTopBar(engine::Object& canvas, HomeController& home) {
         if (target) target->OnGetCoins();
     });
     // Shown while somebody is signed in.
-    engine::Object& signOut = ui::AddButton(bar, "SignOutBtn", "Sign out", {40, 0}, {230, 110});
+    engine::Object& signOut = ui::AddButton(bar, "SignOutBtn", "Sign out", {350, -115}, {260, 90});
     OnTap(signOut, [target] {
         if (target) target->SignOut();
     });
