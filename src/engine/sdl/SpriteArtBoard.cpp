@@ -67,18 +67,17 @@ void KeyPress(PixelCanvas& c, bool up, bool left) {
     if (left) c.InnerShadow(body, shade, 6, {7, 0});
 }
 
+// A cage rather than a net: the trapped pieces under it stay readable between its bars.
 void Trap(PixelCanvas& c) {
-    const Sdf ring = Outline(Circle({50, 50}, 36), 5);
-    const Sdf teeth = Intersect(Outline(Star({50, 50}, 34, 22, 12), 3.5f), Circle({50, 50}, 35));
-    Sdf net = Union(ring, teeth);
-    for (float k : {-20.f, 0.f, 20.f}) {
-        net = Union(net, Intersect(Segment({50 + k - 30, 20}, {50 + k + 30, 80}, 1.6f),
-                                   Circle({50, 50}, 23)));
-        net = Union(net, Intersect(Segment({50 + k + 30, 20}, {50 + k - 30, 80}, 1.6f),
-                                   Circle({50, 50}, 23)));
+    const Sdf inside = Circle({50, 50}, 46);
+    Sdf cage = Outline(inside, 3);
+    // Diagonal, so that the bars cross the upright pawns the same way however the board turns.
+    for (float k : {-60.f, -30.f, 0.f, 30.f, 60.f}) {
+        cage = Union(cage, Intersect(Segment({k, 0}, {100 + k, 100}, 1.2f), inside));
+        cage = Union(cage, Intersect(Segment({k, 100}, {100 + k, 0}, 1.2f), inside));
     }
-    c.Shadow(net, Hex(0x2E3648, 0.35f), 3, {1.5f, 2});
-    c.Fill(net, Vertical(Hex(0x7A869E), Hex(0x454F66), 14, 86));
+    c.Shadow(cage, Hex(0x2E3648, 0.3f), 1.5f, {1, 1.5f});
+    c.Fill(cage, Vertical(Hex(0x7A869E), Hex(0x454F66), 6, 94));
 }
 
 void Signal(PixelCanvas& c) {

@@ -75,7 +75,8 @@ TEST(Animations, DecreaseScaleSettlesOnItsEndNotAStepPast) {
         const char* what;
         Vec2 start, end;
     };
-    for (const Case& c : {Case{"a stamp", {3, 3}, {0.5f, 0.5f}}, Case{"a closing trap", {4, 4}, {1, 1}}}) {
+    for (const Case& c :
+         {Case{"a stamp", {3, 3}, {0.5f, 0.5f}}, Case{"a closing trap", {4, 4}, {1, 1}}}) {
         Stage s;
         bool shrunk = false;
         s.host.StartSequence(

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "HomeTestKit.hpp"
+#include "MatchRenderKit.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/sdl/FrontEnd.hpp"
 #include "game/board/GameController.hpp"
@@ -17,40 +17,7 @@ namespace {
 
 using engine::Color;
 
-// A four-side pass-and-play match drawn at the canvas's own size.
-struct MarksRenderTest : ::testing::Test {
-    hometest::HomeRuntime home;
-    std::optional<engine::sdl::FrontEnd> front;
-
-    void SetUp() override {
-        const auto refused = home.UseRealMatchScene(false);
-        ASSERT_FALSE(refused) << *refused;
-        front.emplace(home.rt, engine::sdl::FrontEndOptions{.width = 1080,
-                                                             .height = 1920,
-                                                             .headless = true,
-                                                             .audio = false,
-                                                             .software = true});
-        home.OpenHome();
-        home.TapAndSettle("LocalBtn");
-        home.rt.Tap("4");
-        home.rt.Tap("PlayBtn");
-        home.rt.Advance(0.5);
-        ASSERT_EQ(home.rt.sceneName(), "GameScene");
-    }
-    void TearDown() override { home.game().gameController.onGame = false; }
-
-    // A cell of `colour`'s home column (no piece stands there at the start).
-    engine::Object& HomeCell(const std::string& colour) {
-        for (engine::Object* o : home.rt.FindAllWithTag(colour))
-            if (o->GetComponent<quartet::SquareController>() && o->parent() &&
-                o->parent()->name() == "grid")
-                return *o;
-        throw std::runtime_error("no home cell of " + colour);
-    }
-    Color At(engine::Vec2 canvas) {
-        const engine::Vec2 p = front->mapping().ToWindow(canvas);
-        return front->PixelAt(int(p.x), int(p.y));
-    }
+struct MarksRenderTest : hometest::MatchRender {
     // The darkest pixel near the cell's top-left corner, where its mark sits.
     float DarkestAtMark(const engine::Object& cell) {
         const engine::Vec2 c = cell.position();
