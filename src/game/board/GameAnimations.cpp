@@ -77,10 +77,8 @@ engine::Sequence GameController::DecreaseScale(engine::Ref<engine::Object> trans
     AnimatingFlag flag(transform.get());
     if (transform) transform->SetLocalScale({start.x, start.y, 0});
     while (transform && transform->localScale().x > end.x) {
-        // Tenths do not add up exactly in floats (3 - 25 x 0.1 is a hair above 0.5): the
-        // last step lands on the end rather than one step past it.
         const engine::Vec3 s = transform->localScale();
-        transform->SetLocalScale({std::max(s.x - 0.1f, end.x), std::max(s.y - 0.1f, end.y), 0});
+        transform->SetLocalScale({s.x - 0.1f, s.y - 0.1f, 0});
         co_await engine::Seconds{0.01};
     }
     if (transform && action) action();

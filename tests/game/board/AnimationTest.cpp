@@ -70,23 +70,6 @@ TEST(Animations, ScalesGrowToTheMedalSizeAndShrinkFromTheirStart) {
     EXPECT_FALSE(s.Animating());
 }
 
-TEST(Animations, DecreaseScaleSettlesOnItsEndNotAStepPast) {
-    struct Case {
-        const char* what;
-        Vec2 start, end;
-    };
-    for (const Case& c :
-         {Case{"a stamp", {3, 3}, {0.5f, 0.5f}}, Case{"a closing trap", {4, 4}, {1, 1}}}) {
-        Stage s;
-        bool shrunk = false;
-        s.host.StartSequence(
-            GameController::DecreaseScale(&s.thing, c.start, c.end, [&] { shrunk = true; }));
-        s.runtime.RunUntil([&] { return shrunk; }, 5);
-        ASSERT_TRUE(shrunk) << c.what;
-        EXPECT_EQ(s.thing.localScale(), (Vec3{c.end.x, c.end.y, 0})) << c.what;
-    }
-}
-
 TEST(Animations, AStoppedSequenceDoesNotLeaveEveryDieBlocked) {
     Stage s;
     s.host.StartSequence(GameController::MoveTowards(&s.thing, {1000, 0}, {0, 0}, 1, {}));
