@@ -33,6 +33,10 @@ int SidesLeft(const GameSetting& setting) {
     return left;
 }
 
+// A ranking row's medal: its scale, and the share of the row's height it fills.
+constexpr float kRowMedalScale = 0.6f;
+constexpr float kRowMedalFill = 0.85f;
+
 }  // namespace
 
 void GameController::Awake() {
@@ -214,7 +218,11 @@ void GameController::ShowRanking() {
         if (!medalTemplate) continue;
         engine::Object& medal = engine::Instantiate(*medalTemplate, &row);
         medal.SetActive(true);
-        medal.SetLocalScale({0.6f, 0.6f, 0});
+        medal.SetLocalScale({kRowMedalScale, kRowMedalScale, 0});
+        // The template is sized for the board, where it grows to 3.3: in a row it fills
+        // most of the row's height instead.
+        const float side = kRowMedalFill * row.size().y / kRowMedalScale;
+        medal.SetSize({side, side});
         medal.SetLocalPosition({-300, 0, 0});
     }
     Emit("ranking", Json{{"ranking", gameSetting().rankingList}});

@@ -2,6 +2,8 @@
 // stored snapshot removed when the match or this user's side is done.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "BoardTestKit.hpp"
 #include "engine/Graphics.hpp"
 
@@ -71,7 +73,13 @@ TEST(MatchEnd, FourSidesGetGoldSilverBronzeAndNoMedal) {
                   std::to_string(i + 1));
         EXPECT_EQ(row.GetChild(2).GetComponent<engine::Text>()->text,
                   match.game().gameSetting.rankingList[i]);
-        EXPECT_EQ(row.GetChild(row.childCount() - 1).name(), medals[i]);
+        engine::Object& medal = row.GetChild(row.childCount() - 1);
+        EXPECT_EQ(medal.name(), medals[i]);
+        // Readable, and inside its row.
+        const float drawn = medal.size().y * medal.localScale().y;
+        EXPECT_GE(drawn, 0.6f * row.size().y) << medals[i];
+        EXPECT_LE(drawn, row.size().y) << medals[i];
+        EXPECT_LE(std::fabs(medal.localPosition().x) + drawn / 2, row.size().x / 2) << medals[i];
     }
 }
 
