@@ -27,6 +27,7 @@ class Object : public Trackable {
 
     // Identity
     const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }

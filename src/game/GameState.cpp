@@ -24,6 +24,7 @@ void GameState::ResetData() {
     gameSetting.currentGameData = std::nullopt;
     diceController.turn = "";
     gameSetting.currentRoomData = {};
+    friendsSelectDialog.checkedUsers.clear();
 }
 
 void GameState::UseServices(WorldServices given) {

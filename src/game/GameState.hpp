@@ -103,6 +103,12 @@ class GameState : public engine::WorldState {
         /// The home screen has told the player of a newer version in this run.
         bool newerShown = false;
     } versionController;
+    /// FriendsSelectDialog's latest search result and the friends selected (at most three),
+    /// by social id in the order ticked.
+    struct FriendSelection {
+        std::vector<game::online::PlayerInfo> friends;
+        OrderedMap<game::online::PlayerInfo> checkedUsers;
+    } friendsSelectDialog;
     /// OnlineController's database, listeners, rooms, challenges and photo cache.
     game::online::OnlineController onlineController;
     /// The hosted services handed to this world.

@@ -17,6 +17,8 @@ class StoreController : public GameBehaviour<StoreController> {
     static constexpr int NEW_PLAYER_COINS = 100;
     /// What a rewarded advertisement watched to the end earns.
     static constexpr int REWARDED_AD_COINS = 100;
+    /// What a new online match costs; the home screen refuses online play below it.
+    static constexpr int ONLINE_MATCH_COINS = 50;
     /// The step of the visible count-up.
     static constexpr int COUNT_UP_STEP = 5;
 

@@ -60,7 +60,7 @@ void GameController::Start() {
     numOfPlayers = gameSetting().GetNumOfPlayers();
     game().gameController.onGame = true;
     if (!gameSetting().currentGameData && gameSetting().IsOnline())
-        StoreController::AddCoins(runtime(), -50);
+        StoreController::AddCoins(runtime(), -StoreController::ONLINE_MATCH_COINS);
 }
 
 void GameController::OnDestroy() {

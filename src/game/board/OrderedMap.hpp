@@ -30,6 +30,10 @@ class OrderedMap {
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear() { entries_.clear(); }
+    /// Removes the entry under `key`, if any.
+    void Erase(const std::string& key) {
+        std::erase_if(entries_, [&](const Entry& e) { return e.first == key; });
+    }
     auto begin() { return entries_.begin(); }
     auto end() { return entries_.end(); }
     auto begin() const { return entries_.begin(); }

@@ -11,7 +11,8 @@
 namespace quartet {
 
 bool ActiveGameCard::IsOnline() const {
-    return gameData.md == GameSetting::FRIENDS || gameData.md == GameSetting::RANDOM;
+    // A room's card is online even before its first snapshot ("{}" reads as mode 0).
+    return roomId || gameData.md == GameSetting::FRIENDS || gameData.md == GameSetting::RANDOM;
 }
 
 void ActiveGameCard::SetData(const GameData& data) {
@@ -21,6 +22,7 @@ void ActiveGameCard::SetData(const GameData& data) {
 
 void ActiveGameCard::SetContent() {
     // Online cards come with the room list; a local snapshot is all a card shows here.
+    if (IsOnline()) SetOnlineContent();
     if (!IsOnline()) {
         if (turnSignal) turnSignal->color = GO_GREEN;
         if (turnText) turnText->SetText("Continue");
@@ -59,7 +61,7 @@ void ActiveGameCard::ShowSides() {
 void ActiveGameCard::OnClick() {
     engine::Log("OnCLiCk!");
     if (auto* button = object().GetComponent<engine::Button>()) button->interactable = false;
-    if (IsOnline()) return;
+    if (IsOnline()) return OpenRoom();
     gameSetting().currentGameData = gameData;
     engine::Object* canvas = runtime().Find("Canvas");
     auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr;

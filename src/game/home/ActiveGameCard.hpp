@@ -8,6 +8,8 @@
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
 #include "game/board/GameData.hpp"
+#include "game/online/RoomData.hpp"
+#include "services/Types.hpp"
 
 namespace engine {
 class Image;
@@ -23,6 +25,8 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
   public:
     /// Signal colour of a local card.
     static constexpr engine::Color GO_GREEN{0.05490196f, 1, 0.43137255f, 1};
+    /// Signal colour of a finished online match.
+    static constexpr engine::Color RESULTS_BLUE{0.05490196f, 0.43137255f, 1, 1};
 
     /// The opponent's picture.
     engine::Ref<engine::Image> avatarImg;
@@ -38,11 +42,35 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
     std::array<engine::Ref<engine::Image>, 4> sidePawns;
     /// The ring under the pawn of the side whose turn it is.
     engine::Ref<engine::Object> turnRing;
+    /// A card background: its sprite and tint.
+    struct Background {
+        std::string sprite;
+        engine::Color tint;
+    };
+    /// Backgrounds of a new challenge and of the player's turn.
+    Background greenRecordSprite{"card", {0.86f, 1, 0.9f, 1}};
+    Background blueRecordSprite{"card", {0.86f, 0.92f, 1, 1}};
     /// The snapshot the card resumes.
     GameData gameData;
+    /// An online card's room, taken whole from its first record; empty for a local card.
+    game::online::RoomData roomData;
+    /// The player shown as the opponent.
+    game::online::PlayerInfo opponentInfo;
+    /// True once the room listener has delivered its first update.
+    bool listening = false;
+    /// The room listener of an online card.
+    services::ListenerRegistration listener;
+    /// The name shown for a seat nobody has taken.
+    std::string defaultName = "Opponent";
+    /// An online card's room id.
+    std::optional<std::string> roomId;
 
     /// Makes this a card for a saved local match.
     void SetData(const GameData& data);
+    /// Makes this a card for an online room, or refreshes it with an update of its room.
+    void SetData(const game::online::RoomData& room);
+    /// Stops the room listener.
+    void OnDestroy() override;
     /// Redraws the card from its fields and makes sure a tap reaches OnClick.
     void SetContent();
     /// Resumes the card's match.
@@ -52,6 +80,14 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
 
   private:
     void ShowSides();
+    void ChooseOpponent();
+    void SetPhoto();
+    void SetOnlineContent();
+    void SetTurn(const std::string& text, std::optional<engine::Color> signal,
+                 const Background* background);
+    void Refresh(const game::online::RoomData& update);
+    void OpenRoom();
+    void StartFromSeats(const game::online::RoomData& room, bool friends);
     bool clickRegistered_ = false;
 };
 

@@ -23,6 +23,8 @@ namespace {
 using Side = GameSetting::SideSetting;
 
 constexpr const char* kNoInternet = "Please check your Internet connection!";
+constexpr const char* kNotEnoughCoins =
+    "You do not have enough coins to play online!\nWatch a video to get coins";
 constexpr const char* kSettingsUnreadable =
     "Your settings could not be read.\nThe game starts from its defaults.";
 constexpr const char* kMatchUnreadable = "A saved match could not be read and is not shown.";
@@ -46,6 +48,8 @@ void HomeController::Awake() {
         gameSetting().playingMap[colour] = false;
     for (const char* colour : {"red", "yellow", "green", "blue"})
         gameSetting().sideSetting.modeMap[colour] = Side::LOCAL;
+    StartRoomList();
+    SetActiveCards();
     LoadStoredSnapshot(GameSetting::COMPUTER, "There is a Computer gameData key!");
     LoadStoredSnapshot(GameSetting::LOCAL, "There is a Local gameData key!");
 }
@@ -93,12 +97,24 @@ void HomeController::LoadStoredSnapshot(int mode, const char* what) {
 }
 
 void HomeController::AddActiveCard(const GameData& gameData) {
-    if (!activeGameCard || !activeGamesParent) return;
+    if (ActiveGameCard* card = AddCardObject()) card->SetData(gameData);
+}
+
+ActiveGameCard* HomeController::AddCardObject() {
+    if (!activeGameCard || !activeGamesParent) return nullptr;
     engine::Object& copy = engine::Instantiate(*activeGameCard, activeGamesParent.get());
     copy.SetActive(true);
-    if (auto* card = copy.GetComponent<ActiveGameCard>()) card->SetData(gameData);
     copy.SetLocalScale({1, 1, copy.localScale().z});
     LayOutCards(copy);
+    return copy.GetComponent<ActiveGameCard>();
+}
+
+void HomeController::Tell(const std::string& message) {
+    ShowToast(runtime(), message);
+}
+
+void HomeController::Update() {
+    SetActiveCards();
 }
 
 void HomeController::LayOutCards(engine::Object& added) {
@@ -126,16 +142,24 @@ void HomeController::SetMode(int mode) {
             SceneController::MoveSceneScript(runtime(), SceneController::INTRO);
             return;
         }
+        if (game().storeController.coins < StoreController::ONLINE_MATCH_COINS) {
+            ShowToast(runtime(), kNotEnoughCoins);
+            return;
+        }
     }
     gameSetting().mode = mode;
     if (colorToggles && colorToggles->parent()) {
         if (mode == GameSetting::COMPUTER) colorToggles->parent()->SetActive(true);
-        if (mode == GameSetting::LOCAL) colorToggles->parent()->SetActive(false);
+        if (mode == GameSetting::LOCAL || mode == GameSetting::RANDOM)
+            colorToggles->parent()->SetActive(false);
     }
-    if (optionsWindow) OnOptions(*optionsWindow);
+    engine::Object* window =
+        mode == GameSetting::FRIENDS ? friendsOptionsWindow.get() : optionsWindow.get();
+    if (window) OnOptions(*window);
 }
 
 void HomeController::OnOptions(engine::Object& window) {
+    game().friendsSelectDialog.checkedUsers.clear();
     const bool open = !(window.parent() && window.parent()->activeInHierarchy());
     StartSequence(GameController::PopWindow(&window, open));
 }
@@ -162,9 +186,12 @@ void HomeController::Play(bool newGame) {
         SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
         return;
     }
-    if (gameSetting().IsOnline()) return;  // online rooms arrive with the online build
+    const int mode = gameSetting().mode;
+    if (mode == GameSetting::FRIENDS && game().friendsSelectDialog.checkedUsers.empty()) return;
     engine::Log("Playing new game");
     SetParams();
+    if (mode == GameSetting::RANDOM) return PlayRandom();
+    if (mode == GameSetting::FRIENDS) return PlayFriends();
     SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
 }
 
@@ -199,6 +226,10 @@ void HomeController::SetParams() {
             return;
         case GameSetting::LOCAL:
             SetPlayingColors(players, std::nullopt, Side::LOCAL);
+            return;
+        case GameSetting::FRIENDS:
+            SetPlayingColors(int(game().friendsSelectDialog.checkedUsers.size()) + 1,
+                             std::nullopt, Side::ONLINE);
             return;
         case GameSetting::RANDOM:
             SetPlayingColors(players, std::nullopt, Side::ONLINE);

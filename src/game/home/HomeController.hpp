@@ -9,12 +9,15 @@
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
 #include "game/board/GameData.hpp"
+#include "game/online/RoomData.hpp"
 
 namespace engine {
 class Object;
 }
 
 namespace quartet {
+
+class ActiveGameCard;
 
 class HomeController : public GameBehaviour<HomeController> {
   public:
@@ -61,6 +64,16 @@ class HomeController : public GameBehaviour<HomeController> {
 
     /// Adds a card for a saved local match.
     void AddActiveCard(const GameData& gameData);
+    /// Adds a card for each of the user's rooms that has none yet (every frame).
+    void SetActiveCards();
+    /// Adds a card for an online room.
+    void AddActiveOnlineCard(const game::online::RoomData& roomData);
+    /// Opens the room's card as if it was tapped; nothing when no card shows it.
+    void PlayAtRoom(const game::online::RoomData& roomData);
+    /// Keeps the online cards up to date.
+    void Update() override;
+    /// Stops the room list's listeners.
+    void OnDestroy() override;
 
     /// Fills the match settings from the toggles.
     void SetParams();
@@ -71,6 +84,13 @@ class HomeController : public GameBehaviour<HomeController> {
     void SetPredefParams(const GameData& gameData);
 
   private:
+    void StartRoomList();
+    void Tell(const std::string& message);
+    void PlayRandom();
+    void PlayFriends();
+    void SetBusy(bool busy);
+    void RoomReady(bool ready);
+    ActiveGameCard* AddCardObject();
     void SetColorMode(const std::string& colour, const DiceData* side);
     void LoadStoredSnapshot(int mode, const char* what);
     int ChosenPlayers() const;

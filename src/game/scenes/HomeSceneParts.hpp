@@ -16,6 +16,8 @@ void OnTap(engine::Object& object, std::function<void()> handler);
 engine::Object& BuildOptionsWindow(engine::Object& canvas, HomeController& home);
 /// The options window of the friends mode; returns the window.
 engine::Object& BuildFriendsWindow(engine::Object& canvas, HomeController& home);
+/// The hidden template of a friend-list row, under `window`.
+engine::Object& BuildFriendBar(engine::Object& window);
 /// The hidden template of a match card.
 engine::Object& BuildCardTemplate(engine::Object& canvas);
 

@@ -2,9 +2,12 @@
 
 #include "engine/Runtime.hpp"
 #include "game/home/ActiveGameCard.hpp"
+#include "game/home/FriendBar.hpp"
+#include "game/home/FriendsSelectDialog.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/scenes/HomeSceneParts.hpp"
+#include "game/scenes/Spinner.hpp"
 #include "game/scenes/ToggleLook.hpp"
 #include "game/scenes/UiKit.hpp"
 
@@ -95,12 +98,48 @@ engine::Object& BuildOptionsWindow(engine::Object& canvas, HomeController& home)
 }
 
 engine::Object& BuildFriendsWindow(engine::Object& canvas, HomeController& home) {
-    engine::Object& window = AddWindow(canvas, "FriendsOptionsWindow", {900, 1040});
-    ui::AddLabel(window, "Title", "Play with friends", 64, Palette::ink, {0, 440}, {700, 100},
+    engine::Object& window = AddWindow(canvas, "FriendsOptionsWindow", {900, 1240});
+    ui::AddLabel(window, "Title", "Play with friends", 64, Palette::ink, {0, 540}, {700, 100},
                  true);
-    AddCloseButton(window, "FriendsCloseBtn", {370, 440}, home);
-    ui::AddNode(window, "FriendList", {0, 0}, {820, 700});
+    AddCloseButton(window, "FriendsCloseBtn", {370, 540}, home);
+    auto& dialog = window.AddComponent<FriendsSelectDialog>();
+    dialog.searchInput = &ui::AddInput(window, "SearchInput", "Search players by name",
+                                       {0, 410}, {760, 110});
+    dialog.namesText = ui::AddLabel(window, "NamesText", "", 36, Palette::mutedInk, {0, 300},
+                                    {800, 60})
+                           .GetComponent<engine::Text>();
+    engine::Object& list = ui::AddNode(window, "FriendList", {0, -40}, {820, 600});
+    dialog.friendsParent = &list;
+    engine::Object& loading =
+        ui::AddImage(window, "Loading", "dice-5", Palette::surface, {0, -40}, {120, 120});
+    loading.AddComponent<ui::Spinner>();
+    dialog.loading = &loading;
+    dialog.friendBar = &BuildFriendBar(window);
+    engine::Object& play = ui::AddButton(window, "PlayBtn", "Play", {0, -480}, {520, 150});
+    play.GetComponent<engine::Image>()->color = Palette::accent;
+    play.Find("Label")->GetComponent<engine::Text>()->color = Palette::surface;
+    engine::Ref<HomeController> target = &home;
+    OnTap(play, [target] {
+        if (target) target->Play(true);
+    });
     return window;
+}
+
+engine::Object& BuildFriendBar(engine::Object& window) {
+    engine::Object& row = ui::AddNode(window, "FriendBar", {0, 0}, {800, 100});
+    auto& bar = row.AddComponent<FriendBar>();
+    bar.image = ui::AddImage(row, "Photo", "avatar-person", {1, 1, 1, 1}, {-340, 0}, {90, 90})
+                    .GetComponent<engine::Image>();
+    bar.nameText = ui::AddLabel(row, "Name", "", 42, Palette::ink, {-20, 0}, {520, 90})
+                       .GetComponent<engine::Text>();
+    engine::Object& tick = ui::AddToggle(row, "Tick", {330, 0}, {90, 90}, false);
+    auto& look = tick.AddComponent<ui::ToggleLook>();
+    look.onSprite = look.offSprite = "button-round";
+    look.onColor = Palette::accent;
+    look.offColor = Palette::surface;
+    bar.toggle = tick.GetComponent<engine::Toggle>();
+    row.SetActive(false);
+    return row;
 }
 
 engine::Object& BuildCardTemplate(engine::Object& canvas) {

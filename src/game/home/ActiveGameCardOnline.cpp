@@ -1,0 +1,170 @@
+// The online half of a match card: it follows its room live, names the opponent with a
+// photo, tells whose turn it is, and opens the room read back with its seats.
+#include <memory>
+
+#include "engine/Graphics.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Widgets.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/home/ActiveGameCard.hpp"
+#include "game/home/HomeController.hpp"
+#include "game/home/NeumorphText.hpp"
+#include "game/online/Friends.hpp"
+#include "game/online/Rooms.hpp"
+
+namespace quartet {
+namespace {
+
+// How long a card waits for a photo another card is downloading before it looks again.
+constexpr double kPhotoRetrySeconds = 1;
+
+bool Listed(const std::vector<std::string>& list, const std::string& id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+}  // namespace
+
+void ActiveGameCard::SetData(const game::online::RoomData& room) {
+    std::string error;
+    gameData = GameData::FromJson(room.GameData.value_or("{}"), error).value_or(GameData{});
+    if (!error.empty()) engine::LogError("Room " + room.roomId.value_or("") + ": " + error);
+    if (roomData.IsEmpty())
+        roomData = room;
+    else
+        roomData.GameData = room.GameData;
+    roomId = roomData.roomId;
+    ChooseOpponent();
+    SetPhoto();
+    SetContent();
+}
+
+void ActiveGameCard::ChooseOpponent() {
+    const auto& user = game().authentication.user;
+    if (!roomData.playerInfos || !user) return;
+    for (const auto& [colour, info] : *roomData.playerInfos) {
+        if (info.Uid == user->uid) continue;
+        opponentInfo = info;
+        if (gameData.t != colour) continue;
+        if (opponentInfo.Name.value_or("").empty()) opponentInfo.Name = defaultName;
+        return;
+    }
+}
+
+void ActiveGameCard::SetPhoto() {
+    const std::string id = opponentInfo.FacebookId.value_or("");
+    if (id.empty()) return;
+    auto& photos = game().onlineController.playerPhotos;
+    auto it = photos.find(id);
+    if (it != photos.end() && it->second) {
+        if (!it->second->empty() && avatarImg)
+            avatarImg->picture = std::make_shared<const std::string>(*it->second);
+        return;
+    }
+    engine::Ref<ActiveGameCard> self = this;
+    if (it != photos.end()) {
+        StartSequence([](engine::Ref<ActiveGameCard> card) -> engine::Sequence {
+            co_await engine::Seconds{kPhotoRetrySeconds};
+            if (card) card->SetPhoto();
+        }(self));
+        return;
+    }
+    photos[id] = std::nullopt;
+    StartSequence(game::online::GetPhoto(game(), id, [self, id](std::string bytes) {
+        if (!self) return;
+        if (!bytes.empty() && self->avatarImg)
+            self->avatarImg->picture = std::make_shared<const std::string>(bytes);
+        self->game().onlineController.playerPhotos[id] = std::move(bytes);
+    }));
+}
+
+void ActiveGameCard::SetOnlineContent() {
+    if (!listening && !listener.Active() && roomId) {
+        engine::Ref<ActiveGameCard> self = this;
+        listener = game::online::ListenForRoomUpdates(game(), "allPlayRooms/" + *roomId,
+                                                      [self](game::online::RoomData update) {
+                                                          if (self) self->Refresh(update);
+                                                      });
+    }
+    const std::string opponentName = opponentInfo.Name.value_or("");
+    if (roomData.State == game::online::RoomData::OVER || gameData.t == "") {
+        SetTurn("Results are in!", RESULTS_BLUE, nullptr);
+    } else if (gameData.t && gameData.t == opponentInfo.Color) {
+        SetTurn(opponentName + "'s turn", std::nullopt, nullptr);
+    } else if (Listed(game().onlineController.challenges, roomId.value_or(""))) {
+        SetTurn("New Challenge", GO_GREEN, &greenRecordSprite);
+    } else {
+        SetTurn("Your turn", GO_GREEN, &blueRecordSprite);
+    }
+    if (modeText)
+        modeText->text =
+            opponentName == defaultName ? "Waiting for player" : "You VS " + opponentName;
+}
+
+void ActiveGameCard::SetTurn(const std::string& text, std::optional<engine::Color> signal,
+                             const Background* background) {
+    if (turnText) turnText->SetText(text);
+    if (signal && turnSignal) turnSignal->color = *signal;
+    if (background && card) {
+        card->sprite = background->sprite;
+        card->color = background->tint;
+    }
+}
+
+void ActiveGameCard::Refresh(const game::online::RoomData& update) {
+    listening = true;
+    if (update.IsEmpty()) return;
+    SetData(update);
+    object().SetAsFirstSibling();
+}
+
+void ActiveGameCard::OpenRoom() {
+    const auto& user = game().authentication.user;
+    if (user && roomData.playerInfos)
+        for (const auto& [colour, info] : *roomData.playerInfos)
+            if (info.Uid == user->uid) gameSetting().thisUserColor = colour;
+    const bool wasChallenge = Listed(game().onlineController.challenges, *roomId);
+    game::online::SetChallengeAccepted(game(), *roomId);
+    engine::Ref<ActiveGameCard> self = this;
+    game::online::GetRoomData(
+        game(), *roomId, true, [self, wasChallenge](game::online::RoomData room) {
+            if (!self) return;
+            // A room gone meanwhile leaves nothing to resume: the card stays as it is.
+            if (room.IsEmpty()) {
+                engine::LogError("Room " + self->roomId.value_or("") + " is gone; nothing to open");
+                return;
+            }
+            engine::Log("Set Room Data");
+            std::string error;
+            self->gameData =
+                GameData::FromJson(room.GameData.value_or("{}"), error).value_or(GameData{});
+            self->gameSetting().currentGameData = self->gameData;
+            // A room nobody has played in yet holds no snapshot: its seats start a new match.
+            if (room.GameData.value_or("{}") == "{}") self->StartFromSeats(room, wasChallenge);
+            self->gameSetting().currentRoomData = std::move(room);
+            engine::Object* canvas = self->runtime().Find("Canvas");
+            if (auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr)
+                home->Play(false);
+        });
+}
+
+void ActiveGameCard::StartFromSeats(const game::online::RoomData& room, bool friends) {
+    auto& setting = gameSetting();
+    setting.currentGameData.reset();
+    setting.mode = friends ? GameSetting::FRIENDS : GameSetting::RANDOM;
+    game().diceController.turn = "yellow";
+    for (const auto& [colour, info] : *room.playerInfos) {
+        setting.playingMap[colour] = true;
+        setting.sideSetting.modeMap[colour] = colour == setting.thisUserColor
+                                                  ? GameSetting::SideSetting::LOCAL
+                                                  : GameSetting::SideSetting::ONLINE;
+    }
+}
+
+void ActiveGameCard::OnDestroy() {
+    if (!listener.Active()) return;
+    listener.Stop();
+    engine::Log("Listener has been stopped");
+}
+
+}  // namespace quartet

@@ -1,0 +1,36 @@
+#pragma once
+// One row of the friend list: a user's picture, name and selection tick.
+#include "engine/Component.hpp"
+#include "engine/Ref.hpp"
+#include "game/GameBehaviour.hpp"
+#include "game/online/PlayerInfo.hpp"
+
+namespace engine {
+class Image;
+class Text;
+class Toggle;
+}  // namespace engine
+
+namespace quartet {
+
+class FriendBar : public GameBehaviour<FriendBar> {
+  public:
+    /// The user's picture.
+    engine::Ref<engine::Image> image;
+    /// Ticked while the user is selected.
+    engine::Ref<engine::Toggle> toggle;
+    engine::Ref<engine::Text> nameText;
+    /// The tick as seen at the previous frame.
+    bool wasOn = false;
+    /// The row's user.
+    game::online::PlayerInfo playerInfo;
+
+    /// Fills the row; asks for the picture unless the photo cache knows the user.
+    void SetData(const game::online::PlayerInfo& info);
+    /// Requests the picture of `FacebookId` into the photo cache and this row.
+    void SetPhoto(const std::string& FacebookId);
+    /// Follows the tick into the selection (at most three).
+    void Update() override;
+};
+
+}  // namespace quartet

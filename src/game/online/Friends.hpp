@@ -1,0 +1,34 @@
+#pragma once
+// Friends and photos: the user search over the display names of social accounts, the
+// acceptance of an invitation, and the download of a profile picture.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Sequence.hpp"
+#include "game/online/PlayerInfo.hpp"
+
+namespace quartet {
+class GameState;
+}
+
+namespace game::online {
+
+/// The users found by a search, or none when the search failed (logged).
+using FoundUsers = std::optional<std::vector<PlayerInfo>>;
+
+/// Up to 20 other users whose "Name" sorts at or after `searchWord`, by name.
+void GetFacebookUsers(quartet::GameState& game, const std::string& searchWord,
+                      std::function<void(FoundUsers)> CallBack);
+/// Replaces the user's entry of `roomId` with "Timestamp" alone (no more "Challenge"), then
+/// removes one occurrence of `roomId` from `challenges`.
+void SetChallengeAccepted(quartet::GameState& game, const std::string& roomId);
+/// A sequence for the caller to run: downloads the picture of the social id `id` and calls
+/// back once with its bytes, or "" when there is none to show (logged); nothing for no id.
+engine::Sequence GetPhoto(quartet::GameState& game, std::string id,
+                          std::function<void(std::string)> CallBack);
+/// Whether `bytes` start like a PNG or JPEG picture.
+bool LooksLikePicture(const std::string& bytes);
+
+}  // namespace game::online

@@ -1,0 +1,120 @@
+// The home screen online against a real quartet-server: two devices meet in one random room,
+// an invited friend's card says "New Challenge" and opens the room, and online play needs
+// 50 coins. Each device is a world of its own.
+#include <gtest/gtest.h>
+
+#include "OnlineDevices.hpp"
+#include "engine/Log.hpp"
+#include "engine/Widgets.hpp"
+#include "game/home/ActiveGameCard.hpp"
+#include "game/home/HomeController.hpp"
+#include "game/home/NeumorphText.hpp"
+#include "game/scenes/HomeScene.hpp"
+
+namespace {
+
+using onlinetest::Device;
+using quartet::GameSetting;
+
+struct Home {
+    std::unique_ptr<Device> device;
+    int matchScenes = 0;
+
+    explicit Home(onlinetest::Service& service) : device(service.NewDevice()) {
+        auto& rt = device->rt;
+        rt.RegisterScene("Home", quartet::BuildHomeScene);
+        rt.RegisterScene("GameScene", [this](engine::Runtime& r) {
+            ++matchScenes;
+            r.CreateObject("GameComponents");
+        });
+        device->game().storeController.coins = 100;
+        device->RunUntil([&] { return rt.network().Reachable(); });
+        rt.LoadSceneNow("Home");
+        rt.Frame();
+    }
+    quartet::HomeController& controller() {
+        return *device->rt.Find("Canvas")->GetComponent<quartet::HomeController>();
+    }
+    /// Runs frames until `done` holds (at most 20 s of wall time).
+    bool RunUntil(const std::function<bool()>& done) {
+        return device->RunUntil([&] {
+            device->rt.Frame();
+            return done();
+        });
+    }
+    quartet::ActiveGameCard* OnlineCard() {
+        engine::Object* content = device->rt.Find("Content");
+        if (!content) return nullptr;
+        for (auto& child : content->children())
+            if (auto* card = child->GetComponent<quartet::ActiveGameCard>(); card && card->roomId)
+                return card;
+        return nullptr;
+    }
+    std::string Uid() { return device->game().authentication.user->uid; }
+};
+
+class HomeOnline : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Logger::SetStderrLevel(std::getenv("ROOMS_LOG") ? engine::LogLevel::Log
+                                                                : engine::LogLevel::Off);
+    }
+    onlinetest::Service service{"sqlite", "quartet_home_online"};
+};
+
+TEST_F(HomeOnline, TwoPlayersOfARandomMatchLandInOneRoom) {
+    Home a(service), b(service);
+    for (Home* home : {&a, &b}) {
+        home->controller().SetMode(GameSetting::RANDOM);
+        home->controller().Play(true);
+        ASSERT_TRUE(home->RunUntil([&] { return home->matchScenes == 1; }));
+    }
+    const auto& roomA = a.device->game().gameSetting.currentRoomData;
+    const auto& roomB = b.device->game().gameSetting.currentRoomData;
+    ASSERT_TRUE(roomA.roomId);
+    EXPECT_EQ(roomA.roomId, roomB.roomId);
+    EXPECT_EQ(a.device->game().gameSetting.thisUserColor, "yellow");
+    EXPECT_EQ(b.device->game().gameSetting.thisUserColor, "red");
+    EXPECT_EQ(b.device->game().gameSetting.sideSetting.modeMap["red"],
+              GameSetting::SideSetting::LOCAL);
+    EXPECT_EQ(b.device->game().gameSetting.sideSetting.modeMap["yellow"],
+              GameSetting::SideSetting::ONLINE);
+}
+
+TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
+    Home host(service), guest(service);
+    host.controller().SetMode(GameSetting::FRIENDS);
+    host.device->game().friendsSelectDialog.checkedUsers["fb-guest"] =
+        game::online::PlayerInfo{std::nullopt, guest.Uid(), "fb-guest", "Guest Friend"};
+    host.controller().Play(true);
+    ASSERT_TRUE(host.RunUntil([&] { return host.matchScenes == 1; }));
+    const std::string room = *host.device->game().gameSetting.currentRoomData.roomId;
+
+    quartet::ActiveGameCard* card = nullptr;
+    ASSERT_TRUE(guest.RunUntil([&] {
+        card = guest.OnlineCard();
+        return card && card->listening;
+    }));
+    EXPECT_EQ(card->roomId, room);
+    EXPECT_EQ(card->turnText->text, "New Challenge");
+    card->OnClick();
+    ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; }));
+    EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
+    EXPECT_EQ(guest.device->game().gameSetting.thisUserColor, "red");
+    const auto entry = guest.device->Read("users/" + guest.Uid() + "/myRooms/" + room);
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->contains("Challenge")) << "opening the match accepts the invitation";
+}
+
+TEST_F(HomeOnline, OnlinePlayNeedsFiftyCoins) {
+    Home home(service);
+    for (const int coins : {49, 50}) {
+        SCOPED_TRACE(coins);
+        home.device->game().storeController.coins = coins;
+        home.device->game().gameSetting.mode = GameSetting::COMPUTER;
+        home.controller().SetMode(GameSetting::RANDOM);
+        EXPECT_EQ(home.device->game().gameSetting.mode == GameSetting::RANDOM, coins >= 50);
+    }
+}
+
+}  // namespace
