@@ -36,6 +36,17 @@ void AddCloseButton(engine::Object& window, const std::string& name, engine::Vec
     });
 }
 
+// "PlayBtn": starts the match chosen in the window.
+void AddPlayButton(engine::Object& window, HomeController& home, float y) {
+    engine::Object& play = ui::AddButton(window, "PlayBtn", "Play", {0, y}, {520, 150});
+    play.GetComponent<engine::Image>()->color = Palette::accent;
+    play.Find("Label")->GetComponent<engine::Text>()->color = Palette::surface;
+    engine::Ref<HomeController> target = &home;
+    OnTap(play, [target] {
+        if (target) target->Play(true);
+    });
+}
+
 void AddPlayerToggles(engine::Object& window, HomeController& home) {
     ui::AddLabel(window, "PlayersLabel", "Players", 48, Palette::ink, {0, 330}, {800, 70}, true);
     engine::Object& row = ui::AddNode(window, "PlayersToggles", {0, 200}, {600, 170});
@@ -87,13 +98,7 @@ engine::Object& BuildOptionsWindow(engine::Object& canvas, HomeController& home)
     AddCloseButton(window, "OptionsCloseBtn", {370, 440}, home);
     AddPlayerToggles(window, home);
     AddColourChoice(window, home);
-    engine::Object& play = ui::AddButton(window, "PlayBtn", "Play", {0, -380}, {520, 150});
-    play.GetComponent<engine::Image>()->color = Palette::accent;
-    play.Find("Label")->GetComponent<engine::Text>()->color = Palette::surface;
-    engine::Ref<HomeController> target = &home;
-    OnTap(play, [target] {
-        if (target) target->Play(true);
-    });
+    AddPlayButton(window, home, -380);
     return window;
 }
 
@@ -115,13 +120,7 @@ engine::Object& BuildFriendsWindow(engine::Object& canvas, HomeController& home)
     loading.AddComponent<ui::Spinner>();
     dialog.loading = &loading;
     dialog.friendBar = &BuildFriendBar(window);
-    engine::Object& play = ui::AddButton(window, "PlayBtn", "Play", {0, -480}, {520, 150});
-    play.GetComponent<engine::Image>()->color = Palette::accent;
-    play.Find("Label")->GetComponent<engine::Text>()->color = Palette::surface;
-    engine::Ref<HomeController> target = &home;
-    OnTap(play, [target] {
-        if (target) target->Play(true);
-    });
+    AddPlayButton(window, home, -480);
     return window;
 }
 
