@@ -34,6 +34,7 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
           AccountConfig{config_.scryptLogN, config_.socialTtlSeconds}) {
     store_.SetRemoteChangeHandler(
         [this](std::vector<Change> changes) { Fanout(std::move(changes), true); });
+    store_.SetResyncHandler([this] { hub_.Resync(); });
 }
 
 DocumentService::~DocumentService() {
@@ -42,6 +43,7 @@ DocumentService::~DocumentService() {
 
 void DocumentService::Stop() {
     store_.SetRemoteChangeHandler(nullptr);
+    store_.SetResyncHandler(nullptr);
     accounts_.Stop();
     {
         // Commit completions still to come would otherwise reach a service that is gone.

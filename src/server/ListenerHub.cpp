@@ -89,7 +89,7 @@ void ListenerHub::AddLocked(const std::shared_ptr<Client>& client, std::int64_t 
     } else {
         docs = &CachedCollection(path);
     }
-    auto r = std::make_shared<Registration>(Registration{client, id, path, doc ? doc->version : 0});
+    auto r = std::make_shared<Registration>(Registration{client, id, path, doc ? doc->version : 0, doc.has_value()});
     byPath_[path.String()].push_back(r);
     byClient_[client.get()][id] = r;
     registrations_.Add(1);
@@ -179,6 +179,7 @@ void ListenerHub::PublishDocument(const Change& change, Deliveries& out) {
     for (auto& r : it->second) {
         if (change.version <= r->lastVersion) continue;
         r->lastVersion = change.version;
+        r->exists = change.fields.has_value();
         due.push_back(r);
     }
     Deliver(
@@ -255,6 +256,56 @@ void ListenerHub::PublishLocked(const std::vector<Change>& changes, Deliveries& 
         PublishCollection(collection, changed, out);
         changed.clear();
     }
+}
+
+
+void ListenerHub::Resync() {
+    std::lock_guard order(sendOrder_);
+    Deliveries out;
+    std::vector<Change> missed;
+    {
+        // No publish or listen comes between the read and its delivery: both wait for
+        // sendOrder_.
+        std::lock_guard lock(mutex_);
+        missed = MissedChanges();
+    }
+    PublishLocked(missed, out);
+    SendAll(out);
+}
+
+std::vector<Change> ListenerHub::MissedChanges() {
+    // Collections nobody listens to are read afresh when listened to again.
+    for (const auto& key : idle_) collections_.erase(key);
+    idle_.clear();
+    std::vector<Change> missed;
+    for (const auto& [key, docs] : collections_) {
+        auto collection = *Path::Parse(key);
+        Collection fresh;
+        for (auto& entry : store_.List(collection)) fresh.emplace(entry.id, std::move(entry));
+        for (auto& [id, entry] : fresh) {
+            auto known = docs.find(id);
+            if (known == docs.end() || known->second.version < entry.version)
+                missed.push_back(Change{collection.Child(id), std::move(entry.fields),
+                                        entry.version});
+        }
+        // A deletion's own version is not stored; one past the last known orders it.
+        for (const auto& [id, entry] : docs)
+            if (!fresh.contains(id))
+                missed.push_back(Change{collection.Child(id), std::nullopt, entry.version + 1});
+    }
+    for (const auto& [key, registrations] : byPath_) {
+        auto path = *Path::Parse(key);
+        if (path.IsCollection() || collections_.contains(path.Parent().String())) continue;
+        const auto& last = *std::max_element(
+            registrations.begin(), registrations.end(),
+            [](const auto& a, const auto& b) { return a->lastVersion < b->lastVersion; });
+        auto doc = store_.Get(path);
+        if (doc && doc->version > last->lastVersion)
+            missed.push_back(Change{path, std::move(doc->fields), doc->version});
+        else if (!doc && last->exists)
+            missed.push_back(Change{path, std::nullopt, last->lastVersion + 1});
+    }
+    return missed;
 }
 
 }  // namespace server

@@ -37,6 +37,9 @@ class ListenerHub {
     /// no storage: collections are kept up to date from the changes themselves.
     /// `beforeSend` runs once the listened collections hold the changes, before the sends.
     void Publish(const std::vector<Change>& changes, const std::function<void()>& beforeSend = {});
+    /// Re-reads every listened document and collection and delivers what differs from what
+    /// the listeners were last sent: the changes that went unheard. Throws when a read fails.
+    void Resync();
 
   private:
     struct Registration {
@@ -44,6 +47,7 @@ class ListenerHub {
         std::int64_t id = 0;
         protocol::Path path;
         std::int64_t lastVersion = 0;
+        bool exists = false;
     };
     using Collection = std::map<std::string, protocol::DocumentEntry>;
     using Registrations = std::vector<std::shared_ptr<Registration>>;
@@ -57,6 +61,7 @@ class ListenerHub {
                    const protocol::Path& path, const std::function<void()>& accepted,
                    Deliveries& out);
     void PublishLocked(const std::vector<Change>& changes, Deliveries& out);
+    std::vector<Change> MissedChanges();
     void Deliver(const Registrations& to, const protocol::Path& path, const BodyFor& body,
                  Deliveries& out);
     static void SendAll(Deliveries& out);

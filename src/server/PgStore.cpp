@@ -308,6 +308,11 @@ void PgStore::SetRemoteChangeHandler(std::function<void(std::vector<Change>)> ha
     handler_ = std::move(handler);
 }
 
+void PgStore::SetResyncHandler(std::function<void()> handler) {
+    std::lock_guard lock(handlerMutex_);
+    resync_ = std::move(handler);
+}
+
 void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
     while (!stopListening_) {
         try {
@@ -318,6 +323,11 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
                 }
                 c = Connect();
                 c->Run((std::string("LISTEN ") + kChannel).c_str());
+                // Notifications sent while no connection listened are gone; listening
+                // again first, then re-reading, leaves no gap. A failed re-read drops the
+                // connection, so it is tried again.
+                std::lock_guard lock(handlerMutex_);
+                if (resync_) resync_();
             }
             pollfd fd{PQsocket(c->Handle()), POLLIN, 0};
             if (poll(&fd, 1, 100) <= 0) continue;

@@ -25,6 +25,7 @@ class PgStore : public Store {
     void Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                 std::function<void(CommitResult)> done) override;
     void SetRemoteChangeHandler(std::function<void(std::vector<Change>)> handler) override;
+    void SetResyncHandler(std::function<void()> handler) override;
     void Close() override;
 
   private:
@@ -64,6 +65,7 @@ class PgStore : public Store {
     bool closing_ = false;
     std::mutex handlerMutex_;
     std::function<void(std::vector<Change>)> handler_;
+    std::function<void()> resync_;
     std::atomic<bool> stopListening_{false};
     std::thread committer_;
     std::thread listener_;

@@ -62,6 +62,10 @@ class Store {
                         std::function<void(CommitResult)> done) = 0;
     /// Receives changes committed by other server instances on the same database.
     virtual void SetRemoteChangeHandler(std::function<void(std::vector<Change>)> handler) = 0;
+    /// Runs `handler` when changes of other instances may have gone unheard (a lost
+    /// notification connection, once it is back), so listeners can re-read what they
+    /// watch. A store that hears every change never calls it.
+    virtual void SetResyncHandler(std::function<void()> handler) { (void)handler; }
     /// Finishes queued commits and stops storage threads.
     virtual void Close() = 0;
 };

@@ -3,6 +3,7 @@
 // after recovery, stale pooled connections or not.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -71,6 +72,50 @@ TEST_F(PostgresOutage, TheServerBacksOffAnswersUnavailableAndRecoversOnTheFirstR
     EXPECT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
     EXPECT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 3}}}})), "ok");
     EXPECT_EQ(client.Call({{"op", "get"}, {"path", doc}})["data"]["n"], 3) << "a write was lost";
+}
+
+TEST_F(PostgresOutage, ListenersHearWhatOtherInstancesWroteWhileTheirDatabaseWasAway) {
+    testsupport::ServerProcess direct(url, dir.Path() / "secret");
+    testsupport::WsTestClient onCut(server->Port()), onOther(direct.Port());
+    onCut.SignInAnonymously();
+    onOther.SignInAnonymously();
+    auto add = [&](int round) {
+        return onOther.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"Round", round}}}})
+            ["docId"]
+                .get<std::string>();
+    };
+    auto kept = add(1), dropped = add(1);
+    auto doc = onCut.Call({{"op", "listen"}, {"path", "allPlayRooms/" + kept}});
+    ASSERT_EQ(doc["ok"], true);
+    ASSERT_EQ(onCut.Call({{"op", "listen"}, {"path", "allPlayRooms"}})["ok"], true);
+    ASSERT_TRUE(onCut.NextPush() && onCut.NextPush()) << "no first snapshots";
+
+    proxy->Down();
+    // Long enough for the cut instance to notice its notification connection is gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(onOther.Call({{"op", "update"},
+                            {"path", "allPlayRooms/" + kept},
+                            {"data", {{"Round", 2}}}})["ok"],
+              true);
+    ASSERT_EQ(onOther.Call({{"op", "delete"}, {"path", "allPlayRooms/" + dropped}})["ok"], true);
+    auto added = add(3);
+    proxy->Up();
+
+    std::optional<int> docRound;
+    std::map<std::string, json> seen;  // by room id: its last change in the collection
+    while (!docRound || seen.size() < 3) {
+        auto push = onCut.NextPush(std::chrono::seconds(10));
+        ASSERT_TRUE(push) << "the cut instance never told its listeners what it missed";
+        if ((*push)["listener"] == doc["listener"]) {
+            docRound = (*push)["data"]["Round"];
+            continue;
+        }
+        for (const auto& change : (*push)["changes"]) seen[change["id"]] = change;
+    }
+    EXPECT_EQ(docRound, 2);
+    EXPECT_EQ(seen[kept]["data"]["Round"], 2);
+    EXPECT_EQ(seen[dropped].value("deleted", false), true);
+    EXPECT_EQ(seen[added]["data"]["Round"], 3);
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path&
             setrlimit(RLIMIT_NOFILE, &limit);
         }
         dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
+        // The test's own sockets (a proxy's tunnels) must not stay open in the server: a
+        // cut tunnel would otherwise stay connected.
+        close_range(3, ~0U, 0);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
