@@ -89,7 +89,8 @@ void ListenerHub::AddLocked(const std::shared_ptr<Client>& client, std::int64_t 
     } else {
         docs = &CachedCollection(path);
     }
-    auto r = std::make_shared<Registration>(Registration{client, id, path, doc ? doc->version : 0, doc.has_value()});
+    auto r = std::make_shared<Registration>(
+        Registration{client, id, path, doc ? doc->version : 0, doc.has_value()});
     byPath_[path.String()].push_back(r);
     byClient_[client.get()][id] = r;
     registrations_.Add(1);
@@ -258,7 +259,6 @@ void ListenerHub::PublishLocked(const std::vector<Change>& changes, Deliveries& 
     }
 }
 
-
 void ListenerHub::Resync() {
     std::lock_guard order(sendOrder_);
     Deliveries out;
@@ -285,8 +285,8 @@ std::vector<Change> ListenerHub::MissedChanges() {
         for (auto& [id, entry] : fresh) {
             auto known = docs.find(id);
             if (known == docs.end() || known->second.version < entry.version)
-                missed.push_back(Change{collection.Child(id), std::move(entry.fields),
-                                        entry.version});
+                missed.push_back(
+                    Change{collection.Child(id), std::move(entry.fields), entry.version});
         }
         // A deletion's own version is not stored; one past the last known orders it.
         for (const auto& [id, entry] : docs)

@@ -80,9 +80,9 @@ TEST_F(PostgresOutage, ListenersHearWhatOtherInstancesWroteWhileTheirDatabaseWas
     onCut.SignInAnonymously();
     onOther.SignInAnonymously();
     auto add = [&](int round) {
-        return onOther.Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"Round", round}}}})
-            ["docId"]
-                .get<std::string>();
+        return onOther
+            .Call({{"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"Round", round}}}})["docId"]
+            .get<std::string>();
     };
     auto kept = add(1), dropped = add(1);
     auto doc = onCut.Call({{"op", "listen"}, {"path", "allPlayRooms/" + kept}});
@@ -93,10 +93,10 @@ TEST_F(PostgresOutage, ListenersHearWhatOtherInstancesWroteWhileTheirDatabaseWas
     proxy->Down();
     // Long enough for the cut instance to notice its notification connection is gone.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(onOther.Call({{"op", "update"},
-                            {"path", "allPlayRooms/" + kept},
-                            {"data", {{"Round", 2}}}})["ok"],
-              true);
+    ASSERT_EQ(
+        onOther.Call(
+            {{"op", "update"}, {"path", "allPlayRooms/" + kept}, {"data", {{"Round", 2}}}})["ok"],
+        true);
     ASSERT_EQ(onOther.Call({{"op", "delete"}, {"path", "allPlayRooms/" + dropped}})["ok"], true);
     auto added = add(3);
     proxy->Up();

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <cctype>
+#include <fstream>
 #include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
 
 #include <boost/asio.hpp>
@@ -12,6 +14,7 @@
 #include <boost/beast/http.hpp>
 
 #include "protocol/Limits.hpp"
+#include "support/Certificate.hpp"
 #include "support/RawHttp.hpp"
 #include "support/ServerProcess.hpp"
 #include "support/WsTestClient.hpp"
@@ -187,5 +190,48 @@ TEST_F(ServerProcessTest, StopsCleanlyOnSigtermAndResumesSessionsAfterARestart) 
     EXPECT_EQ(next.Call({{"op", "auth.resume"}, {"token", signIn["token"]}})["uid"], uid);
     EXPECT_EQ(next.Call({{"op", "get"}, {"path", "users/" + uid}})["data"], (json{{"kept", true}}));
 }
+
+struct StartCase {
+    std::string what;
+    std::string listen;
+    bool tls;
+    bool warns;
+};
+
+class StartWarning : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartWarning, WarnsOnlyWhenServingBeyondLoopbackInClearText) {
+    const auto& c = GetParam();
+    testsupport::TempDir dir;
+    std::vector<std::string> args{"--listen", c.listen};
+    if (c.tls) {
+        testsupport::MakeCertificate(dir.Path(), "IP:127.0.0.1");
+        args.insert(args.end(), {"--tls-cert", (dir.Path() / "cert.pem").string(), "--tls-key",
+                                 (dir.Path() / "key.pem").string()});
+    }
+    auto log = dir.Path() / "stderr";
+    testsupport::ServerProcess server("sqlite:" + (dir.Path() / "db").string(),
+                                      dir.Path() / "secret", 0, args, 0, log);
+    // Written before the server handles any signal, so it is there however soon it stops.
+    ASSERT_EQ(server.Stop(), 0);
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("warning: serving beyond loopback without TLS") != std::string::npos,
+              c.warns)
+        << c.what << ": " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listen, StartWarning,
+    ::testing::Values(StartCase{"every address in clear text", "0.0.0.0:0", false, true},
+                      StartCase{"every address over TLS", "0.0.0.0:0", true, false},
+                      StartCase{"loopback in clear text", "127.0.0.1:0", false, false},
+                      StartCase{"IPv6 loopback in clear text", "::1:0", false, false}),
+    [](const auto& info) {
+        std::string name;
+        for (char ch : info.param.what)
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
 
 }  // namespace

@@ -2,29 +2,20 @@
 // made by the test: trusted through the CA file, refused without it or for another name.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
 
 #include "Worlds.hpp"
 #include "services/WsDocumentDatabase.hpp"
+#include "support/Certificate.hpp"
 #include "support/ServerProcess.hpp"
 
 namespace {
 
-// A self-signed certificate valid for `names` ("IP:127.0.0.1", "DNS:localhost"), and its key.
-void MakeCertificate(const std::filesystem::path& dir, const std::string& names) {
-    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=quartet"
-                          " -keyout " + (dir / "key.pem").string() +
-                          " -out " + (dir / "cert.pem").string() +
-                          " -addext subjectAltName=" + names + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 struct TlsCase {
     std::string what;
-    std::string names;     // what the certificate is valid for
-    bool trustCertificate; // the client is given it as its CA file
-    bool tls;              // the client speaks TLS
+    std::string names;      // what the certificate is valid for
+    bool trustCertificate;  // the client is given it as its CA file
+    bool tls;               // the client speaks TLS
     bool connects;
 };
 
@@ -33,11 +24,11 @@ class TlsTest : public ::testing::TestWithParam<TlsCase> {};
 TEST_P(TlsTest, TheClientConnectsOnlyToAServerItCanVerify) {
     const auto& c = GetParam();
     testsupport::TempDir dir;
-    MakeCertificate(dir.Path(), c.names);
-    testsupport::ServerProcess server(
-        "sqlite:" + (dir.Path() / "db").string(), dir.Path() / "secret", 0,
-        {"--tls-cert", (dir.Path() / "cert.pem").string(), "--tls-key",
-         (dir.Path() / "key.pem").string()});
+    testsupport::MakeCertificate(dir.Path(), c.names);
+    testsupport::ServerProcess server("sqlite:" + (dir.Path() / "db").string(),
+                                      dir.Path() / "secret", 0,
+                                      {"--tls-cert", (dir.Path() / "cert.pem").string(),
+                                       "--tls-key", (dir.Path() / "key.pem").string()});
     testworld::Device d;
     services::ConnectionOptions options;
     options.port = server.Port();
@@ -62,11 +53,10 @@ TEST_P(TlsTest, TheClientConnectsOnlyToAServerItCanVerify) {
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, TlsTest,
-    ::testing::Values(
-        TlsCase{"trusted through the CA file", "IP:127.0.0.1", true, true, true},
-        TlsCase{"unknown to the system store", "IP:127.0.0.1", false, true, false},
-        TlsCase{"valid for another name", "DNS:quartet.example", true, true, false},
-        TlsCase{"a plain client to a TLS port", "IP:127.0.0.1", true, false, false}),
+    ::testing::Values(TlsCase{"trusted through the CA file", "IP:127.0.0.1", true, true, true},
+                      TlsCase{"unknown to the system store", "IP:127.0.0.1", false, true, false},
+                      TlsCase{"valid for another name", "DNS:quartet.example", true, true, false},
+                      TlsCase{"a plain client to a TLS port", "IP:127.0.0.1", true, false, false}),
     [](const auto& info) {
         std::string name;
         for (char ch : info.param.what) name += std::isalnum((unsigned char)ch) ? ch : '_';

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -41,14 +42,15 @@ std::string ServerBinary() {
 
 ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path& secretFile,
                              unsigned short port, std::vector<std::string> extraArgs,
-                             long openFileLimit) {
+                             long openFileLimit, const std::filesystem::path& errorLog) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args{ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(port),
-                                  "--db", db, "--secret-file", secretFile.string(), "--log-level",
-                                  "error",
+    std::vector<std::string> args{ServerBinary(), "--db", db, "--secret-file", secretFile.string(),
+                                  "--log-level", "error",
                                   // Cheap password hashes: tests sign up many accounts.
                                   "--scrypt-cost", "10"};
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--listen") == extraArgs.end())
+        args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -58,6 +60,10 @@ ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path&
             setrlimit(RLIMIT_NOFILE, &limit);
         }
         dup2(out[1], STDOUT_FILENO);
+        if (!errorLog.empty()) {
+            int log = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0) dup2(log, STDERR_FILENO);
+        }
         // The test's own sockets (a proxy's tunnels) must not stay open in the server: a
         // cut tunnel would otherwise stay connected.
         close_range(3, ~0U, 0);

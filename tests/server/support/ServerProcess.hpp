@@ -26,11 +26,12 @@ class TempDir {
 class ServerProcess {
   public:
     /// Starts the server with `db` ("sqlite:..." or a PostgreSQL URL) and `secretFile`;
-    /// `port` 0 asks for an ephemeral one; `openFileLimit` above 0 sets the child's soft and
-    /// hard open-file limit. Waits until it listens.
+    /// `port` 0 asks for an ephemeral one on 127.0.0.1 (a "--listen" in `extraArgs` replaces
+    /// it); `openFileLimit` above 0 sets the child's soft and hard open-file limit; a set
+    /// `errorLog` receives the child's standard error. Waits until it listens.
     ServerProcess(const std::string& db, const std::filesystem::path& secretFile,
                   unsigned short port = 0, std::vector<std::string> extraArgs = {},
-                  long openFileLimit = 0);
+                  long openFileLimit = 0, const std::filesystem::path& errorLog = {});
     /// Stops the server with SIGTERM if it still runs.
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
