@@ -2,6 +2,7 @@
 // hammering the database, answers `unavailable`, and serves again on the first request
 // after recovery, stale pooled connections or not.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -22,7 +23,7 @@ std::string Code(const json& r) {
 class PostgresOutage : public ::testing::Test {
   protected:
     void SetUp() override {
-        url = testsupport::FreshPostgresDatabase("quartet_outage");
+        url = testsupport::FreshPostgresDatabase("quartet_outage_" + std::to_string(getpid()));
         if (url.empty()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
         auto at = url.rfind(':', url.find('/', url.find('@')));
         proxy = std::make_unique<testsupport::TcpProxy>(
