@@ -1,6 +1,7 @@
 // quartet-server when its PostgreSQL goes away and comes back: it backs off instead of
 // hammering the database, answers `unavailable`, and serves again on the first request
-// after recovery, stale pooled connections or not.
+// after recovery, stale pooled connections or not; its listeners then hear what other
+// instances wrote meanwhile.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
