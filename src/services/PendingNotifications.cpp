@@ -100,12 +100,12 @@ std::optional<PendingNotifications> PendingNotifications::FromJson(const Json& j
     }
 }
 
-std::string FormatUtc(WallClock::time_point time) {
+std::string FormatUtc(WallClock::time_point time, const char* format) {
     const std::time_t t = WallClock::to_time_t(time);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &tm);
+    char text[64];
+    std::strftime(text, sizeof text, format, &tm);
     return text;
 }
 

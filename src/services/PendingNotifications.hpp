@@ -30,7 +30,7 @@ struct PendingNotifications {
     static std::optional<PendingNotifications> FromJson(const nlohmann::json& json);
 };
 
-/// "dd.MM.yyyy HH:mm:ss" in UTC.
-std::string FormatUtc(WallClock::time_point time);
+/// `time` in UTC, written with strftime's `format` (default "dd.MM.yyyy HH:mm:ss").
+std::string FormatUtc(WallClock::time_point time, const char* format = "%d.%m.%Y %H:%M:%S");
 
 }  // namespace services

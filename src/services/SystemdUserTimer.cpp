@@ -1,5 +1,7 @@
 #include "services/SystemdUserTimer.hpp"
 
+#include "services/PendingNotifications.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,15 +25,6 @@ std::string UnitName(const std::filesystem::path& dataDir) {
     return name;
 }
 
-std::string CalendarUtc(WallClock::time_point t) {
-    const std::time_t seconds = WallClock::to_time_t(t);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
-    return text;
-}
-
 }  // namespace
 
 SystemdUserTimer::SystemdUserTimer(std::filesystem::path executable, std::filesystem::path dataDir,
@@ -45,7 +38,7 @@ void SystemdUserTimer::Arm(std::optional<WallClock::time_point> due) {
     runner_({"systemctl", "--user", "stop", unit_ + ".timer"});
     if (!due) return;
     runner_({"systemd-run", "--user", "--quiet", "--collect", "--unit=" + unit_,
-             "--on-calendar=" + CalendarUtc(*due), "--timer-property=AccuracySec=1s",
+             "--on-calendar=" + FormatUtc(*due, "%Y-%m-%d %H:%M:%S UTC"), "--timer-property=AccuracySec=1s",
              "--setenv=QUARTET_HOME=" + dataDir_.string(), executable_.string(),
              "--deliver-notifications"});
 }
