@@ -33,21 +33,59 @@ PgResult PgConnection::Run(const char* sql, std::initializer_list<std::string> p
     PgResult r(
         PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
         PQclear);
+    Check(r);
+    return r;
+}
+
+std::vector<PgResult> PgConnection::RunPipelined(const std::vector<Statement>& statements) {
+    if (!PQenterPipelineMode(conn_)) Lost();
+    bool sent = true;
+    for (const auto& s : statements) {
+        std::vector<const char*> values;
+        for (const auto& p : s.params) values.push_back(p.c_str());
+        sent = sent && PQsendQueryParams(conn_, s.sql, int(values.size()), nullptr,
+                                         values.data(), nullptr, nullptr, 0);
+    }
+    sent = sent && PQpipelineSync(conn_);
+    // Every result is drained up to the sync, failed or not, so the connection leaves
+    // pipeline mode in step with the server.
+    std::vector<PgResult> results;
+    bool synced = !sent;
+    while (!synced) {
+        PgResult r(PQgetResult(conn_), PQclear);
+        if (!r) {
+            if (PQstatus(conn_) == CONNECTION_BAD) break;
+            continue;  // the end of one statement's results
+        }
+        auto status = PQresultStatus(r.get());
+        if (status == PGRES_PIPELINE_SYNC) {
+            synced = true;
+        } else if (status != PGRES_PIPELINE_ABORTED) {
+            results.push_back(std::move(r));
+        }
+    }
+    if (!synced || !PQexitPipelineMode(conn_)) Lost();
+    for (const auto& r : results) Check(r);
+    if (results.size() != statements.size()) Lost();
+    return results;
+}
+
+void PgConnection::Lost() {
+    // The owner reconnects on its own schedule; resetting here would retry at once.
+    broken_ = true;
+    lastRetryable_ = false;
+    throw StorageUnavailable(std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_));
+}
+
+void PgConnection::Check(const PgResult& r) {
     auto status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        if (PQstatus(conn_) == CONNECTION_BAD) {
-            // The owner reconnects on its own schedule; resetting here would retry at once.
-            broken_ = true;
-            lastRetryable_ = false;
-            throw StorageUnavailable(std::string("PostgreSQL connection lost: ") +
-                                     PQerrorMessage(conn_));
-        }
+        if (PQstatus(conn_) == CONNECTION_BAD) Lost();
         const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
         std::string code = state ? state : "";
         lastRetryable_ = code == "40P01" || code == "40001" || code == "23505";
         throw std::runtime_error(std::string("PostgreSQL: ") + PQresultErrorMessage(r.get()));
     }
-    return r;
 }
 
 std::vector<std::vector<std::string>> Rows(const PgResult& result) {

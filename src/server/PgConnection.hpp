@@ -24,6 +24,14 @@ class PgConnection {
     /// Runs `sql` with text parameters; throws on failure (Retryable() then tells why), and
     /// StorageUnavailable when the connection is lost (Broken() from then on).
     PgResult Run(const char* sql, std::initializer_list<std::string> params = {});
+    /// A statement of a pipeline.
+    struct Statement {
+        const char* sql;
+        std::vector<std::string> params;
+    };
+    /// Sends `statements` together and waits once for all their results (one round trip);
+    /// throws like Run for the first that failed, the ones after it being skipped.
+    std::vector<PgResult> RunPipelined(const std::vector<Statement>& statements);
     /// True when the last failure was a deadlock, serialization failure or key race.
     bool Retryable() const { return lastRetryable_; }
     /// The raw handle.
@@ -34,6 +42,10 @@ class PgConnection {
     bool Broken() const { return broken_; }
 
   private:
+    // Throws for a failed `result` (or for none, the connection being lost).
+    void Check(const PgResult& result);
+    [[noreturn]] void Lost();
+
     pg_conn* conn_;
     bool lastRetryable_ = false;
     bool broken_ = false;

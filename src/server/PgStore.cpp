@@ -17,6 +17,19 @@ namespace {
 constexpr const char* kChannel = "quartet_changes";
 constexpr std::size_t kMaxGroup = 512;
 constexpr std::size_t kMaxPayload = 7000;
+// A document up to this size travels in its notification, so other instances need not read it.
+constexpr std::size_t kMaxCarried = 2000;
+
+protocol::Value Note(const Change& change) {
+    protocol::Value note{
+        {"p", change.path.String()}, {"v", change.version}, {"c", change.challenge}};
+    if (!change.fields) {
+        note["f"] = nullptr;
+    } else if (auto body = change.fields->dump(); body.size() <= kMaxCarried) {
+        note["f"] = *change.fields;
+    }
+    return note;
+}
 
 }  // namespace
 
@@ -147,23 +160,32 @@ void PgStore::CommitLoop() {
     }
 }
 
-std::map<std::string, protocol::DocumentEntry> PgStore::ReadRows(
-    PgConnection& c, const std::vector<std::string>& paths) {
+PgConnection::Statement PgStore::ReadRowsStatement(const std::vector<std::string>& paths) {
     std::vector<std::string> parents, ids;
     for (const auto& p : paths) {
         auto path = *protocol::Path::Parse(p);
         parents.push_back(path.Parent().String());
         ids.push_back(path.Id());
     }
+    return {"SELECT d.parent, d.id, d.body, d.version FROM quartet_docs d"
+            " JOIN unnest($1::text[], $2::text[]) AS k(parent, id)"
+            " ON d.parent = k.parent AND d.id = k.id",
+            {PgArray(parents), PgArray(ids)}};
+}
+
+std::map<std::string, protocol::DocumentEntry> PgStore::ParseRows(const PgResult& result) {
     std::map<std::string, protocol::DocumentEntry> rows;
-    for (const auto& row : Rows(c.Run("SELECT d.parent, d.id, d.body, d.version FROM quartet_docs d"
-                                      " JOIN unnest($1::text[], $2::text[]) AS k(parent, id)"
-                                      " ON d.parent = k.parent AND d.id = k.id",
-                                      {PgArray(parents), PgArray(ids)}))) {
+    for (const auto& row : Rows(result)) {
         rows[row[0] + "/" + row[1]] =
             protocol::DocumentEntry{row[1], protocol::Value::parse(row[2]), std::stoll(row[3])};
     }
     return rows;
+}
+
+std::map<std::string, protocol::DocumentEntry> PgStore::ReadRows(
+    PgConnection& c, const std::vector<std::string>& paths) {
+    auto statement = ReadRowsStatement(paths);
+    return ParseRows(c.Run(statement.sql, {statement.params[0], statement.params[1]}));
 }
 
 std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
@@ -199,25 +221,28 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
     for (int attempt = 0;; ++attempt) {
         std::vector<CommitResult> results;
         try {
-            // A fixed number of round trips per group, however many writes it holds.
+            // Two round trips per group, however many writes it holds: the locks, versions
+            // and rows the checks need, then the writes and the commit.
+            std::vector<PgResult> first;
             try {
-                c.Run("BEGIN");
+                first = c.RunPipelined(
+                    {{"BEGIN", {}},
+                     {"SELECT count(pg_advisory_xact_lock(hashtextextended(p, 0))) FROM "
+                      "unnest($1::text[]) AS p",
+                      {PgArray(paths)}},
+                     {"SELECT nextval('quartet_seq') FROM generate_series(1, $1::int)",
+                      {std::to_string(group.size())}},
+                     ReadRowsStatement(paths)});
             } catch (const StorageUnavailable&) {
+                // Nothing is committed before the second round trip.
                 throw StaleWriter();
             }
-            // A failed statement may have reconnected the writer to a new backend.
             writerPid_ = PQbackendPID(c.Handle());
-            c.Run(
-                "SELECT count(pg_advisory_xact_lock(hashtextextended(p, 0))) FROM "
-                "unnest($1::text[]) AS p",
-                {PgArray(paths)});
-            auto seqs = Rows(c.Run("SELECT nextval('quartet_seq') FROM generate_series(1, $1::int)",
-                                   {std::to_string(group.size())}));
             std::vector<std::int64_t> versions;
-            for (const auto& row : seqs) versions.push_back(std::stoll(row[0]));
+            for (const auto& row : Rows(first[2])) versions.push_back(std::stoll(row[0]));
             std::sort(versions.begin(), versions.end());
             std::map<std::string, std::optional<protocol::DocumentEntry>> state;
-            for (auto& [key, entry] : ReadRows(c, paths)) state[key] = std::move(entry);
+            for (auto& [key, entry] : ParseRows(first[3])) state[key] = std::move(entry);
             std::map<std::string, std::pair<std::optional<protocol::Value>, std::int64_t>> finals;
             TransactionView txn{
                 [&](const protocol::Path& p) -> std::optional<protocol::DocumentEntry> {
@@ -240,8 +265,7 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
                 auto result = ApplyBatch(txn, group[i].batch, group[i].guard, versions.at(i), now);
                 if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
                     for (const auto& ch : *changes) {
-                        protocol::Value note{
-                            {"p", ch.path.String()}, {"v", ch.version}, {"c", ch.challenge}};
+                        auto note = Note(ch);
                         std::size_t bytes = note.dump().size();
                         // Checked before appending, so a payload stays under the limit.
                         if (!notes.back().empty() && noteBytes + 1 + bytes > kMaxPayload) {
@@ -267,23 +291,25 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
                     delIds.push_back(path.Id());
                 }
             }
+            std::vector<PgConnection::Statement> second;
             if (!upIds.empty())
-                c.Run(
-                    "INSERT INTO quartet_docs(parent, id, body, version)"
-                    " SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bigint[])"
-                    " ON CONFLICT(parent, id) DO UPDATE SET body = excluded.body, version = "
-                    "excluded.version",
-                    {PgArray(upParents), PgArray(upIds), PgArray(upBodies), PgArray(upVersions)});
+                second.push_back(
+                    {"INSERT INTO quartet_docs(parent, id, body, version)"
+                     " SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bigint[])"
+                     " ON CONFLICT(parent, id) DO UPDATE SET body = excluded.body, version = "
+                     "excluded.version",
+                     {PgArray(upParents), PgArray(upIds), PgArray(upBodies), PgArray(upVersions)}});
             if (!delIds.empty())
-                c.Run(
-                    "DELETE FROM quartet_docs d USING unnest($1::text[], $2::text[]) AS k(parent, "
-                    "id)"
-                    " WHERE d.parent = k.parent AND d.id = k.id",
-                    {PgArray(delParents), PgArray(delIds)});
+                second.push_back(
+                    {"DELETE FROM quartet_docs d USING unnest($1::text[], $2::text[]) AS "
+                     "k(parent, id) WHERE d.parent = k.parent AND d.id = k.id",
+                     {PgArray(delParents), PgArray(delIds)}});
             for (const auto& note : notes) {
-                if (!note.empty()) c.Run("SELECT pg_notify($1, $2)", {kChannel, note.dump()});
+                if (!note.empty()) second.push_back({"SELECT pg_notify($1, $2)", {kChannel, note.dump()}});
             }
-            c.Run("COMMIT");
+            // Behind a failed statement the COMMIT is skipped, and the ROLLBACK below ends it.
+            second.push_back({"COMMIT", {}});
+            c.RunPipelined(second);
             return results;
         } catch (const StaleWriter&) {
             throw;
@@ -349,13 +375,21 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
                     if (!path || !path->IsDocument()) continue;
                     changes.push_back(Change{*path, std::nullopt, note.value("v", std::int64_t(0)),
                                              note.value("c", false)});
-                    paths.push_back(path->String());
+                    auto carried = note.find("f");
+                    if (carried == note.end()) {
+                        paths.push_back(path->String());
+                    } else if (!carried->is_null()) {
+                        changes.back().fields = *carried;
+                    }
                 }
                 if (changes.empty()) continue;
-                // The payload names the changes; the rows, read together, give their content.
-                auto reader = Borrow();
-                auto rows = ReadRows(*reader, paths);
-                Return(std::move(reader));
+                // Small documents come in the payload; the rest, read together, from their rows.
+                std::map<std::string, protocol::DocumentEntry> rows;
+                if (!paths.empty()) {
+                    auto reader = Borrow();
+                    rows = ReadRows(*reader, paths);
+                    Return(std::move(reader));
+                }
                 for (auto& change : changes) {
                     auto row = rows.find(change.path.String());
                     if (row == rows.end()) continue;

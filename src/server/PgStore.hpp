@@ -47,6 +47,9 @@ class PgStore : public Store {
     struct StaleWriter {};
     std::vector<CommitResult> CommitOnWriter(std::deque<Pending>& group);
     void ListenLoop(std::unique_ptr<PgConnection> listening);
+    // The statement reading the stored rows of `paths`, and its rows by path string.
+    static PgConnection::Statement ReadRowsStatement(const std::vector<std::string>& paths);
+    static std::map<std::string, protocol::DocumentEntry> ParseRows(const PgResult& result);
     // The stored rows of `paths` (by path string), in one round trip.
     static std::map<std::string, protocol::DocumentEntry> ReadRows(
         PgConnection& c, const std::vector<std::string>& paths);

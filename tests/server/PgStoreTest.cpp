@@ -92,13 +92,17 @@ class PgStoreTest : public ::testing::Test {
 
 TEST_F(PgStoreTest, AnotherInstancesBatchArrivesWithItsRows) {
     ASSERT_TRUE(Commit(*other, {Set("t/gone", {{"n", 1}})}));
-    ASSERT_TRUE(Commit(*other, {Set("t/a", {{"n", 1}}), Set("t/b", {{"n", 2}}),
+    // Small documents travel in the notification, a large one is read from its row.
+    Value large{{"s", std::string(20000, 'x')}};
+    ASSERT_TRUE(Commit(*other, {Set("t/a", {{"n", 1}}), Set("t/large", large),
+                                Set("t/b", {{"n", 2}}),
                                 Mutation{MutationKind::Delete, *Path::Parse("t/gone"), {}, {}}}));
     auto changes = heard.Until("t/b");
     std::map<std::string, std::optional<Value>> last;
     for (const auto& c : changes) last[c.path.String()] = c.fields;
-    ASSERT_TRUE(last.count("t/a") && last.count("t/gone"));
+    ASSERT_TRUE(last.count("t/a") && last.count("t/gone") && last.count("t/large"));
     EXPECT_EQ(last["t/a"], (Value{{"n", 1}}));
+    EXPECT_EQ(last["t/large"], large);
     EXPECT_EQ(last["t/b"], (Value{{"n", 2}}));
     EXPECT_FALSE(last["t/gone"]) << "a deleted document arrives without fields";
 }
