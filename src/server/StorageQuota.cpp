@@ -24,17 +24,30 @@ std::optional<std::string> OwnerOf(const Path& path) {
 struct Usage {
     std::size_t documents = 0, bytes = 0;
     bool grows = false;
+    // The sizes of the owner's counted documents, by path, as read for the usage.
+    std::map<std::string, std::size_t> sizes;
 };
 
 Usage Stored(Store& store, const std::string& uid) {
     Usage usage;
     auto user = *Path::Parse("users/" + uid);
-    if (auto own = store.Get(user)) usage = {1, Size(own->fields)};
-    for (const auto& entry : store.List(user.Child("myRooms"))) {
+    auto count = [&usage](const Path& path, const protocol::Value& fields) {
         ++usage.documents;
-        usage.bytes += Size(entry.fields);
-    }
+        usage.bytes += usage.sizes[path.String()] = Size(fields);
+    };
+    if (auto own = store.Get(user)) count(user, own->fields);
+    auto rooms = user.Child("myRooms");
+    for (const auto& entry : store.List(rooms)) count(rooms.Child(entry.id), entry.fields);
     return usage;
+}
+
+// The stored size of `path`, none when it holds no document.
+std::optional<std::size_t> SizeBefore(Store& store, const Usage& usage, const Path& path) {
+    // Most writes are to documents the usage has just read.
+    if (auto known = usage.sizes.find(path.String()); known != usage.sizes.end())
+        return known->second;
+    if (auto before = store.Get(path)) return Size(before->fields);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -48,8 +61,8 @@ std::optional<protocol::Error> CheckQuota(Store& store, const StorageQuota& quot
         auto [it, fresh] = owners.try_emplace(*owner);
         if (fresh) it->second = Stored(store, *owner);
         Usage& usage = it->second;
-        auto before = store.Get(m.path);
-        std::size_t old = before ? Size(before->fields) : 0;
+        auto before = SizeBefore(store, usage, m.path);
+        std::size_t old = before.value_or(0);
         std::size_t after = m.kind == MutationKind::Delete ? 0
                             : m.kind == MutationKind::Set  ? Size(m.fields)
                                                            : old + Size(m.fields);
