@@ -42,9 +42,23 @@ std::vector<Ref<Toggle>> ToggleGroup::Members() const {
     return members;
 }
 
+namespace {
+
+// The byte length of the first `limit` characters of UTF-8 `text` (all of it when shorter).
+std::size_t PrefixOfCharacters(const std::string& text, int limit) {
+    int characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (startsCharacter && characters++ == limit) return i;
+    }
+    return text.size();
+}
+
+}  // namespace
+
 void InputField::SetText(std::string text) {
-    if (characterLimit > 0 && int(text.size()) > characterLimit)
-        text.resize(std::size_t(characterLimit));
+    // Characters, not bytes: a cut never splits one, and the limit matches the service's.
+    if (characterLimit > 0) text.resize(PrefixOfCharacters(text, characterLimit));
     if (text == text_) return;
     text_ = std::move(text);
     onValueChanged.Invoke(text_);

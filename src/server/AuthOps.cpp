@@ -118,18 +118,29 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
     }
     if (op == "auth.social" || op == "auth.resume") {
         bool social = op == "auth.social";
-        if (auto limited = Limit(RateLimit::LogIn, address)) return reply(*limited);
+        // A valid resume is a reconnect, not a log-in: players behind one address reconnect
+        // together after an outage. Only refused resumes spend the address's log-in budget.
+        auto refuse = [&](Error e) {
+            if (!social && !address.empty()) limiter_.Take(RateLimit::LogIn, address);
+            reply(std::move(e));
+        };
+        if (social) {
+            if (auto limited = Limit(RateLimit::LogIn, address)) return reply(*limited);
+        } else if (auto wait =
+                       address.empty() ? std::nullopt : limiter_.Wait(RateLimit::LogIn, address)) {
+            return reply(RateLimited(RateLimit::LogIn, *wait));
+        }
         auto token = protocol::RequireString(request.body, social ? "accessToken" : "token", error);
-        if (!token) return reply(error);
+        if (!token) return refuse(error);
         auto verified = signer_.Verify(*token, social ? "social" : "session");
-        if (auto* e = std::get_if<Error>(&verified)) return reply(*e);
+        if (auto* e = std::get_if<Error>(&verified)) return refuse(*e);
         const Value& c = std::get<Value>(verified);
         std::string fb = StringClaim(c, "fb");
         std::string uid = social ? (fb.empty() ? "" : accounts_.UidOf(fb)) : StringClaim(c, "uid");
-        if (uid.empty()) return reply(Error{codes::kInvalidToken, "token is not valid"});
+        if (uid.empty()) return refuse(Error{codes::kInvalidToken, "token is not valid"});
         // A sign-out or a password change since the token was issued revokes it.
         std::string generation = accounts_.Generation(uid);
-        if (StringClaim(c, "gen") != generation) return reply(Revoked());
+        if (StringClaim(c, "gen") != generation) return refuse(Revoked());
         ClientIdentity identity{uid, StringClaim(c, "name"),
                                 fb.empty() ? std::nullopt : std::optional(fb)};
         if (social) return issue(identity, generation);

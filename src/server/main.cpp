@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
             ->capture_default_str();
     };
     rate("--rate-sign-ups", rates.signUpsPerAddress, "anonymous sign-ups from one address");
-    rate("--rate-log-ins", rates.logInsPerAddress, "log-ins and session resumes from one address");
+    rate("--rate-log-ins", rates.logInsPerAddress, "log-ins and refused session resumes from one address");
     rate("--rate-failed-log-ins", rates.failedLogInsPerAccount, "failed log-ins of one account");
     rate("--rate-writes", rates.writesPerUser, "write requests of one user");
     rate("--rate-listens", rates.listensPerUser, "listens of one user");

@@ -134,6 +134,10 @@ TEST_F(WidgetTest, InputFieldLimitsTextAndReportsEndOfEditing) {
     EXPECT_TRUE(field.focused());
     field.SetText("Alexandra");
     EXPECT_EQ(field.text(), "Alexa");
+    // The limit counts characters: none is cut in half, and "é" or "日" count once.
+    field.SetText("Zoé 日本語");
+    EXPECT_EQ(field.text(), "Zoé 日");
+    field.SetText("Alexandra");
     field.Submit();
     EXPECT_EQ(ended, "Alexa");
     EXPECT_FALSE(field.focused());

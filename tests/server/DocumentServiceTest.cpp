@@ -399,6 +399,32 @@ TEST_F(DocumentServiceTest, RepeatedRequestsAreRateLimitedPerAddressOrUserWithAR
               std::string::npos);
 }
 
+TEST_F(DocumentServiceTest, SessionResumesFromOneAddressAreLimitedOnlyWhenRefused) {
+    server::ServiceConfig config;
+    config.rates = {3, 3, 3, 3, 3, 3, 3};
+    server::DocumentService limited{store, signer, config};
+    auto call = [&](const std::shared_ptr<FakeClient>& c, json request) {
+        request["id"] = nextId++;
+        limited.Handle(c, request.dump());
+        return c->WaitResponse(request["id"]);
+    };
+    auto first = std::make_shared<FakeClient>("192.0.2.50");
+    auto token = call(first, {{"op", "auth.anonymous"}})["token"];
+    // Many players behind one address reconnecting at once all get their sessions back.
+    for (int n = 0; n < 10; ++n) {
+        auto device = std::make_shared<FakeClient>("192.0.2.50");
+        EXPECT_EQ(Code(call(device, {{"op", "auth.resume"}, {"token", token}})), "ok") << n;
+    }
+    auto guesser = std::make_shared<FakeClient>("192.0.2.50");
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(Code(call(guesser, {{"op", "auth.resume"}, {"token", "forged" + std::to_string(n)}})),
+                  "invalid_token")
+            << n;
+    EXPECT_EQ(Code(call(guesser, {{"op", "auth.resume"}, {"token", "forged"}})), "rate_limited");
+    EXPECT_EQ(Code(call(guesser, {{"op", "auth.resume"}, {"token", token}})), "rate_limited")
+        << "an address that spent its budget on refused resumes waits";
+}
+
 TEST_F(DocumentServiceTest, AUsersStorageUnderItsPathsIsLimitedInDocumentsAndBytes) {
     server::ServiceConfig config;
     config.quota = {3, 4000};
