@@ -158,6 +158,21 @@ Result<InMemoryAccount> InMemoryBackend::UseAccount(const std::string& rawHandle
     return result;
 }
 
+void InMemoryBackend::SetFailing(InMemoryOperation operation, bool failing) {
+    std::lock_guard lock(mutex_);
+    if (failing)
+        failing_.insert(operation);
+    else
+        failing_.erase(operation);
+}
+
+bool InMemoryBackend::Failing(InMemoryOperation operation) const {
+    std::lock_guard lock(mutex_);
+    // The kit initialises without a server, as the real one does.
+    const bool needsServer = operation != InMemoryOperation::SocialInit;
+    return (offline_ && needsServer) || failing_.count(operation) > 0;
+}
+
 std::string InMemoryBackend::NewId(std::size_t length) {
     std::lock_guard lock(mutex_);
     static constexpr char kChars[] =

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct InMemoryAccount {
     std::string name;
     std::string password;
 };
+
+/// An operation of the in-memory services that a test can make fail on its own.
+enum class InMemoryOperation { SocialInit, SocialTokenSignIn, DocumentRead, DocumentWrite };
 
 /// Documents, listeners, push tokens and social accounts in memory.
 class InMemoryBackend {
@@ -55,6 +59,10 @@ class InMemoryBackend {
     void SetOffline(bool offline) { offline_ = offline; }
     /// True while offline.
     bool Offline() const { return offline_; }
+    /// Makes `operation` fail (unavailable; the kit stays uninitialised), or work again.
+    void SetFailing(InMemoryOperation operation, bool failing);
+    /// True while `operation` fails: made to, or (when it needs the server) offline.
+    bool Failing(InMemoryOperation operation) const;
 
   private:
     struct Listener {
@@ -73,6 +81,7 @@ class InMemoryBackend {
     std::int64_t seq_ = 0, nextListener_ = 1;
     std::uint64_t idState_ = 0x9e3779b97f4a7c15ull;
     bool offline_ = false;
+    std::set<InMemoryOperation> failing_;
 };
 
 }  // namespace services

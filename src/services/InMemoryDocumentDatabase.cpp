@@ -27,7 +27,8 @@ InMemoryDocumentDatabase::InMemoryDocumentDatabase(std::shared_ptr<InMemoryBacke
 void InMemoryDocumentDatabase::Get(const std::string& path, DocumentCallback done) {
     Result<DocumentSnapshot> result;
     std::optional<protocol::Path> where;
-    result.error = backend_->Offline() ? Unavailable() : CheckPath(path, true, where);
+    const bool failing = backend_->Failing(InMemoryOperation::DocumentRead);
+    result.error = failing ? Unavailable() : CheckPath(path, true, where);
     if (result.Ok()) {
         result.value = SnapshotFromMessage(where->Id(), backend_->Get(*where));
         cache_->Remember(path, result.value);
@@ -50,7 +51,8 @@ void InMemoryDocumentDatabase::RunQuery(const protocol::Query& query, QueryCallb
 void InMemoryDocumentDatabase::Write(protocol::MutationKind kind, const std::string& path,
                                      Value fields, WriteCallback done) {
     std::optional<protocol::Path> where;
-    Status status = backend_->Offline() ? Unavailable() : CheckPath(path, true, where);
+    const bool failing = backend_->Failing(InMemoryOperation::DocumentWrite);
+    Status status = failing ? Unavailable() : CheckPath(path, true, where);
     if (!status && kind != protocol::MutationKind::Delete) status = protocol::CheckFields(fields);
     if (!status)
         status =
@@ -79,7 +81,8 @@ void InMemoryDocumentDatabase::Delete(const std::string& path, WriteCallback don
 void InMemoryDocumentDatabase::Add(const std::string& collection, Value fields, AddCallback done) {
     Result<std::string> result;
     std::optional<protocol::Path> where;
-    result.error = backend_->Offline() ? Unavailable() : CheckPath(collection, false, where);
+    const bool failing = backend_->Failing(InMemoryOperation::DocumentWrite);
+    result.error = failing ? Unavailable() : CheckPath(collection, false, where);
     if (result.Ok()) result.error = protocol::CheckFields(fields);
     if (result.Ok()) {
         result.value = backend_->NewId();
@@ -90,7 +93,8 @@ void InMemoryDocumentDatabase::Add(const std::string& collection, Value fields, 
 }
 
 void InMemoryDocumentDatabase::Commit(std::vector<protocol::Mutation> writes, WriteCallback done) {
-    Status status = backend_->Offline() ? Unavailable() : Status{};
+    Status status =
+        backend_->Failing(InMemoryOperation::DocumentWrite) ? Unavailable() : Status{};
     for (const auto& w : writes) {
         if (!status && w.kind != protocol::MutationKind::Delete)
             status = protocol::CheckFields(w.fields);

@@ -41,7 +41,7 @@ void InMemoryAuthService::SignInAnonymously(SignInCallback done) {
 void InMemoryAuthService::SignInWithSocialToken(const std::string& accessToken,
                                                 SignInCallback done) {
     Result<AuthUser> result;
-    if (backend_->Offline()) result.error = Unavailable();
+    if (backend_->Failing(InMemoryOperation::SocialTokenSignIn)) result.error = Unavailable();
     std::string_view token = accessToken;
     if (result.Ok() && token.rfind(kSocialPrefix, 0) != 0)
         result.error = Error{protocol::codes::kInvalidToken, "token is not valid"};
@@ -104,7 +104,7 @@ void InMemoryPushMessaging::RequestPermission(std::function<void(bool)> done) {
 }
 
 void InMemorySocialKit::Init(std::function<void()> onInit, std::function<void(bool)>) {
-    initialized_ = true;
+    initialized_ = !backend_->Failing(InMemoryOperation::SocialInit);
     queue_.Post([onInit] {
         if (onInit) onInit();
     });

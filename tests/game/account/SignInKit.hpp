@@ -110,13 +110,16 @@ struct Device {
         if (!name.empty()) panel.nameField->SetText(name);
         rt.Tap("SubmitBtn");
     }
-    /// The user's record as the service holds it.
+    /// The signed-in user's record as the service holds it.
     protocol::Value Record() {
         const auto& user = game().authentication.user;
-        if (!user) return {};
+        return user ? RecordOf(user->uid) : protocol::Value();
+    }
+    /// The record of the user `uid` as the service holds it.
+    protocol::Value RecordOf(const std::string& uid) {
         std::optional<protocol::Value> out;
         game().services.database->Get(
-            "users/" + user->uid,
+            "users/" + uid,
             [&](services::Result<services::DocumentSnapshot> r) { out = r.value.data; });
         RunUntil([&] { return out.has_value(); });
         return out.value_or(protocol::Value());

@@ -296,3 +296,97 @@ TEST(VersionGate, OfflineNothingIsReadAndTheCheckStillCountsAsRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using services::InMemoryOperation;
+
+// One service operation failing while a player who signed up earlier signs in again on a
+// new device, or a new player signs in anonymously.
+struct Fault {
+    const char* name;
+    InMemoryOperation failing;
+    bool social;
+    std::string logged;  // a line the failure writes
+    bool reachesHome;    // else the sign-in buttons again, nobody signed in
+    enum { Kept, Renewed, Missing } createdOn;
+};
+
+class SignInFault : public ::testing::TestWithParam<Fault> {
+  protected:
+    static constexpr const char* kPassword = "pass word 1";
+    void SetUp() override {
+        auto first = service.NewDevice();
+        ASSERT_TRUE(first->OpenIntro());
+        first->rt.Tap("FacebookBtn");
+        first->Enter("ann", kPassword, "Ann Lee");
+        ASSERT_TRUE(first->RunUntil([&] { return first->Record().contains("Name"); }));
+        uid = first->game().authentication.user->uid;
+        createdOn = first->Record()["CreatedOn"];
+    }
+    void SignIn(Device& device) {
+        if (!GetParam().social) return void(device.rt.Tap("AnonymousBtn"));
+        device.rt.Tap("FacebookBtn");
+        device.Enter("ann", kPassword);
+    }
+    signin::MemoryService service;
+    std::string uid;
+    protocol::Value createdOn;
+};
+
+TEST_P(SignInFault, EndsAsTheTableSaysAndThePlayerCanTryAgain) {
+    const Fault& fault = GetParam();
+    service.backend->SetFailing(fault.failing, true);
+    LogLines log;
+    auto device = service.NewDevice();
+    ASSERT_TRUE(device->OpenIntro());
+    SignIn(*device);
+    ASSERT_TRUE(device->RunUntil([&] { return log.Has(fault.logged); })) << fault.logged;
+    if (fault.reachesHome) {
+        ASSERT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
+    } else {
+        ASSERT_TRUE(device->AwaitIntro());
+        EXPECT_FALSE(device->game().authentication.user);
+        EXPECT_FALSE(device->game().authentication.FacebookId);
+        EXPECT_EQ(device->rt.time().timeScale, 1) << "the kit's screens are gone";
+    }
+    device->RunFor(std::chrono::milliseconds(50));
+    service.backend->SetFailing(fault.failing, false);
+
+    const auto& user = device->game().authentication.user;
+    const protocol::Value record = device->RecordOf(fault.social || !user ? uid : user->uid);
+    switch (fault.createdOn) {
+        case Fault::Kept: EXPECT_EQ(record["CreatedOn"], createdOn); break;
+        case Fault::Renewed: EXPECT_NE(record["CreatedOn"], createdOn); break;
+        case Fault::Missing: EXPECT_FALSE(record.contains("CreatedOn")); break;
+    }
+    if (fault.social) {
+        EXPECT_EQ(record["Name"], "Ann Lee") << "the full record stays or is made";
+    }
+
+    if (device->AtHome()) {
+        device->rt.Tap("SignOutBtn");
+        ASSERT_TRUE(device->AwaitIntro());
+    }
+    SignIn(*device);
+    ASSERT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
+    EXPECT_TRUE(device->RunUntil([&] { return device->Record().contains("LastActive"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignInFault,
+    ::testing::Values(
+        Fault{"KitInitialisation", InMemoryOperation::SocialInit, true,
+              "Failed to initialize the social network kit", true, Fault::Kept},
+        Fault{"CredentialSignIn", InMemoryOperation::SocialTokenSignIn, true,
+              "SignInWithCredentialAsync encountered an error: the service cannot be reached",
+              false, Fault::Kept},
+        Fault{"RecordReadCountsAsMissing", InMemoryOperation::DocumentRead, true,
+              "excxeption!!!!", true, Fault::Renewed},
+        Fault{"SocialRecordWrite", InMemoryOperation::DocumentWrite, true,
+              "LastActive On set and supposed to go home ", true, Fault::Kept},
+        Fault{"AnonymousRecordWrite", InMemoryOperation::DocumentWrite, false,
+              "LastActive On set and supposed to go home ", true, Fault::Missing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
