@@ -21,7 +21,9 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 PlayerInfo InfoOf(const OnlineSeat& seat) {
-    return PlayerInfo{seat.color, seat.uid, std::nullopt, seat.name};
+    std::optional<std::string> facebookId;
+    if (!seat.facebookId.empty()) facebookId = seat.facebookId;
+    return PlayerInfo{seat.color, seat.uid, facebookId, seat.name};
 }
 
 PlayData EmptyPlay() {

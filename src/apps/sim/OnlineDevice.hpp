@@ -21,6 +21,8 @@ struct OnlineSeat {
     std::string color;
     std::string uid;
     std::string name;
+    /// The social id of a player who signed in with the social network; "" for none.
+    std::string facebookId = "";
 };
 
 /// The room and the seat a device plays.

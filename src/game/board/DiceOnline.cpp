@@ -164,6 +164,9 @@ void DiceController::SetProfilePicture() {
     const PlayerInfo& info = infos->at(Color());
     const std::string name = info.Name.value_or("");
     profileController->SetName(name.empty() ? "Searching..." : name);
+    if (!info.FacebookId || *info.FacebookId != game().authentication.FacebookId) return;
+    engine::Log("Setting my photo");
+    profileController->SetPicture(game().userData.photo);
 }
 
 void DiceController::HandleChat(const ChatData& chat) {

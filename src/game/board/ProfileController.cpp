@@ -11,9 +11,24 @@ void ProfileController::Start() {
     if (gameSetting().mode == GameSetting::LOCAL) Rotator::Rotate(object(), object().tag());
 }
 
+engine::Image* ProfileController::PictureImage() {
+    engine::Object* picture = object().Find("Picture");
+    return picture ? picture->GetComponent<engine::Image>() : nullptr;
+}
+
 void ProfileController::SetPhoto(const std::string& sprite) {
-    if (engine::Object* picture = object().Find("Picture"))
-        if (auto* image = picture->GetComponent<engine::Image>()) image->sprite = sprite;
+    if (engine::Image* image = PictureImage()) {
+        image->sprite = sprite;
+        image->picture.reset();
+    }
+}
+
+void ProfileController::SetPicture(std::shared_ptr<const std::string> picture) {
+    if (engine::Image* image = PictureImage()) {
+        // The sprite stays beneath: a picture that cannot be decoded shows it.
+        image->sprite = person;
+        image->picture = std::move(picture);
+    }
 }
 
 void ProfileController::SetComputer() {

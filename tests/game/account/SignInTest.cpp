@@ -63,6 +63,8 @@ TEST_P(SignIn, ASocialSignUpWritesTheWholeRecordAndALaterLogInOnlyLastActive) {
     EXPECT_TRUE(log.Has("Supposed To create FBAccount"));
     EXPECT_FALSE(log.Mentions("correct horse")) << "a password is never logged";
     EXPECT_EQ(device->game().authentication.FacebookId, first["FacebookId"].get<std::string>());
+    ASSERT_TRUE(device->RunUntil([&] { return device->game().userData.photo != nullptr; }));
+    EXPECT_TRUE(device->game().userData.photo->starts_with("\x89PNG")) << "the own picture";
 
     device->rt.Tap("SignOutBtn");
     ASSERT_TRUE(device->AwaitIntro());
