@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "MemoryRoom.hpp"
 #include "apps/sim/OnlineDevice.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
@@ -138,33 +139,23 @@ TEST(MatchSync, ADeviceThatOpensLateReplaysTheOthersFromTheFirstEntry) {
 
 TEST(MatchSync, AnOpenSeatShowsSearchingUntilItsPlayerRecordHasAName) {
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
-    auto backend = std::make_shared<services::InMemoryBackend>();
     OnlineDeviceSetup setup;
     setup.roomId = "open";
     setup.seats = {OnlineSeat{"yellow", "me", "Me"}, OnlineSeat{"red", "", ""}};
     setup.myColor = "yellow";
-    OnlineDevice device(setup, [&](engine::Runtime& rt) {
-        quartet::WorldServices services;
-        services.database =
-            std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
-        return services;
-    });
-    bool created = false;
-    quartet::CreateRoomDocuments(*device.Game().services.database, setup,
-                                 [&](services::Status) { created = true; });
-    while (!created) device.Frame();
-    ASSERT_TRUE(device.Open());
+    auto device = memoryroom::NewDevice(setup);
+    ASSERT_TRUE(device->Open());
     auto name = [&] {
-        auto* red = quartet::FindGameController(device.Runtime())->GetDice("red");
+        auto* red = quartet::FindGameController(device->Runtime())->GetDice("red");
         engine::Object* shadow = red->profileController->object().Find("Shadow");
         return shadow ? shadow->GetChild(0).GetComponent<engine::Text>()->text : "?";
     };
-    device.Runtime().Advance(1);
+    device->Runtime().Advance(1);
     EXPECT_EQ(name(), "Searching...");
-    device.Game().services.database->Merge(
+    device->Game().services.database->Merge(
         "allPlayRooms/open/red/info", {{"Uid", "joiner"}, {"Name", "Jo"}, {"Color", "red"}},
         nullptr);
-    device.Runtime().Advance(1);
+    device->Runtime().Advance(1);
     EXPECT_EQ(name(), "Jo");
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "MemoryRoom.hpp"
 #include "apps/sim/OnlineDevice.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
@@ -12,8 +13,6 @@
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/ProfileController.hpp"
-#include "services/InMemoryBackend.hpp"
-#include "services/InMemoryDocumentDatabase.hpp"
 
 namespace {
 
@@ -33,30 +32,20 @@ class OwnPhoto : public ::testing::TestWithParam<Case> {};
 TEST_P(OwnPhoto, TheOwnPanelDrawsTheArrivedPictureElseThePersonAvatar) {
     const Case& c = GetParam();
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
-    auto backend = std::make_shared<services::InMemoryBackend>();
     OnlineDeviceSetup setup;
     setup.roomId = "photo";
     setup.seats = {OnlineSeat{"yellow", "me", "Me", c.seatFacebookId},
                    OnlineSeat{"red", "them", "Them", "1000009"}};
     setup.myColor = "yellow";
-    OnlineDevice device(setup, [&](engine::Runtime& rt) {
-        quartet::WorldServices services;
-        services.database =
-            std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
-        return services;
-    });
-    bool created = false;
-    quartet::CreateRoomDocuments(*device.Game().services.database, setup,
-                                 [&](services::Status) { created = true; });
-    while (!created) device.Frame();
+    auto device = memoryroom::NewDevice(setup);
     const auto arrived = std::make_shared<const std::string>("\x89PNG picture of 1000007");
-    device.Game().authentication.FacebookId = "1000007";
-    if (c.photoArrived) device.Game().userData.photo = arrived;
-    ASSERT_TRUE(device.Open());
-    device.Runtime().Advance(1);
+    device->Game().authentication.FacebookId = "1000007";
+    if (c.photoArrived) device->Game().userData.photo = arrived;
+    ASSERT_TRUE(device->Open());
+    device->Runtime().Advance(1);
 
     for (const char* color : {"yellow", "red"}) {
-        auto* dice = quartet::FindGameController(device.Runtime())->GetDice(color);
+        auto* dice = quartet::FindGameController(device->Runtime())->GetDice(color);
         const auto* image =
             dice->profileController->object().Find("Picture")->GetComponent<engine::Image>();
         const bool mine = std::string(color) == setup.myColor;
