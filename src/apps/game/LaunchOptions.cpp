@@ -9,11 +9,22 @@ namespace quartet::app {
 std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exitCode) {
     LaunchOptions o;
     CLI::App cli{"Quartet: a race board game for two to four players"};
-    auto* play = cli.add_option("--play", o.play, "Start a new match at once: computer or local")
-                     ->check(CLI::IsMember({"computer", "local"}));
-    cli.add_option("--players", o.players, "Number of sides of that match (2 to 4)")
-        ->check(CLI::Range(2, 4))
-        ->needs(play);
+    auto* play = cli.add_option("--play", o.play,
+                                "Start a new match at once: computer or local; random or "
+                                "friends once signed in (see --sign-in)")
+                     ->check(CLI::IsMember({"computer", "local", "random", "friends"}));
+    auto* players = cli.add_option("--players", o.players, "Number of sides of that match (2 to 4)")
+                        ->check(CLI::Range(2, 4))
+                        ->needs(play);
+    cli.add_option("--invite", o.invite,
+                   "With --play friends: the names of the friends to invite "
+                   "(one to three; social:HANDLE accounts signed up here are "
+                   "named HANDLE)")
+        ->delimiter(',')
+        ->needs(play)
+        ->excludes(players);
+    cli.add_flag("--open-challenge", o.openChallenge,
+                 "Open the first invitation card (\"New Challenge\") once it shows");
     cli.add_option("--colour", o.colour, "Your colour against the computer")
         ->check(CLI::IsMember({"red", "green", "yellow", "blue"}))
         ->needs(play);
@@ -64,8 +75,14 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
         exitCode = cli.exit(e);
         return std::nullopt;
     }
-    if (o.colour && o.play != "computer") {
-        std::fprintf(stderr, "--colour only applies to --play computer\n");
+    const char* refused = (o.play == "friends") != !o.invite.empty()
+                              ? "--play friends takes --invite NAME[,NAME], and only it does"
+                          : o.invite.size() > 3 ? "--invite takes at most three friends"
+                          : o.colour && o.play != "computer"
+                              ? "--colour only applies to --play computer"
+                              : nullptr;
+    if (refused) {
+        std::fprintf(stderr, "%s\n", refused);
         exitCode = 2;
         return std::nullopt;
     }

@@ -2,12 +2,18 @@
 // The command line of the game program.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quartet::app {
 
 struct LaunchOptions {
-    /// "computer" or "local": start straight into a new match of that mode.
+    /// "computer" or "local": start straight into a new match of that mode; "random" or
+    /// "friends": start that online match from the home screen once signed in.
     std::optional<std::string> play;
+    /// The display names of the friends a friends match invites (one to three).
+    std::vector<std::string> invite;
+    /// Open the first invitation card ("New Challenge") once the home screen shows it.
+    bool openChallenge = false;
     int players = 2;
     /// The user's colour against the computer.
     std::optional<std::string> colour;

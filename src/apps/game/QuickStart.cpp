@@ -3,6 +3,7 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/GameState.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/LocalPlayer.hpp"
@@ -26,14 +27,21 @@ bool Choose(engine::Object& parent, const std::string& key, bool byTag) {
 }  // namespace
 
 bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int players,
-                   const std::string& colour) {
+                   const std::string& colour,
+                   const std::vector<game::online::PlayerInfo>& invited) {
     engine::Object* canvas = runtime.Find("Canvas");
     auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr;
     if (!home || !home->playersToggles || !home->colorToggles) {
         engine::LogError("quick start: the home screen is not open");
         return false;
     }
-    home->SetMode(mode == "local" ? GameSetting::LOCAL : GameSetting::COMPUTER);
+    home->SetMode(mode == "local"     ? GameSetting::LOCAL
+                  : mode == "random"  ? GameSetting::RANDOM
+                  : mode == "friends" ? GameSetting::FRIENDS
+                                      : GameSetting::COMPUTER);
+    for (const auto& friendInfo : invited)
+        home->game().friendsSelectDialog.checkedUsers[friendInfo.FacebookId.value_or("")] =
+            friendInfo;
     if (!Choose(*home->playersToggles, std::to_string(players), false) ||
         (!colour.empty() && !Choose(*home->colorToggles, colour, true))) {
         engine::LogError("quick start: no such choice on the home screen");

@@ -1,6 +1,9 @@
 #pragma once
 // Starting a match from the command line, the way the home screen would.
 #include <string>
+#include <vector>
+
+#include "game/online/PlayerInfo.hpp"
 
 namespace engine {
 class Runtime;
@@ -8,10 +11,12 @@ class Runtime;
 
 namespace quartet::app {
 
-/// On the open home screen: chooses the mode, the player count and the colour as a tap
-/// would, then presses Play. False (and logged) when the home screen lacks a choice.
+/// On the open home screen: chooses the mode ("computer", "local", "random", "friends"),
+/// the player count, the colour and the friends to invite as taps would, then presses Play.
+/// False (and logged) when the home screen lacks a choice.
 bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int players,
-                   const std::string& colour);
+                   const std::string& colour,
+                   const std::vector<game::online::PlayerInfo>& invited = {});
 /// Adds to the match scene being built a player that taps for this device's sides, with the
 /// computer player's choices; the sides stay this device's, so saved matches resume as such.
 void AddAutoplayer(engine::Runtime& runtime);

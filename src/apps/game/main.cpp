@@ -2,9 +2,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "AutoOnline.hpp"
 #include "AutoSignIn.hpp"
 #include "DeviceServices.hpp"
 #include "GameWorld.hpp"
@@ -66,18 +68,38 @@ std::unique_ptr<engine::Clock> MakeClock(bool fast) {
 
 // False when the shipped board cannot be read (the reason is logged).
 bool RegisterScenes(engine::Runtime& runtime, bool autoplay,
-                    const std::optional<std::string>& signIn) {
+                    const std::optional<std::string>& signIn,
+                    std::shared_ptr<quartet::app::OnlineRequest> online) {
     runtime.RegisterScene("Intro", [signIn](engine::Runtime& r) {
         quartet::BuildIntroScene(r);
         if (signIn) quartet::app::AddAutoSignIn(r, *signIn);
     });
-    runtime.RegisterScene("Home", quartet::BuildHomeScene);
+    runtime.RegisterScene("Home", [online](engine::Runtime& r) {
+        quartet::BuildHomeScene(r);
+        if (online) quartet::app::AddAutoOnline(r, online);
+    });
     quartet::GameSceneOptions options;
     options.afterBuild = [autoplay](engine::Runtime& r) {
         quartet::AddMatchButtons(r);
         if (autoplay) quartet::app::AddAutoplayer(r);
     };
     return quartet::RegisterGameScene(runtime, std::move(options));
+}
+
+bool IsOnline(const std::string& mode) {
+    return mode == "random" || mode == "friends";
+}
+
+// None when the run starts no online match and opens no invitation.
+std::shared_ptr<quartet::app::OnlineRequest> OnlineRequestOf(const LaunchOptions& options) {
+    const bool online = options.play && IsOnline(*options.play);
+    if (!online && !options.openChallenge) return nullptr;
+    auto request = std::make_shared<quartet::app::OnlineRequest>();
+    if (online) request->play = *options.play;
+    request->players = options.players;
+    request->invite = options.invite;
+    request->openChallenge = options.openChallenge;
+    return request;
 }
 
 int Run(const LaunchOptions& options) {
@@ -95,14 +117,15 @@ int Run(const LaunchOptions& options) {
                                      options.caFile))
         return 2;
     const auto& flags = quartet::GameState::Of(runtime).gameController;
-    if (!RegisterScenes(runtime, options.autoplay, options.signIn)) return 1;
+    if (!RegisterScenes(runtime, options.autoplay, options.signIn, OnlineRequestOf(options)))
+        return 1;
 
     engine::sdl::FrontEndOptions frontOptions;
     frontOptions.headless = options.headless;
     frontOptions.pace = !options.fast;
     engine::sdl::FrontEnd front(runtime, frontOptions);
 
-    if (options.play) {
+    if (options.play && !IsOnline(*options.play)) {
         runtime.LoadSceneNow("Home");
         const std::string colour =
             options.colour.value_or(options.play == "computer" ? "yellow" : "");

@@ -58,9 +58,47 @@ TEST(LaunchOptionsTest, AcceptedCommandLinesGiveTheirSettings) {
     EXPECT_EQ(Parse({"--sign-in", "anonymous"}, exitCode)->signIn, "anonymous");
 }
 
+TEST(LaunchOptionsTest, OnlineMatchesAndInvitations) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> play;
+        int players;
+        std::vector<std::string> invite;
+        bool openChallenge;
+    };
+    const std::vector<Case> cases = {
+        {{"--play", "random", "--players", "3"}, "random", 3, {}, false},
+        {{"--play", "random"}, "random", 2, {}, false},
+        {{"--play", "friends", "--invite", "bob"}, "friends", 2, {"bob"}, false},
+        {{"--play", "friends", "--invite", "bob,cy,dee"},
+         "friends",
+         2,
+         {"bob", "cy", "dee"},
+         false},
+        {{"--open-challenge", "--sign-in", "social:bob"}, std::nullopt, 2, {}, true},
+    };
+    for (const auto& c : cases) {
+        int exitCode = 0;
+        const auto o = Parse(c.args, exitCode);
+        ASSERT_TRUE(o) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(o->play, c.play) << c.args[1];
+        EXPECT_EQ(o->players, c.players) << c.args[1];
+        EXPECT_EQ(o->invite, c.invite) << c.args[1];
+        EXPECT_EQ(o->openChallenge, c.openChallenge) << c.args[1];
+    }
+}
+
 TEST(LaunchOptionsTest, RefusedCommandLinesExitWithAnError) {
     const std::vector<std::vector<std::string>> refused = {
         {"--play", "friends"},
+        {"--play", "online"},
+        {"--play", "friends", "--invite", "a,b,c,d"},
+        {"--play", "friends", "--invite", "bob", "--players", "3"},
+        {"--play", "random", "--invite", "bob"},
+        {"--play", "computer", "--invite", "bob"},
+        {"--invite", "bob"},
+        {"--play", "random", "--players", "5"},
+        {"--play", "random", "--colour", "red"},
         {"--play", "computer", "--players", "5"},
         {"--play", "computer", "--players", "1"},
         {"--players", "3"},
