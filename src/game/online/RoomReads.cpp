@@ -6,6 +6,7 @@
 #include "game/GameState.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/Rooms.hpp"
+#include "game/online/Seats.hpp"
 
 namespace game::online {
 namespace {
@@ -147,8 +148,15 @@ bool HasRoom(const quartet::GameState& game, const std::string& roomId) {
 }
 
 RoomData GetWaitingRoom(const quartet::GameState& game) {
+    // Only a random room keeps open seats: a friends room, the user's or an invitation from
+    // someone else, seats every player when it is made.
+    auto hasOpenSeat = [](const RoomData& room) {
+        return room.playerInfos &&
+               std::any_of(room.playerInfos->begin(), room.playerInfos->end(),
+                           [](const auto& seat) { return IsOpenSeat(seat.second); });
+    };
     for (const RoomData& room : game.onlineController.myPlayRooms) {
-        if (room.UserCount >= room.NumOfPlayers) continue;
+        if (room.UserCount >= room.NumOfPlayers || !hasOpenSeat(room)) continue;
         engine::Log("Waiting room data found");
         return room;
     }

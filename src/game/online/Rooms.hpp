@@ -27,7 +27,8 @@ void CreateRoom(quartet::GameState& game, int numOfPlayers,
 /// Takes the next seat of a waiting random room of `numOfPlayers` (one conditional commit;
 /// a lost race tries again), or creates a room when none can be joined.
 void JoinRoom(quartet::GameState& game, int numOfPlayers, RoomReady CallBack);
-/// The first of the user's rooms that still waits for players, else the empty record.
+/// The first of the user's random rooms that still waits for players (never a friends room
+/// nor an invitation), else the empty record.
 RoomData GetWaitingRoom(const quartet::GameState& game);
 /// Whether the user's room list holds the room `roomId`.
 bool HasRoom(const quartet::GameState& game, const std::string& roomId);

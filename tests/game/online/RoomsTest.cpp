@@ -269,6 +269,28 @@ TEST_P(Rooms, DevicesRacingForOneRoomGetDistinctSeatsAndAnExactCount) {
     }
 }
 
+TEST_P(Rooms, TheWaitingRoomIsTheUsersOwnRandomRoomNeverAFriendsRoom) {
+    auto me = service->NewDevice(), host = service->NewDevice(), pal = service->NewDevice();
+    auto& game = me->game();
+    const std::string uid = game.authentication.user->uid;
+    StartRoomList(*me);
+    // Both friends rooms wait for a player: the invitation from the host, and the user's own.
+    ASSERT_TRUE(Create(*host, 2, std::deque<PlayerInfo>{FriendRecord(uid, "Me")}).ready);
+    const std::string invitation = RoomOf(*host);
+    ASSERT_TRUE(me->RunUntil([&] { return game::online::HasRoom(game, invitation); }));
+    const std::string palUid = pal->game().authentication.user->uid;
+    ASSERT_TRUE(Create(*me, 2, std::deque<PlayerInfo>{FriendRecord(palUid, "Pal")}).ready);
+    const std::string friendsRoom = RoomOf(*me);
+    ASSERT_TRUE(me->RunUntil([&] { return game::online::HasRoom(game, friendsRoom); }));
+    EXPECT_TRUE(game::online::GetWaitingRoom(game).IsEmpty());
+
+    ASSERT_TRUE(Join(*me, 2).ready);
+    const std::string randomRoom = RoomOf(*me);
+    ASSERT_TRUE(me->RunUntil([&] { return game::online::HasRoom(game, randomRoom); }));
+    EXPECT_EQ(game::online::GetWaitingRoom(game).roomId, randomRoom);
+    game::online::DestroyRoomListeners(game);
+}
+
 TEST_P(Rooms, TheRoomListFollowsTheEntriesAndSkipsFinishedAndGoneRooms) {
     auto me = service->NewDevice();
     auto& game = me->game();
