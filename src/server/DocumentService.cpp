@@ -1,6 +1,8 @@
 #include "server/DocumentService.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "base/Log.hpp"
 #include "protocol/Limits.hpp"
@@ -29,7 +31,7 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       accounts_(
           store, signer,
           [this](std::vector<Mutation> batch, std::function<void(CommitResult)> done) {
-              CommitTracked(std::move(batch), {}, std::move(done));
+              CommitTracked(Caller{}, std::move(batch), {}, std::move(done));
           },
           AccountConfig{config_.scryptLogN, config_.socialTtlSeconds}) {
     store_.SetRemoteChangeHandler(
@@ -233,16 +235,12 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
         }
         if (auto denied = rules_.CheckShape(caller, m)) return reply(*denied);
     }
-    // Judged before the transaction: racing writes can pass it together, by a few documents.
-    if (auto full = CheckQuota(store_, config_.quota, batch)) {
-        metrics_.LimitHit("storage_quota", "a user's storage quota");
-        return reply(*full);
-    }
     CommitGuard guard{rules_.ReadsFor(caller, batch),
                       [this, caller](const DocumentReader& read, std::vector<Mutation>& checked) {
                           return rules_.CheckCommit(caller, read, checked);
-                      }};
-    CommitTracked(std::move(batch), std::move(guard),
+                      },
+                      {}};
+    CommitTracked(caller, std::move(batch), std::move(guard),
                   [this, reply, extra = std::move(extra)](CommitResult result) mutable {
                       if (auto* error = std::get_if<Error>(&result)) return reply(*error);
                       auto& changes = std::get<std::vector<Change>>(result);
@@ -266,8 +264,17 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                   });
 }
 
-void DocumentService::CommitTracked(std::vector<Mutation> batch, CommitGuard guard,
-                                    std::function<void(CommitResult)> done) {
+void DocumentService::CommitTracked(const Caller& caller, std::vector<Mutation> batch,
+                                    CommitGuard guard, std::function<void(CommitResult)> done) {
+    // Every commit is charged to the users who own what it writes, in its transaction.
+    auto ledger = std::make_shared<QuotaLedger>(config_.quota, store_, caller.uid, batch);
+    for (const auto& p : ledger->Reads()) {
+        if (std::find(guard.reads.begin(), guard.reads.end(), p) == guard.reads.end())
+            guard.reads.push_back(p);
+    }
+    guard.settle = [ledger](const DocumentReader& read, const std::vector<Rewrite>& rewrites) {
+        return ledger->Settle(read, rewrites);
+    };
     {
         std::lock_guard lock(inflightMutex_);
         ++inflight_;
@@ -277,6 +284,9 @@ void DocumentService::CommitTracked(std::vector<Mutation> batch, CommitGuard gua
         std::move(batch), std::move(guard),
         [this, started, done = std::move(done)](CommitResult result) {
             Settled settled{*this};
+            if (auto* error = std::get_if<Error>(&result);
+                error && error->code == protocol::codes::kQuotaExceeded)
+                metrics_.LimitHit("storage_quota", "a user's storage quota");
             commitLatency_.Observe(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             done(std::move(result));

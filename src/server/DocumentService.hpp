@@ -72,8 +72,8 @@ class DocumentService {
     /// A push token bound to `uid`: the nonce and a keyed digest of both.
     std::string PushToken(const std::string& uid, const std::string& nonce) const;
     /// Commits `batch` checked by `guard`, counted among the completions Stop waits for.
-    void CommitTracked(std::vector<protocol::Mutation> batch, CommitGuard guard,
-                       std::function<void(CommitResult)> done);
+    void CommitTracked(const Caller& caller, std::vector<protocol::Mutation> batch,
+                       CommitGuard guard, std::function<void(CommitResult)> done);
     void HandleRead(const Caller& caller, const protocol::Request& request, const Reply& reply);
     void HandleWrite(const Caller& caller, const protocol::Request& request, const Reply& reply);
     void HandleListen(const std::shared_ptr<Client>& client, const protocol::Request& request,

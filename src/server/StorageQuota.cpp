@@ -1,85 +1,117 @@
 #include "server/StorageQuota.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
-#include <string>
+
+#include "server/RoomRules.hpp"
 
 namespace server {
 
-using protocol::MutationKind;
 using protocol::Path;
 
 namespace {
 
-std::size_t Size(const protocol::Value& fields) {
-    return fields.dump().size();
+std::int64_t Size(const std::optional<protocol::Value>& fields) {
+    return fields ? static_cast<std::int64_t>(fields->dump().size()) : 0;
 }
 
-// users/<uid>/... names its owner; anything else has none.
-std::optional<std::string> OwnerOf(const Path& path) {
-    const auto& segments = path.Segments();
-    if (segments.size() < 2 || segments[0] != "users") return std::nullopt;
-    return segments[1];
+std::optional<std::string> RoomOf(const Path& path) {
+    const auto& s = path.Segments();
+    if (s[0] == "allPlayRooms" && s.size() >= 2) return s[1];
+    return std::nullopt;
+}
+
+std::optional<std::string> Creator(const std::optional<protocol::DocumentEntry>& record) {
+    if (!record || !record->fields.contains("creator") || !record->fields["creator"].is_string())
+        return std::nullopt;
+    return record->fields["creator"].get<std::string>();
+}
+
+std::optional<std::string> UserOf(const Path& path) {
+    const auto& s = path.Segments();
+    if (s[0] == "users" && s.size() >= 2) return s[1];
+    return std::nullopt;
+}
+
+// The owner of `path`: the user of users/<uid>/..., the creator of a room and its seats.
+std::optional<std::string> OwnerOf(const Path& path, const DocumentReader& read) {
+    if (auto room = RoomOf(path)) return Creator(read(RoomRules::RecordPath(*room)));
+    return UserOf(path);
 }
 
 struct Usage {
-    std::size_t documents = 0, bytes = 0;
-    bool grows = false;
-    // The sizes of the owner's counted documents, by path, as read for the usage.
-    std::map<std::string, std::size_t> sizes;
+    std::int64_t documents = 0, bytes = 0;
 };
 
-Usage Stored(Store& store, const std::string& uid) {
-    Usage usage;
-    auto user = *Path::Parse("users/" + uid);
-    auto count = [&usage](const Path& path, const protocol::Value& fields) {
-        ++usage.documents;
-        usage.bytes += usage.sizes[path.String()] = Size(fields);
-    };
-    if (auto own = store.Get(user)) count(user, own->fields);
-    auto rooms = user.Child("myRooms");
-    for (const auto& entry : store.List(rooms)) count(rooms.Child(entry.id), entry.fields);
-    return usage;
+std::int64_t Field(const std::optional<protocol::DocumentEntry>& record, const char* key) {
+    if (!record || !record->fields.contains(key) || !record->fields[key].is_number_integer())
+        return 0;
+    return record->fields[key].get<std::int64_t>();
 }
 
-// The stored size of `path`, none when it holds no document.
-std::optional<std::size_t> SizeBefore(Store& store, const Usage& usage, const Path& path) {
-    // Most writes are to documents the usage has just read.
-    if (auto known = usage.sizes.find(path.String()); known != usage.sizes.end())
-        return known->second;
-    if (auto before = store.Get(path)) return Size(before->fields);
-    return std::nullopt;
+protocol::Error Exceeded(const StorageQuota& quota) {
+    return protocol::Error{protocol::codes::kQuotaExceeded,
+                           "the user's storage quota (" + std::to_string(quota.documents) +
+                               " documents, " + std::to_string(quota.bytes) +
+                               " bytes) is used up"};
 }
 
 }  // namespace
 
-std::optional<protocol::Error> CheckQuota(Store& store, const StorageQuota& quota,
-                                          const std::vector<protocol::Mutation>& batch) {
-    std::map<std::string, Usage> owners;
+Path UsagePath(const std::string& uid) {
+    return *Path::Parse("_usage/" + uid);
+}
+
+QuotaLedger::QuotaLedger(const StorageQuota& quota, Store& store,
+                         const std::optional<std::string>& committer,
+                         const std::vector<protocol::Mutation>& batch)
+    : quota_(quota) {
+    auto add = [this](Path p) {
+        if (std::find(reads_.begin(), reads_.end(), p) == reads_.end()) reads_.push_back(p);
+    };
     for (const auto& m : batch) {
-        auto owner = OwnerOf(m.path);
+        auto owner = UserOf(m.path);
+        if (auto room = RoomOf(m.path)) {
+            add(RoomRules::RecordPath(*room));
+            owner = Creator(store.Get(RoomRules::RecordPath(*room)));
+            if (!owner) owner = committer;
+        }
+        if (owner) add(UsagePath(*owner));
+    }
+}
+
+std::variant<std::vector<protocol::Mutation>, protocol::Error> QuotaLedger::Settle(
+    const DocumentReader& read, const std::vector<Rewrite>& rewrites) const {
+    std::map<std::string, Usage> deltas;
+    for (const auto& r : rewrites) {
+        auto owner = OwnerOf(r.path, read);
         if (!owner) continue;
-        auto [it, fresh] = owners.try_emplace(*owner);
-        if (fresh) it->second = Stored(store, *owner);
-        Usage& usage = it->second;
-        auto before = SizeBefore(store, usage, m.path);
-        std::size_t old = before.value_or(0);
-        std::size_t after = m.kind == MutationKind::Delete ? 0
-                            : m.kind == MutationKind::Set  ? Size(m.fields)
-                                                           : old + Size(m.fields);
-        if (!before && m.kind != MutationKind::Delete) ++usage.documents;
-        if (before && m.kind == MutationKind::Delete && usage.documents > 0) --usage.documents;
-        usage.bytes = usage.bytes - std::min(usage.bytes, old) + after;
-        usage.grows = usage.grows || after > old;
+        Usage& d = deltas[*owner];
+        d.documents += (r.after ? 1 : 0) - (r.before ? 1 : 0);
+        d.bytes += Size(r.after) - Size(r.before);
     }
-    for (const auto& [uid, usage] : owners) {
-        if (!usage.grows) continue;
-        if (usage.documents > quota.documents || usage.bytes > quota.bytes)
-            return protocol::Error{protocol::codes::kQuotaExceeded,
-                                   "the user's storage quota (" +
-                                       std::to_string(quota.documents) + " documents, " +
-                                       std::to_string(quota.bytes) + " bytes) is used up"};
+    std::vector<protocol::Mutation> writes;
+    for (const auto& [uid, delta] : deltas) {
+        if (delta.documents == 0 && delta.bytes == 0) continue;
+        Path path = UsagePath(uid);
+        // A room that changed hands since its creator was looked up: its record was not locked.
+        if (std::find(reads_.begin(), reads_.end(), path) == reads_.end())
+            return protocol::Error{protocol::codes::kConflict, "the room changed; try again"};
+        auto record = read(path);
+        // Data stored before usage was kept is not counted, so a credit stops at zero.
+        Usage now{std::max<std::int64_t>(0, Field(record, "documents") + delta.documents),
+                  std::max<std::int64_t>(0, Field(record, "bytes") + delta.bytes)};
+        bool grows = delta.documents > 0 || delta.bytes > 0;
+        if (grows && (now.documents > static_cast<std::int64_t>(quota_.documents) ||
+                      now.bytes > static_cast<std::int64_t>(quota_.bytes)))
+            return Exceeded(quota_);
+        writes.push_back(protocol::Mutation{protocol::MutationKind::Set, path,
+                                            protocol::Value{{"documents", now.documents},
+                                                            {"bytes", now.bytes}},
+                                            std::nullopt});
     }
-    return std::nullopt;
+    return writes;
 }
 
 }  // namespace server

@@ -37,6 +37,12 @@ using CommitResult = std::variant<std::vector<Change>, protocol::Error>;
 /// Reads a document as an open transaction sees it.
 using DocumentReader = std::function<std::optional<protocol::DocumentEntry>(const protocol::Path&)>;
 
+/// One document as a batch rewrote it: its fields before and after (none: no document).
+struct Rewrite {
+    protocol::Path path;
+    std::optional<protocol::Value> before, after;
+};
+
 /// A check run inside the commit's transaction, against the state the batch writes over.
 struct CommitGuard {
     /// Paths the check reads besides the batch's own (locked and read with them).
@@ -46,6 +52,12 @@ struct CommitGuard {
     std::function<std::optional<protocol::Error>(const DocumentReader&,
                                                  std::vector<protocol::Mutation>&)>
         check;
+    /// Run once the batch is applied, on what it rewrote (`read` sees the batch's writes):
+    /// the service's own writes that go with it, or the refusal of the whole batch.
+    /// Empty: none.
+    std::function<std::variant<std::vector<protocol::Mutation>, protocol::Error>(
+        const DocumentReader&, const std::vector<Rewrite>&)>
+        settle;
 };
 
 /// Storage interface; implementations are thread-safe.

@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
                    "live listeners one connection may hold")
         ->capture_default_str();
     app.add_option("--quota-documents", options.quota.documents,
-                   "documents one user may keep under users/<uid>")
+                   "documents one user may keep (under users/<uid> and in its rooms)")
         ->capture_default_str();
     app.add_option("--quota-bytes", options.quota.bytes,
-                   "encoded bytes one user may keep under users/<uid>")
+                   "encoded bytes one user may keep (under users/<uid> and in its rooms)")
         ->capture_default_str();
     auto& rates = options.rates;
     auto rate = [&](const char* name, double& value, const char* what) {
