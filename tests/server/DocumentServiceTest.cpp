@@ -461,6 +461,56 @@ TEST_F(DocumentServiceTest, AUsersStorageUnderItsPathsIsLimitedInDocumentsAndByt
     EXPECT_EQ(call(c, entry(uid, "r3", 10)), "ok") << "room again after a delete";
 }
 
+TEST_F(DocumentServiceTest, AWholeGameStaysFarInsideTheDefaultQuotaAndIsCountedExactly) {
+    std::string uid;
+    auto c = SignedIn(&uid);
+    auto ok = [&](json request) { ASSERT_EQ(Code(Call(c, std::move(request))), "ok"); };
+    ok({{"op", "set"}, {"path", "users/" + uid}, {"data", {{"Name", "Player"}}}});
+    std::string room = Call(c, {{"op", "add"},
+                                {"path", "allPlayRooms"},
+                                {"data", {{"NumOfPlayers", 4}, {"UserCount", 1}, {"State", 0}}}})
+                           ["docId"];
+    ok({{"op", "set"},
+        {"path", "users/" + uid + "/myRooms/" + room},
+        {"data", {{"Timestamp", protocol::ServerTimestamp()}}}});
+    const std::string seats = "allPlayRooms/" + room + "/";
+    for (const char* colour : {"red", "green", "yellow", "blue"}) {
+        ok({{"op", "set"},
+            {"path", seats + colour + "/info"},
+            {"data", {{"Uid", std::string(colour) == "yellow" ? uid : ""}, {"Color", colour}}}});
+        ok({{"op", "set"}, {"path", seats + colour + "/playData"}, {"data", json::object()}});
+        ok({{"op", "set"}, {"path", seats + colour + "/chatData"}, {"data", json::object()}});
+    }
+    json dice = json::array(), pieces = json::array();
+    for (int turn = 0; turn < 300; ++turn) {
+        dice.push_back(turn % 6 + 1);
+        pieces.push_back("yellow " + std::to_string(turn % 4 + 1));
+        ok({{"op", "update"},
+            {"path", seats + "yellow/playData"},
+            {"data", {{"DiceVals", dice}, {"PieceVals", pieces}}}});
+        ok({{"op", "merge"},
+            {"path", seats + "yellow/chatData"},
+            {"data", {{"Message", "good move " + std::to_string(turn)}}}});
+    }
+    auto usage = sqlite.Get(server::UsagePath(uid));
+    ASSERT_TRUE(usage) << "the user's usage is recorded";
+    EXPECT_EQ(usage->fields["documents"], 15) << "user, entry, room and 12 seat documents";
+    std::vector<std::string> stored{"users/" + uid, "users/" + uid + "/myRooms/" + room,
+                                    "allPlayRooms/" + room};
+    for (const char* colour : {"red", "green", "yellow", "blue"}) {
+        for (const char* kind : {"info", "playData", "chatData"})
+            stored.push_back(seats + colour + "/" + kind);
+    }
+    std::size_t bytes = 0;
+    for (const auto& path : stored)
+        bytes += sqlite.Get(*protocol::Path::Parse(path))->fields.dump().size();
+    EXPECT_EQ(usage->fields["bytes"], bytes) << "the bytes of exactly what is stored";
+    server::StorageQuota defaults;
+    EXPECT_LT(usage->fields["documents"].get<std::size_t>() * 100, defaults.documents);
+    EXPECT_LT(usage->fields["bytes"].get<std::size_t>() * 100, defaults.bytes);
+    EXPECT_EQ(Code(Call(c, {{"op", "get"}, {"path", "_usage/" + uid}})), "permission_denied");
+}
+
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {
     std::string uid;
     auto c = SignedIn(&uid);
