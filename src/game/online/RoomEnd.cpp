@@ -52,6 +52,7 @@ void DeleteRoomData(quartet::GameState& game, const std::string& roomId) {
     for (const char* colour : kColours) {
         database->Delete(room + "/" + colour + "/info", nullptr);
         database->Delete(room + "/" + colour + "/playData", nullptr);
+        database->Delete(room + "/" + colour + "/chatData", nullptr);
     }
     database->Delete(room, nullptr);
 }

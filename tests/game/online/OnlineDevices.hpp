@@ -85,7 +85,9 @@ struct Service {
     testsupport::Instances instances;
     int made = 0;
 
-    Service(const std::string& store, const std::string& name) : instances(store, name) {}
+    Service(const std::string& store, const std::string& name,
+            const std::vector<std::string>& serverArgs = {})
+        : instances(store, name, serverArgs) {}
     bool Available() const { return instances.Available(); }
     /// A signed-in device.
     std::unique_ptr<Device> NewDevice() {

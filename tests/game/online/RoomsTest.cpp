@@ -25,7 +25,9 @@ class Rooms : public ::testing::TestWithParam<std::string> {
     void SetUp() override {
         engine::Logger::SetStderrLevel(std::getenv("ROOMS_LOG") ? engine::LogLevel::Log
                                                                 : engine::LogLevel::Off);
-        service = std::make_unique<Service>(GetParam(), "quartet_rooms");
+        // The seat race leaves 200 rooms of four waiting, more than one user's default quota.
+        service = std::make_unique<Service>(GetParam(), "quartet_rooms",
+                                            std::vector<std::string>{"--quota-documents", "5000"});
         if (!service->Available()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
     }
     std::unique_ptr<Service> service;
@@ -221,6 +223,8 @@ TEST_P(Rooms, GoneAndDamagedRoomsReadBackEmptyWithALogLine) {
 
     game::online::DeleteRoomData(creator->game(), room);
     ASSERT_TRUE(creator->RunUntil([&] { return !creator->Read("allPlayRooms/" + room); }));
+    EXPECT_FALSE(creator->Read("allPlayRooms/" + room + "/yellow/chatData"))
+        << "the chat documents go with the room";
     auto gone = readBack(room);
     ASSERT_TRUE(gone);
     EXPECT_TRUE(gone->IsEmpty());
