@@ -1,6 +1,8 @@
 #include "services/WsAuthService.hpp"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "protocol/Message.hpp"
 
@@ -26,6 +28,16 @@ struct WsAuthService::State {
     std::optional<std::string> token;
     std::map<int, std::function<void()>> handlers;
     int nextId = 1;
+    // A sign-in sent while a sign-out is unanswered could be issued a token that the
+    // sign-out's revocation then makes useless: such sign-ins wait for the answer.
+    int signOutsUnanswered = 0;
+    std::vector<std::function<void()>> afterSignOut;
+
+    void SignOutAnswered() {
+        if (--signOutsUnanswered > 0) return;
+        auto waiting = std::exchange(afterSignOut, {});
+        for (auto& send : waiting) send();
+    }
 
     void SetUser(std::optional<AuthUser> next) {
         if (next == user) return;
@@ -89,6 +101,12 @@ void WsAuthService::CheckDependencies(std::function<void(bool)> done) {
 }
 
 void WsAuthService::SignInWith(const char* op, Value body, SignInCallback done) {
+    if (state_->signOutsUnanswered > 0) {
+        state_->afterSignOut.push_back([this, op, body = std::move(body), done]() mutable {
+            SignInWith(op, std::move(body), std::move(done));
+        });
+        return;
+    }
     std::weak_ptr<State> weak = state_;
     auto queue = connection_->MainQueue();
     connection_->Request(op, std::move(body), [weak, queue, done](const Value& r) {
@@ -117,7 +135,14 @@ void WsAuthService::SignInWithSocialToken(const std::string& accessToken, SignIn
 
 void WsAuthService::SignOut() {
     state_->Forget();
-    connection_->Request("auth.signOut", Value::object(), nullptr);
+    ++state_->signOutsUnanswered;
+    std::weak_ptr<State> weak = state_;
+    auto queue = connection_->MainQueue();
+    connection_->Request("auth.signOut", Value::object(), [weak, queue](const Value&) {
+        queue.Post([weak] {
+            if (auto s = weak.lock()) s->SignOutAnswered();
+        });
+    });
     state_->SetUser(std::nullopt);
 }
 
