@@ -8,7 +8,7 @@ packages=(
   libboost-dev libboost-system-dev libssl-dev
   libsqlite3-dev libpq-dev postgresql zlib1g-dev libpng-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
-  libpugixml-dev libsystemd-dev dbus-daemon
+  libpugixml-dev libsystemd-dev dbus-daemon openssl
   clang libclang-rt-14-dev
 )
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
