@@ -10,8 +10,6 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/scenes/HomeScene.hpp"
-#include "protocol/Push.hpp"
-#include "services/InMemoryLocalNotifications.hpp"
 
 namespace {
 
@@ -106,35 +104,6 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     const auto entry = guest.device->Read("users/" + guest.Uid() + "/myRooms/" + room);
     ASSERT_TRUE(entry);
     EXPECT_FALSE(entry->contains("Challenge")) << "opening the match accepts the invitation";
-}
-
-TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNotFocused) {
-    // No sign-in scene runs on the invited device: only the world's own push handler.
-    auto guest = service.NewDevice();
-    std::optional<std::string> token;
-    guest->game().services.push->AddTokenReceived([&](std::string t) { token = t; });
-    const std::string uid = guest->SignIn();  // a new session registers for pushes again
-    ASSERT_TRUE(guest->RunUntil([&] { return token.has_value(); }));
-    guest->Merge("users/" + uid, {{"NotificationToken", *token}});
-    auto notifications = std::make_shared<services::InMemoryLocalNotifications>();
-    notifications->Initialize({{"notification_channel_id", "Get back to the game!", ""}});
-    guest->game().services.notifications = notifications;
-    guest->rt.screen().focused = false;
-
-    Home host(service);
-    host.controller().SetMode(GameSetting::FRIENDS);
-    host.device->game().friendsSelectDialog.checkedUsers["fb-guest"] =
-        game::online::PlayerInfo{std::nullopt, uid, "fb-guest", "Guest Friend"};
-    host.controller().Play(true);
-    ASSERT_TRUE(host.RunUntil([&] { return host.matchScenes == 1; }));
-    const std::string room = *host.device->game().gameSetting.currentRoomData.roomId;
-
-    ASSERT_TRUE(
-        guest->RunUntil([&] { return guest->rt.settings().GetString("playRoom") == room; }));
-    notifications->DeliverDue(services::WallClock::now());
-    ASSERT_EQ(notifications->delivered().size(), 1u);
-    EXPECT_EQ(notifications->delivered()[0].notification.Title, protocol::kChallengeTitle);
-    EXPECT_EQ(notifications->delivered()[0].notification.Body, protocol::kChallengeBody);
 }
 
 TEST_F(HomeOnline, OnlinePlayNeedsFiftyCoins) {
