@@ -101,9 +101,12 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; }));
     EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
     EXPECT_EQ(guest.device->game().gameSetting.thisUserColor, "red");
-    const auto entry = guest.device->Read("users/" + guest.Uid() + "/myRooms/" + room);
-    ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->contains("Challenge")) << "opening the match accepts the invitation";
+    // The accepting write is answered when durable, so a read may overtake it: wait for it.
+    const std::string entryPath = "users/" + guest.Uid() + "/myRooms/" + room;
+    EXPECT_TRUE(guest.RunUntil([&] {
+        const auto entry = guest.device->Read(entryPath);
+        return entry && !entry->contains("Challenge");
+    })) << "opening the match accepts the invitation";
 }
 
 TEST_F(HomeOnline, OnlinePlayNeedsFiftyCoins) {
