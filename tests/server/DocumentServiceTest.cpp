@@ -93,18 +93,24 @@ class DocumentServiceTest : public ::testing::Test {
     server::SqliteStore sqlite{(dir.Path() / "db").string()};
     FlakyStore store{sqlite};
     server::TokenSigner signer{std::string(32, 'k')};
-    server::DocumentService service{store, signer, server::ServiceConfig{.scryptLogN = 10}};
+    std::optional<server::DocumentService> service{std::in_place, store, signer,
+                                                   server::ServiceConfig{.scryptLogN = 10}};
     std::int64_t nextId = 1;
 
+    // Serves the rest of the test with `config` instead, over the same store.
+    void Reconfigure(server::ServiceConfig config) {
+        service.reset();
+        service.emplace(store, signer, std::move(config));
+    }
     json Call(const std::shared_ptr<FakeClient>& c, json request) {
         request["id"] = nextId++;
-        service.Handle(c, request.dump());
+        service->Handle(c, request.dump());
         return c->WaitResponse(request["id"]);
     }
-    std::shared_ptr<FakeClient> SignedIn(std::string* uid = nullptr) {
-        auto c = std::make_shared<FakeClient>();
+    std::shared_ptr<FakeClient> SignedIn(std::string* uid = nullptr, std::string address = {}) {
+        auto c = std::make_shared<FakeClient>(std::move(address));
         auto r = Call(c, {{"op", "auth.anonymous"}});
-        if (uid) *uid = r["uid"];
+        if (uid) *uid = r.value("uid", "");
         return c;
     }
     static std::string Code(const json& r) {
@@ -262,7 +268,7 @@ TEST_F(DocumentServiceTest, ACollectionListenerSeesEveryConcurrentWriteOnceAndIn
             json request{
                 {"id", nextId}, {"op", "add"}, {"path", "allPlayRooms"}, {"data", {{"n", i}}}};
             ids.push_back(nextId++);
-            service.Handle(w, request.dump());
+            service->Handle(w, request.dump());
         }
     }
     for (std::size_t k = 0; k < ids.size(); ++k)
@@ -283,7 +289,7 @@ TEST_F(DocumentServiceTest, AListenWhoseFirstReadFailsAnswersOnceAndLeavesNoList
     auto c = SignedIn();
     store.failLists = true;
     json failing{{"id", 900}, {"op", "listen"}, {"path", "allPlayRooms"}};
-    service.Handle(c, failing.dump());
+    service->Handle(c, failing.dump());
     EXPECT_EQ(Code(c->WaitResponse(900)), "internal");
     EXPECT_EQ(c->ResponseCount(), 0u) << "one answer only";
     store.failLists = false;
@@ -355,20 +361,7 @@ struct RateCase {
 };
 
 TEST_F(DocumentServiceTest, RepeatedRequestsAreRateLimitedPerAddressOrUserWithARetryDelay) {
-    server::ServiceConfig config;
-    config.rates = {3, 3, 3, 3, 3, 3, 3};
-    server::DocumentService limited{store, signer, config};
-    auto call = [&](const std::shared_ptr<FakeClient>& c, json request) {
-        request["id"] = nextId++;
-        limited.Handle(c, request.dump());
-        return c->WaitResponse(request["id"]);
-    };
-    auto signIn = [&](const std::string& address, std::string* uid) {
-        auto c = std::make_shared<FakeClient>(address);
-        auto r = call(c, {{"op", "auth.anonymous"}});
-        *uid = r.value("uid", "");
-        return c;
-    };
+    Reconfigure({.rates = {3, 3, 3, 3, 3, 3, 3}});
     const RateCase cases[] = {
         {"sign-ups", [](const std::string&, int) { return json{{"op", "auth.anonymous"}}; }},
         {"writes", [](const std::string& uid, int n) {
@@ -383,67 +376,50 @@ TEST_F(DocumentServiceTest, RepeatedRequestsAreRateLimitedPerAddressOrUserWithAR
     for (const auto& c : cases) {
         std::string uid, otherUid;
         // Each case from its own address, so the sign-ups of one do not count for the next.
-        auto client = signIn("192.0.2." + std::to_string(address++), &uid);
-        auto other = signIn("192.0.2." + std::to_string(address++), &otherUid);
+        auto client = SignedIn(&uid, "192.0.2." + std::to_string(address++));
+        auto other = SignedIn(&otherUid, "192.0.2." + std::to_string(address++));
         int allowed = std::string(c.what) == "sign-ups" ? 2 : 3;  // signing in took one
         for (int n = 0; n < allowed; ++n)
-            EXPECT_EQ(Code(call(client, c.request(uid, n))), "ok") << c.what << " " << n;
-        auto refused = call(client, c.request(uid, 9));
+            EXPECT_EQ(Code(Call(client, c.request(uid, n))), "ok") << c.what << " " << n;
+        auto refused = Call(client, c.request(uid, 9));
         EXPECT_EQ(Code(refused), "rate_limited") << c.what;
         // A minute holds three tokens, so one is back after about 20 s.
         EXPECT_GT(refused["error"]["retryAfterMs"].get<std::int64_t>(), 15000) << c.what;
         EXPECT_LE(refused["error"]["retryAfterMs"].get<std::int64_t>(), 20000) << c.what;
-        EXPECT_EQ(Code(call(other, c.request(otherUid, 0))), "ok") << c.what << ": others too";
+        EXPECT_EQ(Code(Call(other, c.request(otherUid, 0))), "ok") << c.what << ": others too";
     }
-    EXPECT_NE(limited.Metrics().Render().find("quartet_limit_hits_total{limit=\"writes\"} 1"),
+    EXPECT_NE(service->Metrics().Render().find("quartet_limit_hits_total{limit=\"writes\"} 1"),
               std::string::npos);
 }
 
 TEST_F(DocumentServiceTest, SessionResumesFromOneAddressAreLimitedOnlyWhenRefused) {
-    server::ServiceConfig config;
-    config.rates = {3, 3, 3, 3, 3, 3, 3};
-    server::DocumentService limited{store, signer, config};
-    auto call = [&](const std::shared_ptr<FakeClient>& c, json request) {
-        request["id"] = nextId++;
-        limited.Handle(c, request.dump());
-        return c->WaitResponse(request["id"]);
-    };
+    Reconfigure({.rates = {3, 3, 3, 3, 3, 3, 3}});
     auto first = std::make_shared<FakeClient>("192.0.2.50");
-    auto token = call(first, {{"op", "auth.anonymous"}})["token"];
+    auto token = Call(first, {{"op", "auth.anonymous"}})["token"];
     // Many players behind one address reconnecting at once all get their sessions back.
     for (int n = 0; n < 10; ++n) {
         auto device = std::make_shared<FakeClient>("192.0.2.50");
-        EXPECT_EQ(Code(call(device, {{"op", "auth.resume"}, {"token", token}})), "ok") << n;
+        EXPECT_EQ(Code(Call(device, {{"op", "auth.resume"}, {"token", token}})), "ok") << n;
     }
     auto guesser = std::make_shared<FakeClient>("192.0.2.50");
     for (int n = 0; n < 3; ++n)
-        EXPECT_EQ(Code(call(guesser, {{"op", "auth.resume"}, {"token", "forged" + std::to_string(n)}})),
-                  "invalid_token")
+        EXPECT_EQ(
+            Code(Call(guesser, {{"op", "auth.resume"}, {"token", "forged" + std::to_string(n)}})),
+            "invalid_token")
             << n;
-    EXPECT_EQ(Code(call(guesser, {{"op", "auth.resume"}, {"token", "forged"}})), "rate_limited");
-    EXPECT_EQ(Code(call(guesser, {{"op", "auth.resume"}, {"token", token}})), "rate_limited")
+    EXPECT_EQ(Code(Call(guesser, {{"op", "auth.resume"}, {"token", "forged"}})), "rate_limited");
+    EXPECT_EQ(Code(Call(guesser, {{"op", "auth.resume"}, {"token", token}})), "rate_limited")
         << "an address that spent its budget on refused resumes waits";
 }
 
 TEST_F(DocumentServiceTest, AUsersStorageUnderItsPathsIsLimitedInDocumentsAndBytes) {
-    server::ServiceConfig config;
-    config.quota = {3, 4000};
-    server::DocumentService limited{store, signer, config};
+    Reconfigure({.quota = {3, 4000}});
     auto call = [&](const std::shared_ptr<FakeClient>& c, json request) {
-        request["id"] = nextId++;
-        limited.Handle(c, request.dump());
-        return Code(c->WaitResponse(request["id"]));
-    };
-    auto user = [&](std::string* uid) {
-        auto c = std::make_shared<FakeClient>();
-        auto r = json{{"id", nextId++}, {"op", "auth.anonymous"}};
-        limited.Handle(c, r.dump());
-        *uid = c->WaitResponse(r["id"])["uid"];
-        return c;
+        return Code(Call(c, std::move(request)));
     };
     std::string uid, otherUid;
-    auto c = user(&uid);
-    auto other = user(&otherUid);
+    auto c = SignedIn(&uid);
+    auto other = SignedIn(&otherUid);
     auto entry = [&](const std::string& owner, const std::string& room, std::size_t pad) {
         return json{{"op", "set"},
                     {"path", "users/" + owner + "/myRooms/" + room},
@@ -561,7 +537,7 @@ TEST_P(DocumentServiceBadInput, GetsOneErrorAndChangesNothing) {
     std::string text = GetParam().text;
     for (std::string::size_type at; (at = text.find("$UID")) != std::string::npos;)
         text.replace(at, 4, uid);
-    service.Handle(c, text);
+    service->Handle(c, text);
     auto parsed = json::parse(text, nullptr, false);
     bool hasId = parsed.is_object() && parsed.contains("id") && parsed["id"].is_number_integer();
     auto r = c->WaitResponse(hasId ? parsed["id"].get<std::int64_t>() : 0);
@@ -614,7 +590,7 @@ TEST_F(DocumentServiceTest, OversizeDocumentsAndMessagesAreRefused) {
              {"data", {{"blob", std::string(protocol::kMaxDocumentBytes, 'x')}}}};
     EXPECT_EQ(Code(Call(c, big)), "too_large");
     std::string huge(protocol::kMaxMessageBytes + 1, ' ');
-    service.Handle(c, huge);
+    service->Handle(c, huge);
     EXPECT_EQ(Code(c->WaitResponse(0)), "too_large");
 }
 
