@@ -126,21 +126,24 @@ bool IsPictureId(std::string_view id) {
     return true;
 }
 
-// "http://" and the Host the client asked for, when it is a plain host[:port].
-std::string BaseUrl(const http::request<http::string_body>& request) {
+// The scheme the request came over and the Host the client asked for, when it is a plain
+// host[:port].
+std::string BaseUrl(const http::request<http::string_body>& request, bool overTls) {
     const auto host = request[http::field::host];
     const bool plain =
         !host.empty() && host.size() <= 255 &&
         std::all_of(host.begin(), host.end(), [](unsigned char c) {
             return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
         });
-    return "http://" + (plain ? std::string(host) : std::string("127.0.0.1"));
+    return (overTls ? "https://" : "http://") +
+           (plain ? std::string(host) : std::string("127.0.0.1"));
 }
 
 }  // namespace
 
 http::response<http::string_body> HandleHttp(const http::request<http::string_body>& request,
-                                             SharedState& state, const net::ip::address& remote) {
+                                             SharedState& state, const net::ip::address& remote,
+                                             bool overTls) {
     http::response<http::string_body> res{http::status::ok, request.version()};
     res.set(http::field::server, "quartet-server");
     res.keep_alive(request.keep_alive());
@@ -170,7 +173,7 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
     }
     if (path == "/ads/vast")
         return answer(http::status::ok, "application/xml",
-                      state.Ads().Vast(QueryParam(query, "unit").value_or(""), BaseUrl(request)));
+                      state.Ads().Vast(QueryParam(query, "unit").value_or(""), BaseUrl(request, overTls)));
     if (path == "/ads/track") {
         const bool known = state.Ads().Track(QueryParam(query, "ad").value_or(""),
                                              QueryParam(query, "event").value_or(""));
@@ -255,7 +258,7 @@ void HttpSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
     } else {
         try {
             response_ = std::make_shared<http::response<http::string_body>>(
-                HandleHttp(request, state_, slot_->Address()));
+                HandleHttp(request, state_, slot_->Address(), std::is_same_v<Stream, TlsStream>));
         } catch (const std::exception& e) {
             // A request nobody foresaw ends that request, never the server.
             base::LogError(std::string("http request failed: ") + e.what());

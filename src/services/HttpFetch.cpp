@@ -48,7 +48,9 @@ void Start(net::io_context& ioc, const std::string& host, unsigned short port,
            std::size_t maxBytes, StreamArgs&... args) {
     auto f = std::make_shared<Fetch<Stream>>(ioc, args...);
     f->request = {http::verb::get, target, 11};
-    f->request.set(http::field::host, port == 80 ? host : host + ":" + std::to_string(port));
+    const unsigned short defaultPort = std::is_same_v<Stream, beast::tcp_stream> ? 80 : 443;
+    f->request.set(http::field::host,
+                   port == defaultPort ? host : host + ":" + std::to_string(port));
     f->response.body_limit(maxBytes);
     beast::get_lowest_layer(f->stream).expires_after(std::chrono::seconds(10));
     auto fail = [done](beast::error_code) { done(0, {}); };
@@ -88,11 +90,27 @@ void FetchHttp(net::io_context& ioc, const std::string& host, unsigned short por
     Start<beast::tcp_stream>(ioc, host, port, target, std::move(done), maxBytes);
 }
 
+net::ssl::context VerifyingTlsContext(const std::string& caFile) {
+    net::ssl::context tls(net::ssl::context::tls_client);
+    tls.set_verify_mode(net::ssl::verify_peer);
+    if (caFile.empty())
+        tls.set_default_verify_paths();
+    else
+        tls.load_verify_file(caFile);
+    return tls;
+}
+
 std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
-    constexpr std::string_view kScheme = "http://";
-    if (!url.starts_with(kScheme)) return std::nullopt;
-    url.remove_prefix(kScheme.size());
     HttpUrl out;
+    if (url.starts_with("https://")) {
+        out.tls = true;
+        out.port = 443;
+        url.remove_prefix(8);
+    } else if (url.starts_with("http://")) {
+        url.remove_prefix(7);
+    } else {
+        return std::nullopt;
+    }
     const auto slash = url.find('/');
     std::string_view authority = url.substr(0, slash);
     if (slash != std::string_view::npos) out.target = std::string(url.substr(slash));

@@ -1,5 +1,5 @@
 #pragma once
-// One plain HTTP GET on an I/O context (profile pictures from the service host).
+// One HTTP or HTTPS GET on an I/O context (profile pictures, ad responses and pictures).
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,11 +20,16 @@ void FetchHttp(boost::asio::io_context& ioc, const std::string& host, unsigned s
                const std::string& target, std::function<void(int, std::string)> done,
                boost::asio::ssl::context* tls = nullptr, std::size_t maxBytes = 8 * 1024 * 1024);
 
-/// The parts of a plain "http://host[:port]/target" URL.
+/// A client TLS context that verifies peers against `caFile` (PEM), or the system's store
+/// when it is empty; throws std::exception when the file cannot be read.
+boost::asio::ssl::context VerifyingTlsContext(const std::string& caFile);
+
+/// The parts of an "http://host[:port]/target" or "https://host[:port]/target" URL.
 struct HttpUrl {
     std::string host;
     unsigned short port = 80;
     std::string target = "/";
+    bool tls = false;  ///< https (default port 443)
 };
 /// Splits `url`; none for any other scheme or a malformed URL.
 std::optional<HttpUrl> ParseHttpUrl(std::string_view url);

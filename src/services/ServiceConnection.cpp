@@ -319,15 +319,7 @@ ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainQueu
                                      engine::NetworkStatus* network)
     : impl_(std::make_shared<Impl>()), mainQueue_(mainQueue) {
     impl_->options = std::move(options);
-    if (impl_->options.tls) {
-        auto& tls = impl_->tls.emplace(ssl::context::tls_client);
-        tls.set_verify_mode(ssl::verify_peer);
-        if (impl_->options.caFile.empty()) {
-            tls.set_default_verify_paths();
-        } else {
-            tls.load_verify_file(impl_->options.caFile);
-        }
-    }
+    if (impl_->options.tls) impl_->tls.emplace(VerifyingTlsContext(impl_->options.caFile));
     if (network) impl_->network = *network;
     net::post(impl_->ioc, [impl = impl_] { impl->Connect(); });
     impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });

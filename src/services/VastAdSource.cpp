@@ -1,5 +1,6 @@
 #include "services/VastAdSource.hpp"
 
+#include <optional>
 #include <thread>
 
 #include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
@@ -7,6 +8,9 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include "engine/Log.hpp"
 
 #include "services/HttpFetch.hpp"
 #include "services/VastChain.hpp"
@@ -15,7 +19,24 @@ namespace services {
 
 namespace net = boost::asio;
 
+namespace {
+
+// Certificates verified against `caFile`, or the system's store when it is empty; none
+// (logged) when the file cannot be read, and then https ads are no fill.
+std::optional<net::ssl::context> MakeTlsContext(const std::string& caFile) {
+    try {
+        return VerifyingTlsContext(caFile);
+    } catch (const std::exception& e) {
+        engine::LogError("ad server certificates " + caFile + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 struct VastAdSource::Impl {
+    explicit Impl(const std::string& caFile) : tls(MakeTlsContext(caFile)) {}
+    std::optional<net::ssl::context> tls;
     net::io_context ioc;
     net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(ioc);
     std::thread thread{[this] { ioc.run(); }};
@@ -24,9 +45,9 @@ struct VastAdSource::Impl {
         return [this](const std::string& url, std::size_t maxBytes,
                       std::function<void(int, std::string)> done) {
             const auto parsed = ParseHttpUrl(url);
-            if (!parsed) return done(0, {});
-            FetchHttp(ioc, parsed->host, parsed->port, parsed->target, std::move(done), nullptr,
-                      maxBytes);
+            if (!parsed || (parsed->tls && !tls)) return done(0, {});
+            FetchHttp(ioc, parsed->host, parsed->port, parsed->target, std::move(done),
+                      parsed->tls ? &*tls : nullptr, maxBytes);
         };
     }
 };
@@ -50,8 +71,9 @@ std::string UrlEncoded(const std::string& text) {
 
 }  // namespace
 
-VastAdSource::VastAdSource(std::string tagUrl, engine::MainQueuePoster queue)
-    : tagUrl_(std::move(tagUrl)), queue_(queue), impl_(std::make_unique<Impl>()) {}
+VastAdSource::VastAdSource(std::string tagUrl, engine::MainQueuePoster queue,
+                           const std::string& caFile)
+    : tagUrl_(std::move(tagUrl)), queue_(queue), impl_(std::make_unique<Impl>(caFile)) {}
 
 VastAdSource::~VastAdSource() {
     impl_->work.reset();

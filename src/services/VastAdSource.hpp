@@ -1,6 +1,7 @@
 #pragma once
-// Advertisements from any VAST 4 ad server over plain HTTP, fetched on a background thread;
-// results reach the main thread through its queue.
+// Advertisements from any VAST 4 ad server over HTTP or HTTPS (certificates verified, host
+// name checked), fetched on a background thread; results reach the main thread through its
+// queue.
 #include <memory>
 #include <string>
 
@@ -11,8 +12,10 @@ namespace services {
 
 class VastAdSource : public AdSource {
   public:
-    /// `tagUrl` is the ad tag; "{unit}" in it stands for the ad unit asked for.
-    VastAdSource(std::string tagUrl, engine::MainQueuePoster queue);
+    /// `tagUrl` is the ad tag; "{unit}" in it stands for the ad unit asked for. https servers
+    /// must show a certificate valid for their host that `caFile` (PEM) vouches for, or the
+    /// system's store when it is empty.
+    VastAdSource(std::string tagUrl, engine::MainQueuePoster queue, const std::string& caFile = "");
     ~VastAdSource() override;
     VastAdSource(const VastAdSource&) = delete;
     VastAdSource& operator=(const VastAdSource&) = delete;

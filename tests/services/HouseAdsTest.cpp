@@ -1,5 +1,5 @@
 // The house ads of a real quartet-server with a test creatives folder, loaded and shown
-// through the VAST client; the moments reported come back in /metrics.
+// through the VAST client, over HTTP or HTTPS; the moments reported come back in /metrics.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include "services/Advertising.hpp"
 #include "services/HttpFetch.hpp"
 #include "services/VastAdSource.hpp"
+#include "support/Certificate.hpp"
 #include "support/RecordingAdPresenter.hpp"
 #include "support/ServerProcess.hpp"
 
@@ -33,10 +34,11 @@ class HouseAdsTest : public ::testing::Test {
             {"id": "../escape", "unit": "test-banner", "kind": "banner", "picture": "coins.png"}
         ]})";
     }
-    std::unique_ptr<testsupport::ServerProcess> Start(const std::string& adsDir) {
+    std::unique_ptr<testsupport::ServerProcess> Start(const std::string& adsDir,
+                                                      std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--ads-dir", adsDir});
         return std::make_unique<testsupport::ServerProcess>(
-            "sqlite:" + (dir.Path() / "db").string(), dir.Path() / "secret", 0,
-            std::vector<std::string>{"--ads-dir", adsDir});
+            "sqlite:" + (dir.Path() / "db").string(), dir.Path() / "secret", 0, args);
     }
     std::string Tag(unsigned short port) {
         return "http://127.0.0.1:" + std::to_string(port) + "/ads/vast?unit={unit}";
@@ -128,6 +130,52 @@ TEST_F(HouseAdsTest, ABannerShowsAndUnknownUnitsOrNoFolderAreNoFill) {
     none.LoadRewardedAd("test-rewarded", {}, [&](auto, auto e) { error = e; });
     Pump([&] { return error.has_value(); });
     EXPECT_TRUE(error);
+}
+
+TEST_F(HouseAdsTest, AnHttpsAdServerFillsOnlyWithACertificateTrustedForItsHost) {
+    struct Case {
+        const char* what;
+        const char* names;  // what the server's certificate is valid for
+        bool trusted;       // the client is given it as its CA file
+        bool fills;
+    };
+    int made = 0;
+    for (const Case& c : {Case{"trusted through the CA file", "IP:127.0.0.1", true, true},
+                          Case{"unknown to the system store", "IP:127.0.0.1", false, false},
+                          Case{"valid for another host", "DNS:quartet.example", true, false}}) {
+        SCOPED_TRACE(c.what);
+        const auto certs = dir.Path() / ("certs" + std::to_string(made++));
+        std::filesystem::create_directories(certs);
+        testsupport::MakeCertificate(certs, c.names);
+        auto server = Start(folder.string(), {"--tls-cert", (certs / "cert.pem").string(),
+                                              "--tls-key", (certs / "key.pem").string()});
+        const std::string tag =
+            "https://127.0.0.1:" + std::to_string(server->Port()) + "/ads/vast?unit={unit}";
+        services::Advertising ads(std::make_shared<services::VastAdSource>(
+            tag, queue, c.trusted ? (certs / "cert.pem").string() : ""));
+        auto presenter = std::make_shared<Presenter>();
+        ads.SetPresenter(presenter);
+        bool answered = false;
+        std::shared_ptr<services::RewardedAd> ad;
+        std::optional<services::AdError> error;
+        ads.LoadRewardedAd("test-rewarded", {}, [&](auto loaded, auto e) {
+            answered = true;
+            ad = loaded;
+            error = e;
+        });
+        Pump([&] { return answered; });
+        ASSERT_TRUE(answered);
+        if (!c.fills) {
+            EXPECT_FALSE(ad);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, 3) << error->ToString();
+            continue;
+        }
+        ASSERT_TRUE(ad) << (error ? error->ToString() : "");
+        ad->Show([](services::AdReward) {});
+        ASSERT_TRUE(presenter->playback);
+        EXPECT_EQ(presenter->playback->creative().picture, kPng) << "the picture over https too";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The service address the player gives: ws:// or wss://, a host, an optional port.
+// The service address the player gives: ws:// or wss://, a host, an optional port. The web
+// addresses of ad servers: http:// or https://.
 #include <gtest/gtest.h>
 
+#include "services/HttpFetch.hpp"
 #include "services/ServiceUrl.hpp"
 
 namespace {
@@ -32,6 +34,31 @@ TEST(ServiceUrl, RefusesAnythingElseWithAReason) {
         EXPECT_FALSE(services::ParseServiceUrl(url, error)) << url;
         EXPECT_FALSE(error.empty()) << url;
     }
+}
+
+TEST(WebUrl, SplitsHttpAndHttpsAddresses) {
+    struct Case {
+        const char* url;
+        const char* host;
+        unsigned short port;
+        const char* target;
+        bool tls;
+    };
+    for (const Case& c : {Case{"http://ads.example/vast?u=1", "ads.example", 80, "/vast?u=1", false},
+                          Case{"https://ads.example", "ads.example", 443, "/", true},
+                          Case{"https://127.0.0.1:8443/p/a.png", "127.0.0.1", 8443, "/p/a.png", true},
+                          Case{"http://host:81/", "host", 81, "/", false}}) {
+        const auto url = services::ParseHttpUrl(c.url);
+        ASSERT_TRUE(url) << c.url;
+        EXPECT_EQ(url->host, c.host) << c.url;
+        EXPECT_EQ(url->port, c.port) << c.url;
+        EXPECT_EQ(url->target, c.target) << c.url;
+        EXPECT_EQ(url->tls, c.tls) << c.url;
+    }
+    for (const char* url : {"ftp://host/", "ws://host/", "https://", "https://:443/",
+                            "https://user@host/", "http://host:0/", "http://host:99999/",
+                            "httpss://host/", ""})
+        EXPECT_FALSE(services::ParseHttpUrl(url)) << url;
 }
 
 }  // namespace

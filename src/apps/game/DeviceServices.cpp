@@ -26,10 +26,12 @@ std::string HouseAdTag(const services::ConnectionOptions& server) {
 
 std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsStore& settings,
                                                        engine::MainThreadQueue& queue,
-                                                       const std::string& defaultTag) {
+                                                       const std::string& defaultTag,
+                                                       const std::string& defaultCaFile) {
     const std::string tag = settings.GetString(kAdTagUrlKey, defaultTag);
+    const std::string caFile = settings.GetString(kAdCaFileKey, defaultCaFile);
     return std::make_shared<services::Advertising>(
-        std::make_shared<services::VastAdSource>(tag, queue));
+        std::make_shared<services::VastAdSource>(tag, queue, caFile));
 }
 
 std::shared_ptr<services::DesktopNotifications> MakeNotifications(

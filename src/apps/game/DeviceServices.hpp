@@ -17,14 +17,18 @@ namespace quartet::app {
 
 /// Settings key of the VAST ad tag ("{unit}" stands for the ad unit).
 inline constexpr const char* kAdTagUrlKey = "adTagUrl";
+/// Settings key of the PEM certificates an https ad server is verified against.
+inline constexpr const char* kAdCaFileKey = "adCaFile";
 
 /// The ad tag of the house ads of the game's server.
 std::string HouseAdTag(const services::ConnectionOptions& server);
 /// Advertising from the ad tag of `settings` (`defaultTag` when none is set), answering on
-/// `queue`.
+/// `queue`; an https ad server is verified against the CA file of `settings`, else
+/// `defaultCaFile` (empty: the system's store).
 std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsStore& settings,
                                                        engine::MainThreadQueue& queue,
-                                                       const std::string& defaultTag);
+                                                       const std::string& defaultTag,
+                                                       const std::string& defaultCaFile);
 /// Desktop notifications kept in `dataDir`, shown in the background while the game runs;
 /// a systemd user timer wakes their delivery when the user's service manager runs.
 std::shared_ptr<services::DesktopNotifications> MakeNotifications(

@@ -43,7 +43,7 @@ bool StartServices(engine::Runtime& runtime, const std::string& url, const std::
     }
     WorldServices given = WorldServices::Online(url, made);
     given.advertising =
-        MakeAdvertising(runtime.settings(), runtime.mainThread(), HouseAdTag(*options));
+        MakeAdvertising(runtime.settings(), runtime.mainThread(), HouseAdTag(*options), caFile);
     given.notifications = MakeNotifications(base::DataDirectory());
     GameState::Of(runtime).UseServices(std::move(given));
     const auto deadline = std::chrono::steady_clock::now() + wait;
