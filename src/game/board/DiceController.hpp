@@ -37,6 +37,8 @@ class DiceController : public GameBehaviour<DiceController> {
     bool noDiceDelay = false;
     bool extraTurn = false;
     bool receivedLabour = false;
+    /// A computer side's delayed throw came due while the die could not roll.
+    bool throwOverdue = false;
     /// Colour of the side on turn; "" when none (one per world, shared by every die).
     std::string& turn() const { return game().diceController.turn; }
     /// Colour that gets the turn at the next pass without an extra turn; "" when none.

@@ -28,7 +28,13 @@ class Computer : public SideDriver {
     }
     void OnMayThrow(DiceController& dice) const override {
         // A transferred throw is played at once by the transfer itself.
-        if (!dice.receivedLabour) dice.Invoke("OnClick", 1.0, [&dice] { dice.OnClick(); });
+        if (dice.receivedLabour || dice.IsInvoking("OnClick")) return;
+        // One delayed throw per decision; one that came due while an animation held the die
+        // goes at the next step.
+        dice.Invoke("OnClick", dice.throwOverdue ? 0.0 : 1.0, [&dice] {
+            dice.OnClick();
+            dice.throwOverdue = dice.CanPlay();
+        });
     }
     void ChoosePiece(DiceController& dice) const override {
         if (PieceController* piece = dice.GetAutoPiece()) piece->OnPieceClick();

@@ -2,6 +2,7 @@
 // transfer, passing the turn over finished sides, and the notice of an online turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "BoardTestKit.hpp"
@@ -132,6 +133,42 @@ TEST(TurnCycle, ATransferredThrowThatCannotBeUsedIsNotSentOn) {
     EXPECT_EQ(match.Events("transfer").size(), 1u);
     EXPECT_EQ(match.Stamps("yellow"), std::vector<std::string>{"Try next time!"});
     EXPECT_EQ(match.game().diceController.turn, "green");
+}
+
+TEST(TurnCycle, AComputerSideThrowsOnceASecondAfterItMayOrWhenTheAnimationHoldingItEnds) {
+    struct Case {
+        const char* what;
+        double animatingFor;  // seconds from the start during which an animation runs
+        double throwsAt;      // seconds from the start
+    };
+    const Case cases[] = {
+        {"a free die", 0, 1.0},
+        {"an animation past the second", 1.7, 1.7},
+    };
+    constexpr double kLate = 2.5 / 60;  // the throw comes at the next frame with a fixed step
+    for (const auto& c : cases) {
+        Match match;
+        GameData data = Position{}.Data();
+        data.dM["red"].md = GameSetting::SideSetting::AUTO;
+        match.LoadOnly(data, GameSetting::CLASSIC_RULE, /*allLocal=*/false);
+        engine::Runtime& runtime = match.runtime();
+        const double start = runtime.time().time;
+        match.game().gameController.animating = c.animatingFor > 0;
+        std::size_t mostPending = 0;
+        const bool thrown = runtime.RunUntil(
+            [&] {
+                if (runtime.time().time - start >= c.animatingFor)
+                    match.game().gameController.animating = false;
+                mostPending = std::max(mostPending, runtime.scheduler().pendingCalls());
+                return !match.Events("throw").empty();
+            },
+            3);
+        ASSERT_TRUE(thrown) << c.what;
+        EXPECT_NEAR(runtime.time().time - start, c.throwsAt, kLate) << c.what;
+        EXPECT_EQ(mostPending, 1u) << c.what << ": one delayed throw per decision";
+        match.Advance(0.9);
+        EXPECT_EQ(match.Events("throw").size(), 1u) << c.what;
+    }
 }
 
 TEST(TurnCycle, TheNextTurnSkipsSidesThatDoNotPlayOrHaveFinished) {
