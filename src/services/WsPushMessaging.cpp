@@ -1,6 +1,7 @@
 #include "services/WsPushMessaging.hpp"
 
 #include <map>
+#include <utility>
 
 #include "protocol/Message.hpp"
 
@@ -50,36 +51,52 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
     });
     // The token the service last confirmed, kept on the I/O thread so that every sign-in
     // registers it again instead of asking for a new one.
-    auto current = std::make_shared<std::optional<std::string>>(state_->token);
+    auto registration = std::make_shared<Registration>();
+    registration->token = state_->token;
     connection_->AddSessionHandler(
-        [weak, conn, queue, current] { Register(conn, current, weak, queue); });
+        [weak, conn, queue, registration] { Register(conn, registration, weak, queue); });
 }
 
 void WsPushMessaging::Register(const std::weak_ptr<ServiceConnection>& conn,
-                               const std::shared_ptr<std::optional<std::string>>& current,
+                               const std::shared_ptr<Registration>& registration,
                                const std::weak_ptr<State>& weak, engine::MainQueuePoster queue) {
+    // One registration at a time: the service keeps one token per connection, so a second
+    // request sent before the first is answered would ask for a token that replaces the
+    // one the first answer hands out.
+    if (registration->inFlight) {
+        registration->again = true;
+        return;
+    }
     auto c = conn.lock();
     if (!c) return;
+    registration->inFlight = true;
     Value body = Value::object();
-    if (*current) body["token"] = **current;
-    c->Request("push.register", body, [conn, weak, queue, current](const Value& r) {
+    if (registration->token) body["token"] = *registration->token;
+    c->Request("push.register", body, [conn, weak, queue, registration](const Value& r) {
+        registration->inFlight = false;
         auto error = protocol::ResponseError(r);
-        if (error && error->code == protocol::codes::kPermissionDenied && *current) {
+        if (error && error->code == protocol::codes::kPermissionDenied && registration->token) {
             // The remembered token belongs to the user signed in before: ask for a new one.
-            current->reset();
-            return Register(conn, current, weak, queue);
+            registration->token.reset();
+            return Register(conn, registration, weak, queue);
         }
-        if (error || !r.contains("token") || !r["token"].is_string()) return;
-        std::string token = r["token"].get<std::string>();
-        *current = token;
-        queue.Post([weak, token] {
-            auto s = weak.lock();
-            if (!s) return;
-            if (s->token != token) s->slot.Save(token);
-            s->token = token;
-            auto copy = s->tokenHandlers;
-            for (auto& [id, handler] : copy) handler(token);
-        });
+        if (!error && r.contains("token") && r["token"].is_string()) {
+            registration->token = r["token"].get<std::string>();
+            Announce(weak, queue, *registration->token);
+        }
+        if (std::exchange(registration->again, false)) Register(conn, registration, weak, queue);
+    });
+}
+
+void WsPushMessaging::Announce(const std::weak_ptr<State>& weak, engine::MainQueuePoster queue,
+                               std::string token) {
+    queue.Post([weak, token = std::move(token)] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (s->token != token) s->slot.Save(token);
+        s->token = token;
+        auto copy = s->tokenHandlers;
+        for (auto& [id, handler] : copy) handler(token);
     });
 }
 

@@ -22,10 +22,19 @@ class WsPushMessaging : public PushMessaging {
 
   private:
     struct State;
+    /// The I/O thread's side: the token last confirmed and the request on its way.
+    struct Registration {
+        std::optional<std::string> token;
+        bool inFlight = false;
+        bool again = false;  // a session started while a request was on its way
+    };
     /// Sends push.register with the current token, or for a new one (on the I/O thread).
     static void Register(const std::weak_ptr<ServiceConnection>& conn,
-                         const std::shared_ptr<std::optional<std::string>>& current,
+                         const std::shared_ptr<Registration>& registration,
                          const std::weak_ptr<State>& weak, engine::MainQueuePoster queue);
+    /// Hands a confirmed token to the token handlers on the main thread.
+    static void Announce(const std::weak_ptr<State>& weak, engine::MainQueuePoster queue,
+                         std::string token);
     std::shared_ptr<ServiceConnection> connection_;
     std::shared_ptr<State> state_;
 };

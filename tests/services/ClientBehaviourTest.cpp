@@ -279,6 +279,25 @@ TEST_P(ClientBehaviour, SignInStatesAndOneSocialAccountAcrossDevices) {
     EXPECT_NE(a->auth->CurrentUser()->uid, onPhone.value.uid);
 }
 
+// The friend's device writes `token` into its user record, and device a invites it to a new
+// room; returns the room's id.
+std::string KeepTokenAndInvite(Device& a, Device& friendDevice, const std::string& friendUid,
+                               const std::string& token) {
+    std::optional<Status> kept;
+    friendDevice.db->Merge("users/" + friendUid, {{"NotificationToken", token}},
+                           [&](Status s) { kept = s; });
+    EXPECT_TRUE(friendDevice.RunUntil([&] { return kept.has_value(); }));
+    auto room = a.Await<Result<std::string>>([&](auto done) {
+        a.db->Add("allPlayRooms", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}, done);
+    });
+    auto status = a.Await<Status>([&](auto done) {
+        a.db->Set("users/" + friendUid + "/myRooms/" + room.value,
+                  {{"Timestamp", protocol::ServerTimestamp()}, {"Challenge", true}}, done);
+    });
+    EXPECT_FALSE(status) << status->message;
+    return room.value;
+}
+
 TEST_P(ClientBehaviour, AnInvitationReachesTheInvitedDeviceAsAPushMessage) {
     auto friendDevice = world->NewDevice();
     std::optional<std::string> token;
@@ -287,20 +306,34 @@ TEST_P(ClientBehaviour, AnInvitationReachesTheInvitedDeviceAsAPushMessage) {
     friendDevice->push->AddMessageReceived([&](services::PushMessage m) { messages.push_back(m); });
     std::string friendUid = friendDevice->SignInAnonymously();
     ASSERT_TRUE(friendDevice->RunUntil([&] { return token.has_value(); }));
-    Write(*friendDevice, [&](auto done) {
-        friendDevice->db->Merge("users/" + friendUid, {{"NotificationToken", *token}}, done);
-    });
-    auto room = a->Await<Result<std::string>>([&](auto done) {
-        a->db->Add("allPlayRooms", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}, done);
-    });
-    auto status = Write(*a, [&](auto done) {
-        a->db->Set("users/" + friendUid + "/myRooms/" + room.value,
-                   {{"Timestamp", protocol::ServerTimestamp()}, {"Challenge", true}}, done);
-    });
-    ASSERT_FALSE(status) << status->message;
+    std::string room = KeepTokenAndInvite(*a, *friendDevice, friendUid, *token);
     ASSERT_TRUE(friendDevice->RunUntil([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages[0].data.at("roomId"), room.value);
+    EXPECT_EQ(messages[0].data.at("roomId"), room);
     EXPECT_TRUE(messages[0].title.has_value());
+}
+
+TEST_P(ClientBehaviour, ATokenAnnouncedAfterASecondSignInStillReachesTheDevice) {
+    // The second sign-in goes out before the first session's registration is answered, so
+    // the two registrations cross in some rounds; the service keeps one token per
+    // connection, and the one handed to the game must be that one.
+    if (!world->Real()) GTEST_SKIP() << "in memory a device keeps one token for its life";
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto device = world->NewDevice();
+        std::vector<services::PushMessage> messages;
+        device->push->AddMessageReceived([&](services::PushMessage m) { messages.push_back(m); });
+        const std::string first = device->SignInAnonymously();
+        std::optional<std::string> token;
+        device->push->AddTokenReceived([&](std::string t) {
+            auto user = device->auth->CurrentUser();
+            if (user && user->uid != first && !token) token = t;
+        });
+        const std::string second = device->SignInAnonymously();
+        ASSERT_TRUE(device->RunUntil([&] { return token.has_value(); }));
+        std::string room = KeepTokenAndInvite(*a, *device, second, *token);
+        ASSERT_TRUE(device->RunUntil([&] { return !messages.empty(); }));
+        EXPECT_EQ(messages[0].data.at("roomId"), room);
+    }
 }
 
 TEST_P(ClientBehaviour, ProfilePicturesDownloadAsPngBytes) {
