@@ -69,11 +69,17 @@ void AppNotificationManager::SendNotification(const std::string& title, const st
 
 void AppNotificationManager::NotifyTurn(engine::Runtime& runtime,
                                         services::LocalNotifications& manager) {
+    NotifyNow(runtime, manager, TURN_NOTIFICATION_TITLE, TURN_NOTIFICATION_BODY);
+}
+
+void AppNotificationManager::NotifyNow(engine::Runtime& runtime,
+                                       services::LocalNotifications& manager,
+                                       const std::string& title, const std::string& body) {
     if (runtime.screen().focused) return;
     auto notification = manager.CreateNotification();
     if (!notification) return;
-    notification->Title = TURN_NOTIFICATION_TITLE;
-    notification->Body = TURN_NOTIFICATION_BODY;
+    notification->Title = title;
+    notification->Body = body;
     notification->Group = NOTIFICATION_CHANNEL_ID;
     notification->DeliveryTime = services::WallClock::now();
     Schedule(manager, *notification, false);

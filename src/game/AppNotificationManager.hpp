@@ -52,6 +52,9 @@ class AppNotificationManager : public engine::Behaviour<AppNotificationManager> 
     /// An online match reached this user's turn: "It's your turn!" now, unless the window
     /// has the focus (the user sees the match then).
     static void NotifyTurn(engine::Runtime& runtime, services::LocalNotifications& manager);
+    /// Shows `title` and `body` now, unless the window has the focus.
+    static void NotifyNow(engine::Runtime& runtime, services::LocalNotifications& manager,
+                          const std::string& title, const std::string& body);
 };
 
 }  // namespace quartet

@@ -1,5 +1,7 @@
 #include "game/GameState.hpp"
 
+#include "game/online/PushedRooms.hpp"
+
 namespace quartet {
 
 WorldServices WorldServices::Online(std::string url, const services::OnlineServices& online) {
@@ -13,8 +15,17 @@ WorldServices WorldServices::Online(std::string url, const services::OnlineServi
     return given;
 }
 
-GameState::GameState(engine::Runtime& runtime) {
+GameState::GameState(engine::Runtime& runtime) : runtime_(runtime) {
     gameSetting.ReadStoredRule(runtime.settings());
+}
+
+GameState::~GameState() {
+    StopPushHandler();
+}
+
+void GameState::StopPushHandler() {
+    if (pushHandler_ && services.push) services.push->RemoveHandler(*pushHandler_);
+    pushHandler_.reset();
 }
 
 void GameState::ResetData() {
@@ -28,8 +39,14 @@ void GameState::ResetData() {
 }
 
 void GameState::UseServices(WorldServices given) {
+    StopPushHandler();
     services = std::move(given);
     onlineController.database = services.database;
+    if (services.push)
+        pushHandler_ = services.push->AddMessageReceived(
+            [&runtime = runtime_](const services::PushMessage& message) {
+                game::online::OnPushMessage(runtime, message);
+            });
 }
 
 }  // namespace quartet

@@ -44,6 +44,10 @@ class GameState : public engine::WorldState {
   public:
     /// The settings of the current match; the rule is read from the world's settings store.
     explicit GameState(engine::Runtime& runtime);
+    /// Stops the world's push handler.
+    ~GameState() override;
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
 
     /// The state of one world.
     static GameState& Of(engine::Runtime& runtime) { return runtime.State<GameState>(); }
@@ -117,8 +121,14 @@ class GameState : public engine::WorldState {
     /// Clears the match state for the next match (the match controller's ResetData): the
     /// ranking, the animation flag, the sides, the snapshot, the turn and the room.
     void ResetData();
-    /// Hands the world its services; the online operations use its database from now on.
+    /// Hands the world its services; the online operations use its database from now on,
+    /// and its push messages reach a handler for the world's lifetime.
     void UseServices(WorldServices given);
+
+  private:
+    void StopPushHandler();
+    engine::Runtime& runtime_;
+    std::optional<int> pushHandler_;
 };
 
 }  // namespace quartet

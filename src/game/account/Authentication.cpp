@@ -7,6 +7,7 @@
 #include "game/SceneController.hpp"
 #include "game/account/SocialLoginPanel.hpp"
 #include "game/account/VersionController.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "protocol/Error.hpp"
 
 namespace quartet {
@@ -301,10 +302,8 @@ void Authentication::OnMessageReceived(const services::PushMessage& message) {
     if (message.link) engine::Log("link: " + *message.link);
     if (!message.data.empty()) {
         engine::Log("data:");
-        for (const auto& [key, value] : message.data) {
-            engine::Log("  " + key + ": " + value);
-            runtime().settings().SetString("playRoom", value);
-        }
+        for (const auto& [key, value] : message.data) engine::Log("  " + key + ": " + value);
+        game::online::StorePlayRoom(runtime().settings(), message);
     }
     if (!runtime().screen().focused)
         engine::Log("Push message while the window is in the background: " +

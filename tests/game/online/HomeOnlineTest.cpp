@@ -10,6 +10,8 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/scenes/HomeScene.hpp"
+#include "protocol/Push.hpp"
+#include "services/InMemoryLocalNotifications.hpp"
 
 namespace {
 
@@ -107,6 +109,41 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
         const auto entry = guest.device->Read(entryPath);
         return entry && !entry->contains("Challenge");
     })) << "opening the match accepts the invitation";
+}
+
+TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNotFocused) {
+    // No sign-in scene runs on the invited device: only the world's own push handler.
+    auto guest = service.NewDevice();
+    // A new session registers for pushes again. The answer to the first session's
+    // registration may still be on its way: that token was issued to the first user.
+    const std::string first = guest->game().authentication.user->uid;
+    std::optional<std::string> token;
+    guest->game().services.push->AddTokenReceived([&](std::string t) {
+        if (auto user = guest->game().services.auth->CurrentUser(); user && user->uid != first)
+            token = t;
+    });
+    const std::string uid = guest->SignIn();
+    ASSERT_TRUE(guest->RunUntil([&] { return token.has_value(); }));
+    guest->Merge("users/" + uid, {{"NotificationToken", *token}});
+    auto notifications = std::make_shared<services::InMemoryLocalNotifications>();
+    notifications->Initialize({{"notification_channel_id", "Get back to the game!", ""}});
+    guest->game().services.notifications = notifications;
+    guest->rt.screen().focused = false;
+
+    Home host(service);
+    host.controller().SetMode(GameSetting::FRIENDS);
+    host.device->game().friendsSelectDialog.checkedUsers["fb-guest"] =
+        game::online::PlayerInfo{std::nullopt, uid, "fb-guest", "Guest Friend"};
+    host.controller().Play(true);
+    ASSERT_TRUE(host.RunUntil([&] { return host.matchScenes == 1; }));
+    const std::string room = *host.device->game().gameSetting.currentRoomData.roomId;
+
+    ASSERT_TRUE(
+        guest->RunUntil([&] { return guest->rt.settings().GetString("playRoom") == room; }));
+    notifications->DeliverDue(services::WallClock::now());
+    ASSERT_EQ(notifications->delivered().size(), 1u);
+    EXPECT_EQ(notifications->delivered()[0].notification.Title, protocol::kChallengeTitle);
+    EXPECT_EQ(notifications->delivered()[0].notification.Body, protocol::kChallengeBody);
 }
 
 TEST_F(HomeOnline, OnlinePlayNeedsFiftyCoins) {
