@@ -7,6 +7,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
+#include "game/online/PushedRooms.hpp"
 
 namespace quartet {
 
@@ -34,11 +35,20 @@ void ActiveGameCard::SetContent() {
                 gameData.md == GameSetting::LOCAL ? "avatar-players" : "avatar-computer";
         ShowSides();
     }
-    if (clickRegistered_) return;
-    if (auto* button = object().GetComponent<engine::Button>()) {
-        button->onClick.AddListener([this] { OnClick(); });
-        clickRegistered_ = true;
-    }
+    if (!clickRegistered_)
+        if (auto* button = object().GetComponent<engine::Button>()) {
+            button->onClick.AddListener([this] { OnClick(); });
+            clickRegistered_ = true;
+        }
+    OpenIfPushed();
+}
+
+void ActiveGameCard::OpenIfPushed() {
+    using game::online::kPlayRoom;
+    auto& settings = runtime().settings();
+    if (!roomId || !settings.HasKey(kPlayRoom) || settings.GetString(kPlayRoom) != *roomId) return;
+    OnClick();
+    settings.DeleteKey(kPlayRoom);
 }
 
 void ActiveGameCard::ShowSides() {

@@ -80,6 +80,8 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
 
   private:
     void ShowSides();
+    /// Opens the room at once when the last push message named it, and forgets the name.
+    void OpenIfPushed();
     void ChooseOpponent();
     void SetPhoto();
     void SetOnlineContent();

@@ -7,7 +7,7 @@
 namespace game::online {
 
 void StorePlayRoom(engine::SettingsStore& settings, const services::PushMessage& message) {
-    if (!message.data.empty()) settings.SetString("playRoom", message.data.rbegin()->second);
+    if (!message.data.empty()) settings.SetString(kPlayRoom, message.data.rbegin()->second);
 }
 
 void OnPushMessage(engine::Runtime& runtime, const services::PushMessage& message) {

@@ -12,6 +12,9 @@ class SettingsStore;
 
 namespace game::online {
 
+/// The settings key of the room the last push message named, until its card opens it.
+inline constexpr const char* kPlayRoom = "playRoom";
+
 /// Stores the last data value of `message` under "playRoom"; nothing for a message without
 /// data.
 void StorePlayRoom(engine::SettingsStore& settings, const services::PushMessage& message);

@@ -111,6 +111,22 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     })) << "opening the match accepts the invitation";
 }
 
+TEST_F(HomeOnline, ThePushedRoomOpensWithoutATapAsSoonAsItsCardIsBuilt) {
+    Home host(service), guest(service);
+    host.controller().SetMode(GameSetting::FRIENDS);
+    host.device->game().friendsSelectDialog.checkedUsers["fb-guest"] =
+        game::online::PlayerInfo{std::nullopt, guest.Uid(), "fb-guest", "Guest Friend"};
+    host.controller().Play(true);
+    ASSERT_TRUE(host.RunUntil([&] { return host.matchScenes == 1; }));
+    const std::string room = *host.device->game().gameSetting.currentRoomData.roomId;
+
+    // What the invitation's push message leaves behind before the guest's card exists.
+    guest.device->rt.settings().SetString("playRoom", room);
+    ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; }));
+    EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
+    EXPECT_FALSE(guest.device->rt.settings().HasKey("playRoom")) << "the key is used once";
+}
+
 TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNotFocused) {
     // No sign-in scene runs on the invited device: only the world's own push handler.
     auto guest = service.NewDevice();
