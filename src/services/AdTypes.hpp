@@ -47,7 +47,7 @@ struct AdCreative {
     AdFormat format = AdFormat::Banner;
     std::string picture;   ///< PNG bytes
     double duration = 5;   ///< seconds shown before it may be closed (rewarded: to earn)
-    std::string link;      ///< opened on a tap; empty for none
+    std::string link;      ///< the click-through, opened on a tap; empty for none
     std::string adSystem;  ///< who served it
     AdReward reward{"Reward", 1};
 };
@@ -60,8 +60,17 @@ struct ResponseInfo {
     std::string ToString() const;
 };
 
-/// The moments of an ad that its source is told of.
-enum class AdEvent { Impression, Start, FirstQuartile, Midpoint, ThirdQuartile, Complete, Close };
+/// The moments of an ad that its source is told of; Click when the viewer taps it.
+enum class AdEvent {
+    Impression,
+    Start,
+    FirstQuartile,
+    Midpoint,
+    ThirdQuartile,
+    Complete,
+    Close,
+    Click
+};
 
 /// Reports an ad's moments to whoever served it; failures are ignored.
 class AdTracker {

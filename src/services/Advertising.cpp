@@ -4,8 +4,19 @@
 #include <array>
 
 #include "services/AdSource.hpp"
+#include "services/LinkOpener.hpp"
 
 namespace services {
+namespace {
+
+// A tap on a shown ad: when it links to a web page, the click is tracked and the page opened.
+void ClickThroughTo(const std::string& link, AdTracker* tracker, const OpenLink& open) {
+    if (!IsOpenableLink(link)) return;
+    if (tracker) tracker->Track(AdEvent::Click);
+    if (open) open(link);
+}
+
+}  // namespace
 
 /// The shared state of one full-screen ad between its owner and its playback.
 struct AdShowState {
@@ -13,6 +24,7 @@ struct AdShowState {
     std::shared_ptr<AdTracker> tracker;
     std::function<void(AdReward)> onReward;
     std::function<void()> onClosed;
+    OpenLink openLink;
     int moments = 0;  ///< start and quartiles tracked so far
     bool completed = false;
     bool closed = false;
@@ -55,11 +67,16 @@ void AdPlayback::Close() {
     if (auto closed = std::move(s.onClosed)) closed();
 }
 
+void AdPlayback::ClickThrough() {
+    ClickThroughTo(state_->creative.link, state_->tracker.get(), state_->openLink);
+}
+
 FullScreenAd::FullScreenAd(LoadedAd loaded, std::shared_ptr<PresenterSlot> presenter)
     : state_(std::make_shared<AdShowState>()), presenter_(std::move(presenter)) {
     response_ = {loaded.creative.adSystem, loaded.creative.id, loaded.creative.unit};
     state_->creative = std::move(loaded.creative);
     state_->tracker = std::move(loaded.tracker);
+    state_->openLink = presenter_->openLink;
 }
 
 bool FullScreenAd::CanShowAd() const {
@@ -115,12 +132,19 @@ void BannerView::LoadAd(AdRequest) {
                            if (OnBannerAdLoadFailed) OnBannerAdLoadFailed(error.value_or(NoFill()));
                            return;
                        }
-                       if (auto presenter = presenter_->presenter.lock())
-                           presenter->ShowBanner(loaded->creative, position_, size_);
                        shownTracker_ = std::move(loaded->tracker);
+                       shownLink_ = loaded->creative.link;
+                       if (auto presenter = presenter_->presenter.lock())
+                           presenter->ShowBanner(loaded->creative, position_, size_, [this, alive] {
+                               if (!alive.expired()) ClickThrough();
+                           });
                        if (shownTracker_) shownTracker_->Track(AdEvent::Impression);
                        if (OnBannerAdLoaded) OnBannerAdLoaded();
                    });
+}
+
+void BannerView::ClickThrough() {
+    ClickThroughTo(shownLink_, shownTracker_.get(), presenter_->openLink);
 }
 
 void BannerView::Destroy() {
@@ -129,7 +153,10 @@ void BannerView::Destroy() {
     if (auto presenter = presenter_->presenter.lock()) presenter->HideBanner();
 }
 
-Advertising::Advertising(std::shared_ptr<AdSource> source) : source_(std::move(source)) {}
+Advertising::Advertising(std::shared_ptr<AdSource> source, OpenLink openLink)
+    : source_(std::move(source)) {
+    presenter_->openLink = std::move(openLink);
+}
 
 void Advertising::Initialize(std::function<void()> done) {
     source_->Start(std::move(done));

@@ -14,6 +14,9 @@ namespace services {
 class AdSource;
 struct AdShowState;
 
+/// Opens an ad's click-through link (in the desktop's browser).
+using OpenLink = std::function<void(const std::string& url)>;
+
 /// One playing of a full-screen ad, driven by the presenter on the main thread.
 class AdPlayback {
   public:
@@ -27,6 +30,9 @@ class AdPlayback {
     bool Completed() const;
     /// The viewer closed it (at once tracked and reported; later calls do nothing).
     void Close();
+    /// The viewer tapped it: its click is tracked and its link opened, when it has an http
+    /// or https one.
+    void ClickThrough();
 
   private:
     std::shared_ptr<AdShowState> state_;
@@ -38,15 +44,18 @@ class AdPresenter {
     virtual ~AdPresenter() = default;
     /// Opens a full-screen ad; false when it cannot be opened.
     virtual bool ShowFullScreen(std::shared_ptr<AdPlayback> playback) = 0;
-    /// Shows (or replaces) the banner.
-    virtual void ShowBanner(const AdCreative& creative, AdPosition position, AdSize size) = 0;
+    /// Shows (or replaces) the banner; `clickThrough` is what a tap on it does.
+    virtual void ShowBanner(const AdCreative& creative, AdPosition position, AdSize size,
+                            std::function<void()> clickThrough) = 0;
     /// Removes the banner.
     virtual void HideBanner() = 0;
 };
 
-/// The presenter of one advertising service, shared with its ads and banner views.
+/// The presenter of one advertising service and how it opens links, shared with its ads
+/// and banner views.
 struct PresenterSlot {
     std::weak_ptr<AdPresenter> presenter;
+    OpenLink openLink;
 };
 
 /// What interstitial and rewarded ads have in common.
@@ -108,6 +117,8 @@ class BannerView {
     void LoadAd(AdRequest request);
     /// Removes the view from the screen; loads still under way are dropped.
     void Destroy();
+    /// The viewer tapped the ad shown: its click is tracked and its link opened.
+    void ClickThrough();
 
     /// An ad was loaded and is shown.
     std::function<void()> OnBannerAdLoaded;
@@ -123,6 +134,7 @@ class BannerView {
     std::shared_ptr<PresenterSlot> presenter_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::shared_ptr<AdTracker> shownTracker_;
+    std::string shownLink_;
 };
 
 /// The advertising service of one world.
@@ -131,7 +143,8 @@ class Advertising {
     template <class Ad>
     using LoadDone = std::function<void(std::shared_ptr<Ad>, std::optional<AdError>)>;
 
-    explicit Advertising(std::shared_ptr<AdSource> source);
+    /// Ads from `source`; a tap on one opens its link through `openLink` (none: not at all).
+    explicit Advertising(std::shared_ptr<AdSource> source, OpenLink openLink = nullptr);
     /// Starts the service; `done` runs on the main thread.
     void Initialize(std::function<void()> done);
     /// A banner view for `unit`.

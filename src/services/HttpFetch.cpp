@@ -111,9 +111,13 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
     } else {
         return std::nullopt;
     }
-    const auto slash = url.find('/');
-    std::string_view authority = url.substr(0, slash);
-    if (slash != std::string_view::npos) out.target = std::string(url.substr(slash));
+    const auto end = url.find_first_of("/?#");
+    std::string_view authority = url.substr(0, end);
+    if (end != std::string_view::npos) {
+        std::string_view rest = url.substr(end);
+        rest = rest.substr(0, rest.find('#'));  // a fragment is never sent
+        out.target = rest.starts_with('/') ? std::string(rest) : "/" + std::string(rest);
+    }
     if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
         const auto digits = authority.substr(colon + 1);
         unsigned port = 0;

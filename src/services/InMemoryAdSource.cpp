@@ -39,6 +39,7 @@ void InMemoryAdSource::Fetch(const std::string& unit, AdFormat format, Done done
     creative.unit = unit;
     creative.format = format;
     creative.adSystem = "in-memory";
+    creative.link = link_;
     std::weak_ptr<Log> log = tracked_;
     auto tracker =
         std::make_shared<RecordingTracker>(creative.id, [log](std::string id, AdEvent e) {

@@ -22,6 +22,8 @@ class InMemoryAdSource : public AdSource {
 
     /// How the next loads of `format` end (all fill at first).
     void SetOutcome(AdFormat format, Outcome outcome) { outcomes_[format] = outcome; }
+    /// The click-through link of the creatives served from now on (none at first).
+    void SetLink(std::string link) { link_ = std::move(link); }
     /// The loads asked for so far, as (unit, format).
     const std::vector<std::pair<std::string, AdFormat>>& fetches() const { return fetches_; }
     /// The moments reported so far, as (creative id, event).
@@ -38,6 +40,7 @@ class InMemoryAdSource : public AdSource {
     std::vector<std::pair<std::string, AdFormat>> fetches_;
     std::shared_ptr<Log> tracked_ = std::make_shared<Log>();
     std::vector<Done> hanging_;
+    std::string link_;
     int served_ = 0;
 };
 

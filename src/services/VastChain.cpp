@@ -90,8 +90,9 @@ void ResolveVast(HttpGetter get, const std::string& tagUrl, const std::string& u
 }
 
 void VastTracker::Track(AdEvent event) {
-    if (event == AdEvent::Impression) {
-        for (const auto& url : tracking_.impressions) Ping(get_, url);
+    if (event == AdEvent::Impression || event == AdEvent::Click) {
+        for (const auto& url : event == AdEvent::Click ? tracking_.clicks : tracking_.impressions)
+            Ping(get_, url);
         return;
     }
     const char* names[2] = {nullptr, nullptr};
@@ -115,6 +116,7 @@ void VastTracker::Track(AdEvent event) {
             names[0] = "close", names[1] = "closeLinear";
             break;
         case AdEvent::Impression:
+        case AdEvent::Click:
             break;
     }
     for (const auto& [name, url] : tracking_.events)

@@ -46,6 +46,9 @@ VastTracking ReadTracking(const pugi::xml_node& ad) {
     for (auto creative : ad.child("Creatives").children("Creative")) {
         ReadTrackingEvents(creative.child("Linear"), t);
         ReadTrackingEvents(creative.child("NonLinearAds"), t);
+        ReadUrls(creative.child("Linear").child("VideoClicks"), "ClickTracking", t.clicks);
+        for (auto nonLinear : creative.child("NonLinearAds").children("NonLinear"))
+            ReadUrls(nonLinear, "NonLinearClickTracking", t.clicks);
     }
     return t;
 }
@@ -123,6 +126,7 @@ void VastTracking::Append(const VastTracking& other) {
     impressions.insert(impressions.end(), other.impressions.begin(), other.impressions.end());
     errors.insert(errors.end(), other.errors.begin(), other.errors.end());
     events.insert(events.end(), other.events.begin(), other.events.end());
+    clicks.insert(clicks.end(), other.clicks.begin(), other.clicks.end());
 }
 
 std::optional<double> ParseVastDuration(std::string_view text) {

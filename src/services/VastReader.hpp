@@ -32,6 +32,8 @@ struct VastTracking {
     std::vector<std::string> errors;
     /// (event name as in VAST: "start", "firstQuartile", "complete", "close" ..., URL)
     std::vector<std::pair<std::string, std::string>> events;
+    /// ClickTracking and NonLinearClickTracking: requested when the viewer taps the ad.
+    std::vector<std::string> clicks;
     /// Adds `other`'s URLs to these (a wrapper's add to those of the ad it leads to).
     void Append(const VastTracking& other);
 };

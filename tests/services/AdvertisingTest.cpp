@@ -1,5 +1,8 @@
-// The advertising service over the in-memory source: what a shown ad reports, and when.
+// The advertising service over the in-memory source: what a shown ad reports, and when, and
+// what a tap on it opens.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "services/Advertising.hpp"
 #include "services/InMemoryAdSource.hpp"
@@ -16,7 +19,8 @@ struct AdvertisingTest : ::testing::Test {
     engine::MainThreadQueue queue;
     std::shared_ptr<services::InMemoryAdSource> source =
         std::make_shared<services::InMemoryAdSource>(queue);
-    services::Advertising ads{source};
+    std::vector<std::string> opened;
+    services::Advertising ads{source, [this](const std::string& url) { opened.push_back(url); }};
     std::shared_ptr<Presenter> presenter = std::make_shared<Presenter>();
 
     AdvertisingTest() { ads.SetPresenter(presenter); }
@@ -49,6 +53,43 @@ TEST_F(AdvertisingTest, ARewardedAdPaysOnlyWhenWatchedToTheEnd) {
     ASSERT_EQ(source->tracked().size(), moments.size());
     for (std::size_t i = 0; i < moments.size(); ++i)
         EXPECT_EQ(source->tracked()[i].second, moments[i]) << i;
+}
+
+TEST_F(AdvertisingTest, ATapOpensOnlyAWebLinkAndTracksThatClick) {
+    struct Case {
+        const char* link;
+        bool opens;
+    };
+    auto clicks = [&] {
+        return std::count_if(source->tracked().begin(), source->tracked().end(),
+                             [](const auto& t) { return t.second == AdEvent::Click; });
+    };
+    for (const Case& c : {Case{"https://quartet.example/modes", true},
+                          Case{"http://quartet.example:8080/?from=ad", true}, Case{"", false},
+                          Case{"javascript:alert(1)", false}, Case{"file:///etc/passwd", false},
+                          Case{"quartet.example/modes", false}}) {
+        SCOPED_TRACE(c.link);
+        source->SetLink(c.link);
+        opened.clear();
+        const auto before = clicks();
+        auto ad = LoadRewarded();
+        ASSERT_TRUE(ad);
+        ad->Show([](services::AdReward) {});
+        presenter->playback->ClickThrough();
+        auto banner = ads.CreateBannerView("b", services::AdSize::Banner(),
+                                           services::AdPosition::Top);
+        banner->LoadAd({});
+        queue.Drain();
+        ASSERT_TRUE(presenter->bannerClick);
+        presenter->bannerClick();
+        const std::vector<std::string> expected =
+            c.opens ? std::vector<std::string>{c.link, c.link} : std::vector<std::string>{};
+        EXPECT_EQ(opened, expected);
+        EXPECT_EQ(clicks() - before, c.opens ? 2 : 0);
+        banner->Destroy();
+        presenter->bannerClick();
+        EXPECT_EQ(opened, expected) << "a destroyed banner opens nothing";
+    }
 }
 
 TEST_F(AdvertisingTest, LeavingEarlyClosesWithoutTheReward) {

@@ -47,7 +47,9 @@ TEST(WebUrl, SplitsHttpAndHttpsAddresses) {
     for (const Case& c : {Case{"http://ads.example/vast?u=1", "ads.example", 80, "/vast?u=1", false},
                           Case{"https://ads.example", "ads.example", 443, "/", true},
                           Case{"https://127.0.0.1:8443/p/a.png", "127.0.0.1", 8443, "/p/a.png", true},
-                          Case{"http://host:81/", "host", 81, "/", false}}) {
+                          Case{"http://host:81/", "host", 81, "/", false},
+                          Case{"https://host?u=2#top", "host", 443, "/?u=2", true},
+                          Case{"http://host/a#b", "host", 80, "/a", false}}) {
         const auto url = services::ParseHttpUrl(c.url);
         ASSERT_TRUE(url) << c.url;
         EXPECT_EQ(url->host, c.host) << c.url;

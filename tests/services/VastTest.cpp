@@ -25,7 +25,8 @@ std::string Inline(const std::string& creative, const std::string& extra = "") {
 const std::string kNonLinear =
     "<NonLinearAds><NonLinear minSuggestedDuration=\"00:00:04\">"
     "<StaticResource creativeType=\"image/png\">http://a/pic.png</StaticResource>"
-    "<NonLinearClickThrough>http://a/go</NonLinearClickThrough></NonLinear>"
+    "<NonLinearClickThrough>http://a/go</NonLinearClickThrough>"
+    "<NonLinearClickTracking>http://t/click</NonLinearClickTracking></NonLinear>"
     "<TrackingEvents><Tracking event=\"close\">http://t/close</Tracking></TrackingEvents>"
     "</NonLinearAds>";
 
@@ -34,7 +35,9 @@ const std::string kLinearPicture =
     "<Tracking event=\"start\">http://t/start</Tracking>"
     "<Tracking event=\"midpoint\">http://t/mid</Tracking>"
     "<Tracking event=\"complete\">http://t/complete</Tracking></TrackingEvents>"
-    "<MediaFiles><MediaFile type=\"video/mp4\">http://a/v.mp4</MediaFile>"
+    "<VideoClicks><ClickThrough>https://a/modes</ClickThrough>"
+    "<ClickTracking>http://t/vclick1</ClickTracking><ClickTracking>http://t/vclick2</ClickTracking>"
+    "</VideoClicks><MediaFiles><MediaFile type=\"video/mp4\">http://a/v.mp4</MediaFile>"
     "<MediaFile type=\"image/png\">http://a/pic.png</MediaFile></MediaFiles></Linear>";
 
 const std::string kVideoOnly =
@@ -195,11 +198,14 @@ TEST(VastReader, ReadsTheInlineAd) {
     EXPECT_EQ(r.tracking.impressions, std::vector<std::string>{"http://t/imp"});
     ASSERT_EQ(r.tracking.events.size(), 3u);
     EXPECT_EQ(r.tracking.events[0].first, "start");
+    EXPECT_EQ(r.ad.link, "https://a/modes");
+    EXPECT_EQ(r.tracking.clicks, (std::vector<std::string>{"http://t/vclick1", "http://t/vclick2"}));
 
     const auto n = services::ReadVast(Inline(kNonLinear));
     ASSERT_EQ(n.kind, services::VastReading::Kind::Inline);
     EXPECT_DOUBLE_EQ(n.ad.duration, 4);
     EXPECT_EQ(n.ad.link, "http://a/go");
+    EXPECT_EQ(n.tracking.clicks, std::vector<std::string>{"http://t/click"});
 }
 
 TEST(VastReader, RefusesBadDurationsAndVersions) {
@@ -217,8 +223,10 @@ TEST(VastTracker, RequestsEachMomentsUrlsAndThoseOfTheWrappers) {
     served.asked.clear();
     r.ad->tracker->Track(AdEvent::Impression);
     r.ad->tracker->Track(AdEvent::Close);
-    EXPECT_EQ(served.asked, (std::vector<std::string>{"http://t/wrap-imp", "http://t/wrap-imp",
-                                                      "http://t/imp", "http://t/close"}));
+    r.ad->tracker->Track(AdEvent::Click);
+    EXPECT_EQ(served.asked,
+              (std::vector<std::string>{"http://t/wrap-imp", "http://t/wrap-imp", "http://t/imp",
+                                        "http://t/close", "http://t/click"}));
 }
 
 }  // namespace

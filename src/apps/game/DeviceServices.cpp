@@ -5,6 +5,7 @@
 
 #include "base/DataDirectory.hpp"
 #include "engine/SettingsStore.hpp"
+#include "services/LinkOpener.hpp"
 #include "services/VastAdSource.hpp"
 
 namespace quartet::app {
@@ -30,8 +31,11 @@ std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsSto
                                                        const std::string& defaultCaFile) {
     const std::string tag = settings.GetString(kAdTagUrlKey, defaultTag);
     const std::string caFile = settings.GetString(kAdCaFileKey, defaultCaFile);
+    auto opener = std::make_shared<services::LinkOpener>(
+        settings.GetString(kLinkOpenerKey, services::kDefaultLinkOpener));
     return std::make_shared<services::Advertising>(
-        std::make_shared<services::VastAdSource>(tag, queue, caFile));
+        std::make_shared<services::VastAdSource>(tag, queue, caFile),
+        [opener](const std::string& url) { opener->Open(url); });
 }
 
 std::shared_ptr<services::DesktopNotifications> MakeNotifications(

@@ -19,12 +19,15 @@ namespace quartet::app {
 inline constexpr const char* kAdTagUrlKey = "adTagUrl";
 /// Settings key of the PEM certificates an https ad server is verified against.
 inline constexpr const char* kAdCaFileKey = "adCaFile";
+/// Settings key of the program a tapped ad's link is opened with (default xdg-open).
+inline constexpr const char* kLinkOpenerKey = "linkOpener";
 
 /// The ad tag of the house ads of the game's server.
 std::string HouseAdTag(const services::ConnectionOptions& server);
 /// Advertising from the ad tag of `settings` (`defaultTag` when none is set), answering on
 /// `queue`; an https ad server is verified against the CA file of `settings`, else
-/// `defaultCaFile` (empty: the system's store).
+/// `defaultCaFile` (empty: the system's store). A tapped ad's link opens with the link
+/// opener of `settings`.
 std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsStore& settings,
                                                        engine::MainThreadQueue& queue,
                                                        const std::string& defaultTag,

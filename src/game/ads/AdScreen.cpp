@@ -27,8 +27,10 @@ bool AdScreen::ShowFullScreen(std::shared_ptr<services::AdPlayback> playback) {
     return true;
 }
 
-void AdScreen::ShowBanner(const services::AdCreative& creative) {
+void AdScreen::ShowBanner(const services::AdCreative& creative,
+                          std::function<void()> clickThrough) {
     if (!banner) return;
+    bannerClick_ = std::move(clickThrough);
     if (auto* image = banner->GetComponent<engine::Image>())
         image->picture = std::make_shared<const std::string>(creative.picture);
     banner->SetActive(true);
@@ -37,6 +39,7 @@ void AdScreen::ShowBanner(const services::AdCreative& creative) {
 }
 
 void AdScreen::HideBanner() {
+    bannerClick_ = nullptr;
     if (banner) banner->SetActive(false);
     runtime().SetSceneView(engine::Affine2{});
 }
@@ -47,6 +50,14 @@ void AdScreen::OnClose() {
     if (overlay) overlay->SetActive(false);
     if (picture) picture->picture.reset();
     closing->Close();
+}
+
+void AdScreen::OnAdTap() {
+    if (playback_) playback_->ClickThrough();
+}
+
+void AdScreen::OnBannerTap() {
+    if (bannerClick_) bannerClick_();
 }
 
 void AdScreen::Update() {
@@ -71,8 +82,8 @@ bool AdScreenPresenter::ShowFullScreen(std::shared_ptr<services::AdPlayback> pla
 }
 
 void AdScreenPresenter::ShowBanner(const services::AdCreative& creative, services::AdPosition,
-                                   services::AdSize) {
-    if (screen_) screen_->ShowBanner(creative);
+                                   services::AdSize, std::function<void()> clickThrough) {
+    if (screen_) screen_->ShowBanner(creative, std::move(clickThrough));
 }
 
 void AdScreenPresenter::HideBanner() {

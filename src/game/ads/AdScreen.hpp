@@ -2,6 +2,7 @@
 // Draws what the advertising service shows: the banner strip at the top of the window (the
 // scene below moves out of its way) and full-screen ads over everything, with their
 // countdown and close button. It lives on the surviving "AdDisplayer" object.
+#include <functional>
 #include <memory>
 
 #include "engine/Component.hpp"
@@ -30,12 +31,17 @@ class AdScreen : public engine::Behaviour<AdScreen> {
 
     /// Opens a full-screen ad; false while another one is open.
     bool ShowFullScreen(std::shared_ptr<services::AdPlayback> playback);
-    /// Shows `creative` in the banner strip and makes room for it.
-    void ShowBanner(const services::AdCreative& creative);
+    /// Shows `creative` in the banner strip and makes room for it; a tap on it calls
+    /// `clickThrough`.
+    void ShowBanner(const services::AdCreative& creative, std::function<void()> clickThrough);
     /// Removes the banner; the scene takes the whole window again.
     void HideBanner();
     /// Button: closes the open full-screen ad (a rewarded one pays only if it was watched).
     void OnClose();
+    /// Button: a tap on the open full-screen ad opens its link.
+    void OnAdTap();
+    /// Button: a tap on the banner opens its link.
+    void OnBannerTap();
     /// Plays the open ad on and keeps its countdown up to date.
     void Update() override;
     /// True while a full-screen ad is open.
@@ -44,6 +50,7 @@ class AdScreen : public engine::Behaviour<AdScreen> {
   private:
     std::shared_ptr<services::AdPlayback> playback_;
     double watched_ = 0;
+    std::function<void()> bannerClick_;
 };
 
 /// Hands the service's show requests to the world's AdScreen while it exists.
@@ -51,8 +58,8 @@ class AdScreenPresenter : public services::AdPresenter {
   public:
     explicit AdScreenPresenter(engine::Ref<AdScreen> screen) : screen_(std::move(screen)) {}
     bool ShowFullScreen(std::shared_ptr<services::AdPlayback> playback) override;
-    void ShowBanner(const services::AdCreative& creative, services::AdPosition,
-                    services::AdSize) override;
+    void ShowBanner(const services::AdCreative& creative, services::AdPosition, services::AdSize,
+                    std::function<void()> clickThrough) override;
     void HideBanner() override;
 
   private:

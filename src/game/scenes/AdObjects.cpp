@@ -20,6 +20,7 @@ void BuildOverlay(engine::Object& root, AdScreen& screen) {
     // The whole window is the ad's: nothing below takes a tap.
     overlay.GetComponent<engine::Image>()->raycastTarget = true;
     engine::Object& picture = ui::AddImage(overlay, "AdPicture", "", kWhite, {0, 0}, {1080, 1920});
+    picture.AddComponent<engine::Button>().Bind(screen, &AdScreen::OnAdTap);
     engine::Object& countdown =
         ui::AddLabel(overlay, "AdCountdown", "", 40, kWhite, {-230, 880}, {560, 80}, true);
     engine::Object& close = ui::AddButton(overlay, "AdCloseBtn", "Close", {390, 880}, {240, 96});
@@ -42,6 +43,7 @@ engine::Object& AddAdDisplayer(engine::Runtime& runtime,
     engine::Object& banner =
         ui::AddImage(root, "Banner", "", kWhite, {0, 960 - AdScreen::BANNER_HEIGHT / 2},
                      {1080, AdScreen::BANNER_HEIGHT});
+    banner.AddComponent<engine::Button>().Bind(screen, &AdScreen::OnBannerTap);
     banner.SetActive(false);
     screen.banner = &banner;
     BuildOverlay(root, screen);

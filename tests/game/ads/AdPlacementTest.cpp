@@ -22,7 +22,9 @@ struct AdPlacementTest : ::testing::Test {
     engine::Runtime rt;
     std::shared_ptr<services::InMemoryAdSource> source =
         std::make_shared<services::InMemoryAdSource>(rt.mainThread());
-    std::shared_ptr<services::Advertising> ads = std::make_shared<services::Advertising>(source);
+    std::vector<std::string> opened;
+    std::shared_ptr<services::Advertising> ads = std::make_shared<services::Advertising>(
+        source, [this](const std::string& url) { opened.push_back(url); });
 
     AdPlacementTest() {
         for (const char* name : {"Home", "GameScene"})
@@ -116,6 +118,30 @@ TEST_F(AdPlacementTest, ARewardedAdPaysWhenWatchedToTheEndAndNotWhenLeftEarly) {
     EXPECT_EQ(rewards, 1);
     rt.TapObject(close);
     EXPECT_EQ(rewards, 1);
+    EXPECT_FALSE(OverlayShown());
+}
+
+TEST_F(AdPlacementTest, TappingTheBannerOrTheOpenAdOpensItsLinkButTheCloseButtonDoesNot) {
+    const std::string link = "https://quartet.example/modes";
+    source->SetLink(link);
+    Displayer().LoadBannerAd();
+    Displayer().LoadInterstitialAd();
+    rt.Advance(0.1);
+    engine::Object& banner = *rt.Find("AdDisplayer")->Find("Banner");
+    EXPECT_EQ(rt.TapObject(banner), &banner);
+    EXPECT_EQ(opened, std::vector<std::string>{link});
+
+    Displayer().ShowInterstitialAd();
+    ASSERT_TRUE(OverlayShown());
+    engine::Object& picture = *rt.Find("AdDisplayer")->FindInChildren("AdPicture");
+    EXPECT_EQ(rt.TapObject(picture), &picture);
+    EXPECT_EQ(opened, (std::vector<std::string>{link, link}));
+    EXPECT_EQ(rt.TapObject(banner), &picture) << "the open ad covers the banner";
+    rt.Advance(5.5);
+    engine::Object& close = *rt.Find("AdDisplayer")->FindInChildren("AdCloseBtn");
+    const auto before = opened.size();
+    EXPECT_EQ(rt.TapObject(close), &close);
+    EXPECT_EQ(opened.size(), before);
     EXPECT_FALSE(OverlayShown());
 }
 
