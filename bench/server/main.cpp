@@ -77,11 +77,54 @@ void RoomsAt(bench::Rig& rig, const testsupport::ServerProcess& server, int room
     Verdict("server cores (target <= 2)", r.cores, 2);
 }
 
+// The PostgreSQL store on two instances of one database, beside raw commits and wakes.
+void PostgresFigures(bench::Rig& rig, const std::string& pg, const std::filesystem::path& secret,
+                     const std::vector<std::string>& threadArgs, std::chrono::milliseconds window,
+                     bool quick) {
+    if (pg.empty()) {
+        std::printf("== PostgreSQL skipped: set QUARTET_TEST_PG_URL or --pg\n");
+        return;
+    }
+    std::printf("== PostgreSQL, two instances\n");
+    auto url = testsupport::FreshPostgresDatabase("quartet_bench", pg);
+    testsupport::ServerProcess a(url, secret, 0, Unlimited(threadArgs)),
+        b(url, secret, 0, Unlimited(threadArgs));
+    // The floors run on a database of their own, in rounds alternating with the service.
+    const auto floorUrl = testsupport::FreshPostgresDatabase("quartet_bench_floor", pg);
+    constexpr int kPgRounds = 3;
+    const auto slice = window / kPgRounds;
+    const int wakes = (quick ? 100 : 500) / kPgRounds;
+    double raw1 = 0, raw50 = 0, pgOne = 0, pgFifty = 0;
+    bench::Samples wake, cross;
+    for (int round = 0; round < kPgRounds; ++round) {
+        raw1 += bench::PgCommitRate(floorUrl, 1, slice) / kPgRounds;
+        pgOne += bench::WriteRate(rig, {a.Port()}, 1, slice) / kPgRounds;
+        raw50 += bench::PgCommitRate(floorUrl, 50, slice) / kPgRounds;
+        pgFifty += bench::WriteRate(rig, {a.Port(), b.Port()}, 50, slice) / kPgRounds;
+        auto w = bench::PgNotifyWakes(floorUrl, wakes);
+        auto c = bench::FanOut(rig, a.Port(), b.Port(), 1, wakes).each;
+        wake.micros.insert(wake.micros.end(), w.micros.begin(), w.micros.end());
+        cross.micros.insert(cross.micros.end(), c.micros.begin(), c.micros.end());
+    }
+    std::printf("raw single-row commits/s: 1 connection %.0f, 50 connections %.0f\n", raw1, raw50);
+    std::printf("durable writes/s: 1 writer %.0f, 50 writers over 2 instances %.0f\n", pgOne,
+                pgFifty);
+    wake.Print("raw PostgreSQL commit + NOTIFY wake");
+    cross.Print("write on A -> subscriber on B");
+    Verdict("1 writer / raw commit rate (target >= 0.6)", pgOne / raw1, 0.6, false);
+    Verdict("50 writers / raw commit rate (target >= 3)", pgFifty / raw1, 3, false);
+    Verdict("cross-instance p50 / commit+wake p50 (target <= 1.5)",
+            cross.Percentile(50) / wake.Percentile(50), 1.5);
+    auto [rate, delivery] = bench::RateWithDelivery(rig, {a.Port(), b.Port()}, 50, window);
+    std::printf("durable writes/s, 50 writers over 2 instances: %.0f\n", rate);
+    delivery.Print("delivery at that rate (both instances)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"quartet-server benchmarks"};
-    bool quick = false;
+    bool quick = false, pgOnly = false;
     int idle = 10000, subscribers = 1000, rooms = 2500, threads = 0;
     std::string pg = testsupport::PostgresUrl();
     app.add_flag("--quick", quick, "fewer samples (a smoke run)");
@@ -92,6 +135,7 @@ int main(int argc, char** argv) {
     app.add_option("--rooms", rooms, "rooms of the room loads (0: skip)")->capture_default_str();
     app.add_option("--server-threads", threads, "--threads of the server (0: its default)");
     app.add_option("--pg", pg, "PostgreSQL URL (default: $QUARTET_TEST_PG_URL)");
+    app.add_flag("--pg-only", pgOnly, "only the PostgreSQL figures");
     CLI11_PARSE(app, argc, argv);
     RaiseFileLimit();
     std::vector<std::string> threadArgs;
@@ -100,6 +144,11 @@ int main(int argc, char** argv) {
     const auto window = std::chrono::milliseconds(quick ? 1000 : 3000);
 
     testsupport::TempDir dir;
+    if (pgOnly) {
+        bench::Rig rig;
+        PostgresFigures(rig, pg, dir.Path() / "secret", threadArgs, window, quick);
+        return 0;
+    }
     auto startBegin = std::chrono::steady_clock::now();
     testsupport::ServerProcess server("sqlite:" + (dir.Path() / "server.db").string(),
                                       dir.Path() / "secret", 0, Unlimited(threadArgs));
@@ -233,42 +282,6 @@ int main(int argc, char** argv) {
                 double(kBudget + (200l << 20)) / (1 << 20));
     }
 
-    if (pg.empty()) {
-        std::printf("== PostgreSQL skipped: set QUARTET_TEST_PG_URL or --pg\n");
-        return 0;
-    }
-    std::printf("== PostgreSQL, two instances\n");
-    auto url = testsupport::FreshPostgresDatabase("quartet_bench");
-    testsupport::ServerProcess a(url, dir.Path() / "secret", 0, Unlimited(threadArgs)),
-        b(url, dir.Path() / "secret", 0, Unlimited(threadArgs));
-    // The floors run on a database of their own, in rounds alternating with the service.
-    const auto floorUrl = testsupport::FreshPostgresDatabase("quartet_bench_floor");
-    constexpr int kPgRounds = 3;
-    const auto slice = window / kPgRounds;
-    const int wakes = (quick ? 100 : 500) / kPgRounds;
-    double raw1 = 0, raw50 = 0, pgOne = 0, pgFifty = 0;
-    bench::Samples wake, cross;
-    for (int round = 0; round < kPgRounds; ++round) {
-        raw1 += bench::PgCommitRate(floorUrl, 1, slice) / kPgRounds;
-        pgOne += bench::WriteRate(rig, {a.Port()}, 1, slice) / kPgRounds;
-        raw50 += bench::PgCommitRate(floorUrl, 50, slice) / kPgRounds;
-        pgFifty += bench::WriteRate(rig, {a.Port(), b.Port()}, 50, slice) / kPgRounds;
-        auto w = bench::PgNotifyWakes(floorUrl, wakes);
-        auto c = bench::FanOut(rig, a.Port(), b.Port(), 1, wakes).each;
-        wake.micros.insert(wake.micros.end(), w.micros.begin(), w.micros.end());
-        cross.micros.insert(cross.micros.end(), c.micros.begin(), c.micros.end());
-    }
-    std::printf("raw single-row commits/s: 1 connection %.0f, 50 connections %.0f\n", raw1, raw50);
-    std::printf("durable writes/s: 1 writer %.0f, 50 writers over 2 instances %.0f\n", pgOne,
-                pgFifty);
-    wake.Print("raw PostgreSQL commit + NOTIFY wake");
-    cross.Print("write on A -> subscriber on B");
-    Verdict("1 writer / raw commit rate (target >= 0.6)", pgOne / raw1, 0.6, false);
-    Verdict("50 writers / raw commit rate (target >= 3)", pgFifty / raw1, 3, false);
-    Verdict("cross-instance p50 / commit+wake p50 (target <= 1.5)",
-            cross.Percentile(50) / wake.Percentile(50), 1.5);
-    auto [rate, delivery] = bench::RateWithDelivery(rig, {a.Port(), b.Port()}, 50, window);
-    std::printf("durable writes/s, 50 writers over 2 instances: %.0f\n", rate);
-    delivery.Print("delivery at that rate (both instances)");
+    PostgresFigures(rig, pg, dir.Path() / "secret", threadArgs, window, quick);
     return 0;
 }

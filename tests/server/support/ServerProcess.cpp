@@ -142,8 +142,7 @@ std::string PostgresUrl() {
     return url ? url : "";
 }
 
-std::string FreshPostgresDatabase(const std::string& name) {
-    std::string url = PostgresUrl();
+std::string FreshPostgresDatabase(const std::string& name, const std::string& url) {
     if (url.empty()) return "";
     PGconn* c = PQconnectdb(url.c_str());
     if (PQstatus(c) != CONNECTION_OK) {

@@ -50,7 +50,6 @@ class ServerProcess {
     /// CPU time (user and system) the child has used so far.
     double CpuSeconds() const;
 
-
   private:
     pid_t pid_ = -1;
     unsigned short port_ = 0;
@@ -60,7 +59,9 @@ class ServerProcess {
 std::string ServerBinary();
 /// The PostgreSQL URL for tests, empty when QUARTET_TEST_PG_URL is unset.
 std::string PostgresUrl();
-/// A database in the test PostgreSQL cluster, created empty for one test; empty when unset.
-std::string FreshPostgresDatabase(const std::string& name);
+/// A database named `name` on the PostgreSQL server at `server` (the test cluster unless
+/// given), created empty for one test; empty when there is no server.
+std::string FreshPostgresDatabase(const std::string& name,
+                                  const std::string& server = PostgresUrl());
 
 }  // namespace testsupport
