@@ -1,6 +1,7 @@
 #include "server/PgConnection.hpp"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <stdexcept>
 
@@ -27,47 +28,53 @@ bool PgConnection::Ok() const {
     return !broken_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
+bool PgConnection::Alive() {
+    if (!Ok()) return false;
+    pollfd fd{PQsocket(conn_), POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0 && (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD))
+        broken_ = true;
+    return !broken_;
+}
+
 PgResult PgConnection::Run(const char* sql, std::initializer_list<std::string> params) {
     std::vector<const char*> values;
     for (const auto& p : params) values.push_back(p.c_str());
+    return Exec(sql, values);
+}
+
+PgResult PgConnection::Run(const Statement& statement) {
+    std::vector<const char*> values;
+    for (const auto& p : statement.params) values.push_back(p.c_str());
+    return Exec(statement.sql, values);
+}
+
+PgResult PgConnection::RunPrepared(const Statement& statement) {
+    auto [it, added] = prepared_.try_emplace(statement.sql);
+    if (added) {
+        it->second = "q" + std::to_string(prepared_.size());
+        PgResult r(PQprepare(conn_, it->second.c_str(), statement.sql, 0, nullptr), PQclear);
+        try {
+            Check(r);
+        } catch (...) {
+            prepared_.erase(it);
+            throw;
+        }
+    }
+    std::vector<const char*> values;
+    for (const auto& p : statement.params) values.push_back(p.c_str());
+    PgResult r(PQexecPrepared(conn_, it->second.c_str(), int(values.size()), values.data(), nullptr,
+                              nullptr, 0),
+               PQclear);
+    Check(r);
+    return r;
+}
+
+PgResult PgConnection::Exec(const char* sql, const std::vector<const char*>& values) {
     PgResult r(
         PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
         PQclear);
     Check(r);
     return r;
-}
-
-std::vector<PgResult> PgConnection::RunPipelined(const std::vector<Statement>& statements) {
-    if (!PQenterPipelineMode(conn_)) Lost();
-    bool sent = true;
-    for (const auto& s : statements) {
-        std::vector<const char*> values;
-        for (const auto& p : s.params) values.push_back(p.c_str());
-        sent = sent && PQsendQueryParams(conn_, s.sql, int(values.size()), nullptr,
-                                         values.data(), nullptr, nullptr, 0);
-    }
-    sent = sent && PQpipelineSync(conn_);
-    // Every result is drained up to the sync, failed or not, so the connection leaves
-    // pipeline mode in step with the server.
-    std::vector<PgResult> results;
-    bool synced = !sent;
-    while (!synced) {
-        PgResult r(PQgetResult(conn_), PQclear);
-        if (!r) {
-            if (PQstatus(conn_) == CONNECTION_BAD) break;
-            continue;  // the end of one statement's results
-        }
-        auto status = PQresultStatus(r.get());
-        if (status == PGRES_PIPELINE_SYNC) {
-            synced = true;
-        } else if (status != PGRES_PIPELINE_ABORTED) {
-            results.push_back(std::move(r));
-        }
-    }
-    if (!synced || !PQexitPipelineMode(conn_)) Lost();
-    for (const auto& r : results) Check(r);
-    if (results.size() != statements.size()) Lost();
-    return results;
 }
 
 void PgConnection::Lost() {

@@ -1,6 +1,7 @@
 #pragma once
 // One libpq connection with parameterised statements that throw on failure.
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,29 +25,36 @@ class PgConnection {
     /// Runs `sql` with text parameters; throws on failure (Retryable() then tells why), and
     /// StorageUnavailable when the connection is lost (Broken() from then on).
     PgResult Run(const char* sql, std::initializer_list<std::string> params = {});
-    /// A statement of a pipeline.
+    /// A statement with its text parameters.
     struct Statement {
         const char* sql;
         std::vector<std::string> params;
     };
-    /// Sends `statements` together and waits once for all their results (one round trip);
-    /// throws like Run for the first that failed, the ones after it being skipped.
-    std::vector<PgResult> RunPipelined(const std::vector<Statement>& statements);
+    /// Runs `statement` like Run.
+    PgResult Run(const Statement& statement);
+    /// Runs `statement` like Run, parsed and planned once per connection: its `sql` must
+    /// be a constant (it names the prepared statement).
+    PgResult RunPrepared(const Statement& statement);
     /// True when the last failure was a deadlock, serialization failure or key race.
     bool Retryable() const { return lastRetryable_; }
     /// The raw handle.
     pg_conn* Handle() const { return conn_; }
     /// True while the connection is usable.
     bool Ok() const;
+    /// Like Ok, but first takes in what the server sent unasked, so a connection it has
+    /// closed (a restart, a cut) is found lost before a statement is sent on it.
+    bool Alive();
     /// True once a statement found the connection lost; it is not used again.
     bool Broken() const { return broken_; }
 
   private:
+    PgResult Exec(const char* sql, const std::vector<const char*>& values);
     // Throws for a failed `result` (or for none, the connection being lost).
     void Check(const PgResult& result);
     [[noreturn]] void Lost();
 
     pg_conn* conn_;
+    std::map<const char*, std::string> prepared_;
     bool lastRetryable_ = false;
     bool broken_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "base/Log.hpp"
 #include "server/BatchApplier.hpp"
+#include "server/PgCommitCall.hpp"
 #include "server/PgConnection.hpp"
 
 namespace server {
@@ -16,24 +17,22 @@ namespace {
 
 constexpr const char* kChannel = "quartet_changes";
 constexpr std::size_t kMaxGroup = 512;
-constexpr std::size_t kMaxPayload = 7000;
-// A document up to this size travels in its notification, so other instances need not read it.
-constexpr std::size_t kMaxCarried = 2000;
+// Rows of the documents this instance's commits touch, kept so a commit need not read them.
+constexpr std::size_t kCacheBytes = 32u << 20;
+// Tries of a group whose rows keep changing under it, or that meets a deadlock.
+constexpr int kAttempts = 8;
 
-protocol::Value Note(const Change& change) {
-    protocol::Value note{
-        {"p", change.path.String()}, {"v", change.version}, {"c", change.challenge}};
-    if (!change.fields) {
-        note["f"] = nullptr;
-    } else if (auto body = change.fields->dump(); body.size() <= kMaxCarried) {
-        note["f"] = *change.fields;
-    }
-    return note;
+std::size_t Bytes(const std::optional<protocol::DocumentEntry>& row) {
+    return row ? row->fields.dump().size() : 0;
+}
+
+PgRowCache::Known AsKnown(std::optional<protocol::DocumentEntry> row, std::int64_t version) {
+    return PgRowCache::Known{std::move(row), version};
 }
 
 }  // namespace
 
-PgStore::PgStore(std::string url) : url_(std::move(url)) {
+PgStore::PgStore(std::string url) : url_(std::move(url)), rows_(kCacheBytes) {
     writer_ = std::make_unique<PgConnection>(url_);
     // Instances starting together must not race on the schema.
     writer_->Run("SELECT pg_advisory_lock(7101)");
@@ -41,6 +40,7 @@ PgStore::PgStore(std::string url) : url_(std::move(url)) {
         "CREATE TABLE IF NOT EXISTS quartet_docs(parent TEXT NOT NULL, id TEXT NOT NULL,"
         " body TEXT NOT NULL, version BIGINT NOT NULL, PRIMARY KEY(parent, id))");
     writer_->Run("CREATE SEQUENCE IF NOT EXISTS quartet_seq");
+    writer_->Run(PgCommitCall::Definition());
     writer_->Run("SELECT pg_advisory_unlock(7101)");
     writerPid_ = PQbackendPID(writer_->Handle());
     // Listening before the constructor returns: a change committed right after would
@@ -160,19 +160,6 @@ void PgStore::CommitLoop() {
     }
 }
 
-PgConnection::Statement PgStore::ReadRowsStatement(const std::vector<std::string>& paths) {
-    std::vector<std::string> parents, ids;
-    for (const auto& p : paths) {
-        auto path = *protocol::Path::Parse(p);
-        parents.push_back(path.Parent().String());
-        ids.push_back(path.Id());
-    }
-    return {"SELECT d.parent, d.id, d.body, d.version FROM quartet_docs d"
-            " JOIN unnest($1::text[], $2::text[]) AS k(parent, id)"
-            " ON d.parent = k.parent AND d.id = k.id",
-            {PgArray(parents), PgArray(ids)}};
-}
-
 std::map<std::string, protocol::DocumentEntry> PgStore::ParseRows(const PgResult& result) {
     std::map<std::string, protocol::DocumentEntry> rows;
     for (const auto& row : Rows(result)) {
@@ -184,8 +171,17 @@ std::map<std::string, protocol::DocumentEntry> PgStore::ParseRows(const PgResult
 
 std::map<std::string, protocol::DocumentEntry> PgStore::ReadRows(
     PgConnection& c, const std::vector<std::string>& paths) {
-    auto statement = ReadRowsStatement(paths);
-    return ParseRows(c.Run(statement.sql, {statement.params[0], statement.params[1]}));
+    std::vector<std::string> parents, ids;
+    for (const auto& p : paths) {
+        auto path = *protocol::Path::Parse(p);
+        parents.push_back(path.Parent().String());
+        ids.push_back(path.Id());
+    }
+    return ParseRows(
+        c.Run("SELECT d.parent, d.id, d.body, d.version FROM quartet_docs d"
+              " JOIN unnest($1::text[], $2::text[]) AS k(parent, id)"
+              " ON d.parent = k.parent AND d.id = k.id",
+              {PgArray(parents), PgArray(ids)}));
 }
 
 std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
@@ -207,9 +203,7 @@ std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
     }
 }
 
-std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
-    auto& c = *writer_;
-    // Every path the group touches, sorted: locked in this order by every instance.
+std::vector<std::string> PgStore::PathsOf(const std::deque<Pending>& group) {
     std::vector<std::string> paths;
     for (const auto& pending : group) {
         for (const auto& m : pending.batch) paths.push_back(m.path.String());
@@ -218,114 +212,113 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
     }
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    for (int attempt = 0;; ++attempt) {
-        std::vector<CommitResult> results;
+    return paths;
+}
+
+PgStore::KnownRows PgStore::Assumed(PgConnection& c, const std::vector<std::string>& paths) {
+    KnownRows state;
+    std::vector<std::string> unknown;
+    for (const auto& p : paths) {
+        if (auto known = rows_.Find(p)) {
+            state[p] = std::move(known->entry);
+        } else {
+            unknown.push_back(p);
+        }
+    }
+    if (unknown.empty()) return state;
+    auto read = ReadRows(c, unknown);
+    for (const auto& p : unknown) {
+        std::optional<protocol::DocumentEntry> row;
+        if (auto it = read.find(p); it != read.end()) row = std::move(it->second);
+        rows_.Offer(p, AsKnown(row, row ? row->version : 0), Bytes(row));
+        state[p] = std::move(row);
+    }
+    return state;
+}
+
+PgStore::Plan PgStore::Planned(std::deque<Pending>& group, KnownRows state) {
+    Plan plan{PgCommitCall(group.size(), kChannel), {}, {}};
+    for (const auto& [key, row] : state)
+        plan.call.Expect(*protocol::Path::Parse(key), row ? row->version : 0);
+    TransactionView txn{
+        [&](const protocol::Path& p) -> std::optional<protocol::DocumentEntry> {
+            auto it = state.find(p.String());
+            return it == state.end() ? std::nullopt : it->second;
+        },
+        [&](const protocol::Path& p, const std::optional<protocol::Value>& fields, std::int64_t v) {
+            plan.written[p.String()] = {p, fields, v};
+            if (fields) {
+                state[p.String()] = protocol::DocumentEntry{p.Id(), *fields, v};
+            } else {
+                state[p.String()] = std::nullopt;
+            }
+        }};
+    std::int64_t now = protocol::NowMicros();
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        auto result =
+            ApplyBatch(txn, group[i].batch, group[i].guard, PgCommitCall::Provisional(i), now);
+        if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
+            for (const auto& ch : *changes) plan.call.Announce(ch);
+        }
+        plan.results.push_back(std::move(result));
+    }
+    // Only each row's last write of the group reaches the database.
+    for (auto& [key, w] : plan.written)
+        w.bytes = plan.call.Write(w.path, w.fields, PgCommitCall::BatchOf(w.version));
+    return plan;
+}
+
+std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
+    auto& c = *writer_;
+    auto paths = PathsOf(group);
+    KnownRows state;
+    try {
+        state = Assumed(c, paths);
+    } catch (const StorageUnavailable&) {
+        throw StaleWriter();
+    }
+    auto failed = [&](const std::string& why) {
+        base::LogError("commit failed: " + why);
+        return std::vector<CommitResult>(
+            group.size(), protocol::Error{protocol::codes::kUnavailable, "storage failure"});
+    };
+    for (int attempt = 1;; ++attempt) {
+        auto plan = Planned(group, state);
+        // One found lost before the call is sent has applied nothing of it.
+        if (!c.Alive()) throw StaleWriter();
+        writerPid_ = PQbackendPID(c.Handle());
+        PgCommitCall::Answer answer;
         try {
-            // Two round trips per group, however many writes it holds: the locks, versions
-            // and rows the checks need, then the writes and the commit.
-            std::vector<PgResult> first;
-            try {
-                first = c.RunPipelined(
-                    {{"BEGIN", {}},
-                     {"SELECT count(pg_advisory_xact_lock(hashtextextended(p, 0))) FROM "
-                      "unnest($1::text[]) AS p",
-                      {PgArray(paths)}},
-                     {"SELECT nextval('quartet_seq') FROM generate_series(1, $1::int)",
-                      {std::to_string(group.size())}},
-                     ReadRowsStatement(paths)});
-            } catch (const StorageUnavailable&) {
-                // Nothing is committed before the second round trip.
-                throw StaleWriter();
-            }
-            writerPid_ = PQbackendPID(c.Handle());
-            std::vector<std::int64_t> versions;
-            for (const auto& row : Rows(first[2])) versions.push_back(std::stoll(row[0]));
-            std::sort(versions.begin(), versions.end());
-            std::map<std::string, std::optional<protocol::DocumentEntry>> state;
-            for (auto& [key, entry] : ParseRows(first[3])) state[key] = std::move(entry);
-            std::map<std::string, std::pair<std::optional<protocol::Value>, std::int64_t>> finals;
-            TransactionView txn{
-                [&](const protocol::Path& p) -> std::optional<protocol::DocumentEntry> {
-                    auto it = state.find(p.String());
-                    return it == state.end() ? std::nullopt : it->second;
-                },
-                [&](const protocol::Path& p, const std::optional<protocol::Value>& fields,
-                    std::int64_t v) {
-                    finals[p.String()] = {fields, v};
-                    if (fields) {
-                        state[p.String()] = protocol::DocumentEntry{p.Id(), *fields, v};
-                    } else {
-                        state[p.String()] = std::nullopt;
-                    }
-                }};
-            std::int64_t now = protocol::NowMicros();
-            std::vector<protocol::Value> notes{protocol::Value::array()};
-            std::size_t noteBytes = 2;  // the serialised size of notes.back(), "[]" when empty
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                auto result = ApplyBatch(txn, group[i].batch, group[i].guard, versions.at(i), now);
-                if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
-                    for (const auto& ch : *changes) {
-                        auto note = Note(ch);
-                        std::size_t bytes = note.dump().size();
-                        // Checked before appending, so a payload stays under the limit.
-                        if (!notes.back().empty() && noteBytes + 1 + bytes > kMaxPayload) {
-                            notes.push_back(protocol::Value::array());
-                            noteBytes = 2;
-                        }
-                        noteBytes += bytes + (notes.back().empty() ? 0 : 1);
-                        notes.back().push_back(std::move(note));
-                    }
-                }
-                results.push_back(std::move(result));
-            }
-            std::vector<std::string> upParents, upIds, upBodies, upVersions, delParents, delIds;
-            for (const auto& [key, final] : finals) {
-                auto path = *protocol::Path::Parse(key);
-                if (final.first) {
-                    upParents.push_back(path.Parent().String());
-                    upIds.push_back(path.Id());
-                    upBodies.push_back(final.first->dump());
-                    upVersions.push_back(std::to_string(final.second));
-                } else {
-                    delParents.push_back(path.Parent().String());
-                    delIds.push_back(path.Id());
-                }
-            }
-            std::vector<PgConnection::Statement> second;
-            if (!upIds.empty())
-                second.push_back(
-                    {"INSERT INTO quartet_docs(parent, id, body, version)"
-                     " SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bigint[])"
-                     " ON CONFLICT(parent, id) DO UPDATE SET body = excluded.body, version = "
-                     "excluded.version",
-                     {PgArray(upParents), PgArray(upIds), PgArray(upBodies), PgArray(upVersions)}});
-            if (!delIds.empty())
-                second.push_back(
-                    {"DELETE FROM quartet_docs d USING unnest($1::text[], $2::text[]) AS "
-                     "k(parent, id) WHERE d.parent = k.parent AND d.id = k.id",
-                     {PgArray(delParents), PgArray(delIds)}});
-            for (const auto& note : notes) {
-                if (!note.empty()) second.push_back({"SELECT pg_notify($1, $2)", {kChannel, note.dump()}});
-            }
-            // Behind a failed statement the COMMIT is skipped, and the ROLLBACK below ends it.
-            second.push_back({"COMMIT", {}});
-            c.RunPipelined(second);
-            return results;
-        } catch (const StaleWriter&) {
-            throw;
+            answer = PgCommitCall::Read(c.RunPrepared(plan.call.Statement()));
         } catch (const StorageUnavailable&) {
             throw;
         } catch (const std::exception& e) {
-            bool retry = c.Retryable() && attempt < 8;
-            try {
-                c.Run("ROLLBACK");
-            } catch (const std::exception&) {
-            }
-            if (retry) continue;
-            base::LogError(std::string("commit failed: ") + e.what());
-            return std::vector<CommitResult>(
-                group.size(), protocol::Error{protocol::codes::kUnavailable, "storage failure"});
+            if (c.Retryable() && attempt < kAttempts) continue;
+            return failed(e.what());
         }
+        if (auto* stale = std::get_if<PgCommitCall::Stale>(&answer)) {
+            // Another instance changed a row since this one last knew it: nothing was written.
+            for (auto& [key, row] : stale->rows) {
+                rows_.Replace(key, AsKnown(row, row ? row->version : 0), Bytes(row));
+                state[key] = std::move(row);
+            }
+            if (attempt < kAttempts) continue;
+            return failed("the rows kept changing");
+        }
+        const auto& versions = std::get<std::vector<std::int64_t>>(answer);
+        for (auto& result : plan.results) {
+            if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
+                for (auto& ch : *changes)
+                    ch.version = versions.at(PgCommitCall::BatchOf(ch.version));
+            }
+        }
+        for (auto& [key, w] : plan.written) {
+            auto v = versions.at(PgCommitCall::BatchOf(w.version));
+            std::optional<protocol::DocumentEntry> row;
+            if (w.fields) row = protocol::DocumentEntry{w.path.Id(), std::move(*w.fields), v};
+            rows_.Offer(key, AsKnown(std::move(row), v), w.bytes);
+        }
+        return std::move(plan.results);
     }
 }
 
@@ -337,6 +330,54 @@ void PgStore::SetRemoteChangeHandler(std::function<void(std::vector<Change>)> ha
 void PgStore::SetResyncHandler(std::function<void()> handler) {
     std::lock_guard lock(handlerMutex_);
     resync_ = std::move(handler);
+}
+
+std::vector<Change> PgStore::Received(const protocol::Value& notes) {
+    std::vector<Change> changes;
+    std::vector<std::string> uncarried;
+    for (const auto& note : notes) {
+        if (!note.is_object()) continue;
+        auto path = protocol::Path::Parse(note.value("p", std::string()));
+        if (!path || !path->IsDocument()) continue;
+        changes.push_back(
+            Change{*path, std::nullopt, note.value("v", std::int64_t(0)), note.value("c", false)});
+        auto carried = note.find("f");
+        if (carried == note.end()) {
+            uncarried.push_back(path->String());
+        } else {
+            if (!carried->is_null()) changes.back().fields = *carried;
+            Learn(changes.back());
+        }
+    }
+    if (uncarried.empty()) return changes;
+    // Small documents come in the payload; the rest, read together, from their rows.
+    auto reader = Borrow();
+    auto rows = ReadRows(*reader, uncarried);
+    Return(std::move(reader));
+    for (auto& change : changes) {
+        if (std::find(uncarried.begin(), uncarried.end(), change.path.String()) == uncarried.end())
+            continue;
+        auto row = rows.find(change.path.String());
+        if (row == rows.end()) {
+            // Deleted since, at a version not known here.
+            rows_.Forget(change.path.String());
+            continue;
+        }
+        change.fields = row->second.fields;
+        change.version = std::max(change.version, row->second.version);
+        Learn(change);
+    }
+    return changes;
+}
+
+void PgStore::Learn(const Change& change) {
+    auto key = change.path.String();
+    // Only rows this instance's own commits use are kept.
+    if (!rows_.Find(key)) return;
+    std::optional<protocol::DocumentEntry> row;
+    if (change.fields)
+        row = protocol::DocumentEntry{change.path.Id(), *change.fields, change.version};
+    rows_.Offer(key, AsKnown(row, change.version), Bytes(row));
 }
 
 void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
@@ -352,6 +393,7 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
                 // Notifications sent while no connection listened are gone; listening
                 // again first, then re-reading, leaves no gap. A failed re-read drops the
                 // connection, so it is tried again.
+                rows_.Clear();
                 std::lock_guard lock(handlerMutex_);
                 if (resync_) resync_();
             }
@@ -367,35 +409,8 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
                 auto notes = protocol::Value::parse(n->extra, nullptr, false);
                 PQfreemem(n);
                 if (own || !notes.is_array()) continue;
-                std::vector<Change> changes;
-                std::vector<std::string> paths;
-                for (const auto& note : notes) {
-                    if (!note.is_object()) continue;
-                    auto path = protocol::Path::Parse(note.value("p", std::string()));
-                    if (!path || !path->IsDocument()) continue;
-                    changes.push_back(Change{*path, std::nullopt, note.value("v", std::int64_t(0)),
-                                             note.value("c", false)});
-                    auto carried = note.find("f");
-                    if (carried == note.end()) {
-                        paths.push_back(path->String());
-                    } else if (!carried->is_null()) {
-                        changes.back().fields = *carried;
-                    }
-                }
+                auto changes = Received(notes);
                 if (changes.empty()) continue;
-                // Small documents come in the payload; the rest, read together, from their rows.
-                std::map<std::string, protocol::DocumentEntry> rows;
-                if (!paths.empty()) {
-                    auto reader = Borrow();
-                    rows = ReadRows(*reader, paths);
-                    Return(std::move(reader));
-                }
-                for (auto& change : changes) {
-                    auto row = rows.find(change.path.String());
-                    if (row == rows.end()) continue;
-                    change.fields = row->second.fields;
-                    change.version = std::max(change.version, row->second.version);
-                }
                 std::lock_guard lock(handlerMutex_);
                 if (handler_) handler_(std::move(changes));
             }

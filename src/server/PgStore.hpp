@@ -7,7 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include "server/PgCommitCall.hpp"
 #include "server/PgConnection.hpp"
+#include "server/PgRowCache.hpp"
 #include "server/ReconnectBackoff.hpp"
 #include "server/Store.hpp"
 
@@ -45,10 +47,32 @@ class PgStore : public Store {
     std::vector<CommitResult> CommitGroup(std::deque<Pending>& group);
     // The writer was found lost before a transaction began.
     struct StaleWriter {};
+    // Rows by path string: a document, or none for no row.
+    using KnownRows = std::map<std::string, std::optional<protocol::DocumentEntry>>;
+    // A group applied to the rows it assumes, with provisional versions: the call, each
+    // batch's result and each row's last write.
+    struct Written {
+        protocol::Path path;
+        std::optional<protocol::Value> fields;
+        std::int64_t version = 0;
+        std::size_t bytes = 0;
+    };
+    struct Plan {
+        PgCommitCall call;
+        std::vector<CommitResult> results;
+        std::map<std::string, Written> written;
+    };
     std::vector<CommitResult> CommitOnWriter(std::deque<Pending>& group);
+    // Every path the group touches, sorted: locked in this order by every instance.
+    static std::vector<std::string> PathsOf(const std::deque<Pending>& group);
+    // The rows of `paths` as this instance knows them; the ones it does not know are read.
+    KnownRows Assumed(PgConnection& c, const std::vector<std::string>& paths);
+    Plan Planned(std::deque<Pending>& group, KnownRows state);
     void ListenLoop(std::unique_ptr<PgConnection> listening);
-    // The statement reading the stored rows of `paths`, and its rows by path string.
-    static PgConnection::Statement ReadRowsStatement(const std::vector<std::string>& paths);
+    // The changes of another instance's notification, with the documents it did not carry.
+    std::vector<Change> Received(const protocol::Value& notes);
+    // Keeps a row this instance uses in step with another instance's change of it.
+    void Learn(const Change& change);
     static std::map<std::string, protocol::DocumentEntry> ParseRows(const PgResult& result);
     // The stored rows of `paths` (by path string), in one round trip.
     static std::map<std::string, protocol::DocumentEntry> ReadRows(
@@ -57,6 +81,7 @@ class PgStore : public Store {
     std::string url_;
     ReconnectBackoff backoff_{"PostgreSQL"};
     std::unique_ptr<PgConnection> writer_;
+    PgRowCache rows_;
     // The writer's backend, whose notifications are this instance's own; a reconnect
     // changes it, and the listener thread reads it.
     std::atomic<int> writerPid_{0};
