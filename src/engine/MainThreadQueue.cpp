@@ -4,9 +4,18 @@ namespace engine {
 
 MainThreadQueue::MainThreadQueue() : shared_(std::make_shared<Shared>()) {}
 
+void MainThreadQueue::Shared::Post(std::function<void()> task) {
+    std::shared_ptr<const std::function<void()>> hook;
+    {
+        std::lock_guard lock(mutex);
+        tasks.push_back(std::move(task));
+        hook = onPost;
+    }
+    if (hook) (*hook)();
+}
+
 void MainThreadQueue::Post(std::function<void()> task) const {
-    std::lock_guard lock(shared_->mutex);
-    shared_->tasks.push_back(std::move(task));
+    shared_->Post(std::move(task));
 }
 
 std::size_t MainThreadQueue::Drain() {
@@ -24,11 +33,14 @@ std::size_t MainThreadQueue::Pending() const {
     return shared_->tasks.size();
 }
 
+void MainThreadQueue::OnPost(std::function<void()> hook) {
+    auto shared = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+    std::lock_guard lock(shared_->mutex);
+    shared_->onPost = std::move(shared);
+}
+
 void MainQueuePoster::Post(std::function<void()> task) const {
-    auto shared = shared_.lock();
-    if (!shared) return;
-    std::lock_guard lock(shared->mutex);
-    shared->tasks.push_back(std::move(task));
+    if (auto shared = shared_.lock()) shared->Post(std::move(task));
 }
 
 }  // namespace engine

@@ -23,12 +23,17 @@ class MainThreadQueue {
     std::size_t Drain();
     /// Number of tasks waiting.
     std::size_t Pending() const;
+    /// Calls `hook` on the posting thread after every post, so that a loop that sleeps
+    /// while nothing is queued can be woken; the hook must be quick and thread-safe.
+    void OnPost(std::function<void()> hook);
 
   private:
     friend class MainQueuePoster;
     struct Shared {
         std::mutex mutex;
         std::vector<std::function<void()>> tasks;
+        std::shared_ptr<const std::function<void()>> onPost;
+        void Post(std::function<void()> task);
     };
     std::shared_ptr<Shared> shared_;
 };

@@ -1,7 +1,9 @@
 // What a world keeps beside its scene, and what service threads may hold of it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/MainThreadQueue.hpp"
@@ -41,6 +43,33 @@ TEST(MainQueuePoster, PostsWhileTheQueueLivesAndDropsAfterwards) {
     poster->Post([kept] { ++*kept; });
     EXPECT_EQ(kept.use_count(), 1) << "the task was dropped, not kept";
     EXPECT_EQ(ran, 1);
+}
+
+TEST(MainThreadQueue, PostHookWakesASleepingLoopOnlyAfterTheTaskIsQueued) {
+    engine::MainThreadQueue queue;
+    std::mutex mutex;
+    std::condition_variable woken;
+    std::size_t seenQueued = 0;
+    int rings = 0;
+    queue.OnPost([&] {
+        std::lock_guard lock(mutex);
+        seenQueued = queue.Pending();
+        ++rings;
+        woken.notify_one();
+    });
+    std::thread poster([&] { engine::MainQueuePoster(queue).Post([] {}); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(10), [&] { return rings > 0; }));
+    }
+    poster.join();
+    EXPECT_EQ(seenQueued, 1u) << "the hook ran before the task could be drained";
+    queue.Post([] {});
+    EXPECT_EQ(rings, 2) << "posts on the queue itself ring too";
+    queue.OnPost(nullptr);
+    queue.Post([] {});
+    EXPECT_EQ(rings, 2) << "a removed hook is not called";
+    EXPECT_EQ(queue.Drain(), 3u);
 }
 
 TEST(NetworkStatus, ACopyHeldElsewhereSharesTheFlagAndOutlivesTheWorld) {

@@ -4,16 +4,20 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 namespace quartet {
 
 struct OnlineOptions {
-    std::string server = "127.0.0.1:8780";
+    /// One or more instances of the service, host:port.
+    std::vector<std::string> server{"127.0.0.1:8780"};
     int matches = 1;
     int players = 2;
     int concurrency = 1;
+    /// Driver threads; 0: one per processor.
+    int threads = 0;
     std::uint64_t seed = 1;
     double dropRate = 0;
     int rule = 0;

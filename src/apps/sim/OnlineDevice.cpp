@@ -3,9 +3,9 @@
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
+#include "game/board/LocalPlayer.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/board/LocalPlayer.hpp"
 #include "game/online/ChatData.hpp"
 #include "game/online/Utils.hpp"
 #include "game/scenes/GameScene.hpp"
@@ -24,6 +24,19 @@ PlayerInfo InfoOf(const OnlineSeat& seat) {
     std::optional<std::string> facebookId;
     if (!seat.facebookId.empty()) facebookId = seat.facebookId;
     return PlayerInfo{seat.color, seat.uid, facebookId, seat.name};
+}
+
+std::size_t Length(const auto& list) {
+    return list ? list->size() : 0;
+}
+
+// How many throws and moves this device has replayed of a remote side.
+std::pair<std::size_t, std::size_t> Applied(const GameState& game, const std::string& color) {
+    const auto& datas = game.gameSetting.currentRoomData.playerDatas;
+    if (!datas) return {0, 0};
+    const auto it = datas->find(color);
+    if (it == datas->end()) return {0, 0};
+    return {Length(it->second.DiceVals), Length(it->second.PieceVals)};
 }
 
 PlayData EmptyPlay() {
@@ -70,8 +83,8 @@ void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDevic
     }
     // The room first: its creation makes the writer the owner who may lay out the seats.
     database.Set(path, room.ToDocument(),
-                 [&database, seats = std::move(seats), done = std::move(done)](
-                     services::Status status) mutable {
+                 [&database, seats = std::move(seats),
+                  done = std::move(done)](services::Status status) mutable {
                      if (status) return done(status);
                      database.Commit(std::move(seats), std::move(done));
                  });
@@ -118,8 +131,8 @@ void OnlineDevice::Prepare() {
         room.playerDatas = stored.playerDatas;
         room.State = stored.State;
         std::string error;
-        if (auto data = stored.GameData ? GameData::FromJson(*stored.GameData, error)
-                                        : std::nullopt) {
+        if (auto data =
+                stored.GameData ? GameData::FromJson(*stored.GameData, error) : std::nullopt) {
             Game().diceController.turn = data->t.value_or(setup_.firstTurn);
             Game().diceController.nextTurn = data->nT.value_or("");
             setting.rankingList = data->rL;
@@ -143,6 +156,7 @@ bool OnlineDevice::Open() {
     GameController* gc = FindGameController(*runtime_);
     if (!gc) return false;
     runtime_->CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = gc;
+    gc_ = gc;
     open_ = true;
     runtime_->Frame();  // the match starts here
     return true;
@@ -158,6 +172,31 @@ void OnlineDevice::Frame() {
 
 bool OnlineDevice::Ended() const {
     return open_ && !GameState::Of(*runtime_).gameController.onGame;
+}
+
+bool OnlineDevice::WaitingForOthers() const {
+    const GameState& game = GameState::Of(*runtime_);
+    const std::string& turn = game.diceController.turn;
+    if (!open_ || !gc_ || !game.gameController.onGame || game.gameController.animating ||
+        turn == setup_.myColor)
+        return false;
+    DiceController* dice = gc_->GetDice(turn);
+    return dice && dice->CanPlay() && !dice->receivedLabour &&
+           Length(dice->currentPlayData.DiceVals) <= Applied(game, turn).first;
+}
+
+bool OnlineDevice::Behind() const {
+    const GameState& game = GameState::Of(*runtime_);
+    if (!open_ || !gc_ || !game.gameController.onGame) return false;
+    for (const OnlineSeat& seat : setup_.seats) {
+        DiceController* dice = seat.color == setup_.myColor ? nullptr : gc_->GetDice(seat.color);
+        if (!dice) continue;
+        const auto [throws, moves] = Applied(game, seat.color);
+        const PlayData& delivered = dice->currentPlayData;
+        if (Length(delivered.DiceVals) > throws) return true;
+        if (dice->outcome != 0 && Length(delivered.PieceVals) > moves) return true;
+    }
+    return false;
 }
 
 std::string OnlineDevice::FinalBoard() const {

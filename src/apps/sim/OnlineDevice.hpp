@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/sim/MatchRunner.hpp"
+#include "engine/Ref.hpp"
 #include "game/GameState.hpp"
 #include "game/online/RoomData.hpp"
 #include "services/DocumentDatabase.hpp"
@@ -56,8 +57,17 @@ class OnlineDevice {
     bool Open();
     /// Runs one frame.
     void Frame();
+    /// Whether the match scene has been loaded.
+    bool IsOpen() const { return open_; }
     /// Whether the match has ended on this device.
     bool Ended() const;
+    /// Tasks the services have queued for the next frame.
+    std::size_t Pending() const { return runtime_->mainThread().Pending(); }
+    /// True while frames cannot move the match on: the remote side on turn may throw and
+    /// every throw of it delivered so far has been replayed. Only the service wakes it.
+    bool WaitingForOthers() const;
+    /// True while an entry of a remote side has been delivered but not replayed yet.
+    bool Behind() const;
     /// The board as every device must hold it: ranking, turn, each piece's cell and place.
     std::string FinalBoard() const;
     /// What the match reported so far.
@@ -76,6 +86,7 @@ class OnlineDevice {
     class ThrowRecorder;
     std::shared_ptr<ThrowRecorder> recorder_;
     bool open_ = false;
+    engine::Ref<GameController> gc_;
 };
 
 }  // namespace quartet

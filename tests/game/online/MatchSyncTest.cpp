@@ -2,17 +2,18 @@
 // device replays the others' recorded throws and moves and ends with the same board.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "MemoryRoom.hpp"
 #include "apps/sim/OnlineDevice.hpp"
-#include "game/board/DiceController.hpp"
-#include "game/board/GameController.hpp"
-#include "game/board/ProfileController.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/ProfileController.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
 
@@ -46,8 +47,8 @@ struct Match {
             mine.seed = seed * 10 + i;
             devices.push_back(std::make_unique<OnlineDevice>(mine, [this](engine::Runtime& rt) {
                 quartet::WorldServices services;
-                services.database = std::make_shared<services::InMemoryDocumentDatabase>(
-                    backend, rt.mainThread());
+                services.database =
+                    std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
                 return services;
             }));
         }
@@ -75,12 +76,15 @@ struct Match {
         }
     }
 
-    // Runs every device a frame at a time until all have ended; whether they did.
-    bool Play(double maxSeconds = 4 * 3600) {
+    // Runs every device a frame at a time (those `steps` lets through) until all have
+    // ended; whether they did.
+    bool Play(
+        double maxSeconds = 4 * 3600,
+        const std::function<bool(OnlineDevice&)>& steps = [](OnlineDevice&) { return true; }) {
         for (double t = 0; t < maxSeconds; t += 1.0 / 60) {
             bool all = true;
             for (auto& device : devices) {
-                if (!device->Ended()) device->Frame();
+                if (!device->Ended() && steps(*device)) device->Frame();
                 all = all && device->Ended();
             }
             if (all) return true;
@@ -128,6 +132,26 @@ TEST(MatchSync, EveryRecordedEntryIsAppliedOnceOnEveryOtherDevice) {
     EXPECT_GT(transfers, 0);
 }
 
+TEST(MatchSync, DevicesLeftAloneWhileTheyWaitForAnotherStillPlayTheMatchToTheEnd) {
+    // What the many-device driver relies on: a device that waits for another moves on only
+    // through what the service delivers, so it need not be stepped until then.
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    for (const auto& [players, rule] : {std::pair{2, 0}, {4, 1}}) {
+        SCOPED_TRACE(testing::Message() << players << " players, rule " << rule);
+        Match match(players, rule, 9);
+        int waits = 0, behind = 0;
+        ASSERT_TRUE(match.Play(2 * 3600, [&](OnlineDevice& device) {
+            const bool waiting = device.Pending() == 0 && device.WaitingForOthers();
+            waits += waiting;
+            behind += device.Behind();
+            return !waiting;
+        }));
+        EXPECT_GT(waits, 100) << "the devices never waited for one another";
+        EXPECT_GT(behind, 0) << "no entry was ever delivered ahead of its replay";
+        match.ExpectOneBoard(players);
+    }
+}
+
 TEST(MatchSync, ADeviceThatOpensLateReplaysTheOthersFromTheFirstEntry) {
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
     Match match(3, 0, 5, 30);
@@ -152,9 +176,9 @@ TEST(MatchSync, AnOpenSeatShowsSearchingUntilItsPlayerRecordHasAName) {
     };
     device->Runtime().Advance(1);
     EXPECT_EQ(name(), "Searching...");
-    device->Game().services.database->Merge(
-        "allPlayRooms/open/red/info", {{"Uid", "joiner"}, {"Name", "Jo"}, {"Color", "red"}},
-        nullptr);
+    device->Game().services.database->Merge("allPlayRooms/open/red/info",
+                                            {{"Uid", "joiner"}, {"Name", "Jo"}, {"Color", "red"}},
+                                            nullptr);
     device->Runtime().Advance(1);
     EXPECT_EQ(name(), "Jo");
 }

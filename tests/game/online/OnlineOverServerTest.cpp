@@ -2,21 +2,28 @@
 // device and connection: the devices end with one board, also when connections drop.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/OnlineCommand.hpp"
+#include "support/Instances.hpp"
 #include "support/ServerProcess.hpp"
 
 namespace {
 
-nlohmann::json LastLine(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty()) last = line;
-    return nlohmann::json::parse(last);
+// Every line the command printed: one per match, the summary last.
+std::vector<nlohmann::json> RunSim(const quartet::OnlineOptions& options) {
+    std::ostringstream out, err;
+    EXPECT_EQ(quartet::RunOnlineCommand(options, out, err), 0) << out.str() << err.str();
+    std::istringstream in(out.str());
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
+    if (lines.empty()) lines.emplace_back();
+    return lines;
 }
 
 class OnlineOverServer : public ::testing::Test {
@@ -24,20 +31,20 @@ class OnlineOverServer : public ::testing::Test {
     testsupport::TempDir dir;
     // Every device resumes its session at each reconnect, all from one address.
     testsupport::ServerProcess server{"sqlite:" + (dir.Path() / "db").string(),
-                                      dir.Path() / "secret", 0, {"--rate-log-ins", "0"}};
+                                      dir.Path() / "secret",
+                                      0,
+                                      {"--rate-log-ins", "0"}};
 
     nlohmann::json Play(int players, int rule, int matches, double dropRate) {
         quartet::OnlineOptions options;
-        options.server = "127.0.0.1:" + std::to_string(server.Port());
+        options.server = {"127.0.0.1:" + std::to_string(server.Port())};
         options.players = players;
         options.matches = matches;
         options.concurrency = matches;
         options.dropRate = dropRate;
         options.rule = rule;
         options.seed = std::uint64_t(players * 100 + matches);
-        std::ostringstream out, err;
-        EXPECT_EQ(quartet::RunOnlineCommand(options, out, err), 0) << out.str() << err.str();
-        return LastLine(out.str());
+        return RunSim(options).back();
     }
 };
 
@@ -57,5 +64,46 @@ TEST_F(OnlineOverServer, DroppedConnectionsResumeWithoutSkippingOrRepeatingAnEnt
     EXPECT_EQ(summary["desyncs"], 0);
     EXPECT_EQ(summary["stuck"], 0);
 }
+
+// Matches on several driver threads, their devices spread over two instances of one
+// service (on SQLite both are one server).
+class OnlineOverInstances : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (!servers.Available()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
+    }
+    testsupport::Instances servers{
+        GetParam(), "quartet_sim", {"--rate-log-ins", "0", "--rate-sign-ups", "0"}};
+};
+
+TEST_P(OnlineOverInstances, MatchesOnSeveralThreadsPlayAsTheyDoOnOne) {
+    quartet::OnlineOptions options;
+    options.server = {"127.0.0.1:" + std::to_string(servers.PortA()),
+                      "127.0.0.1:" + std::to_string(servers.PortB())};
+    options.players = 3;
+    options.matches = 6;
+    options.concurrency = 3;
+    options.seed = 12;
+    options.dropRate = 0.05;
+    // Each match's course follows from its devices' seeds, whichever thread plays it, with
+    // whichever neighbours, and however its connections drop.
+    std::map<int, nlohmann::json> byMatch[2];
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        options.threads = threads;
+        const auto lines = RunSim(options);
+        ASSERT_EQ(lines.size(), std::size_t(options.matches + 1));
+        EXPECT_EQ(lines.back()["desyncs"], 0);
+        EXPECT_EQ(lines.back()["stuck"], 0);
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i]["identical"]) << lines[i];
+            byMatch[threads > 1][lines[i]["match"]] = {lines[i]["ranking"], lines[i]["throws"]};
+        }
+    }
+    EXPECT_EQ(byMatch[0].size(), std::size_t(options.matches));
+    EXPECT_EQ(byMatch[0], byMatch[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, OnlineOverInstances, ::testing::Values("sqlite", "postgresql"));
 
 }  // namespace

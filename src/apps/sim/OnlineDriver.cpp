@@ -1,0 +1,96 @@
+#include "apps/sim/OnlineDriver.hpp"
+
+#include <cmath>
+
+#include "engine/Runtime.hpp"
+
+namespace quartet {
+namespace {
+
+// How often a device that waits for another is stepped all the same.
+constexpr auto kIdlePoll = std::chrono::milliseconds(250);
+// Game time a woken device may run back to back to catch up with what it was sent.
+constexpr double kCatchUpSeconds = 5;
+constexpr std::uint64_t kDevicesPerMatch = 4;
+
+}  // namespace
+
+void Doorbell::Ring(std::uint64_t device) {
+    {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(device);
+    }
+    any_.store(true, std::memory_order_release);
+    rung_.notify_one();
+}
+
+std::vector<std::uint64_t> Doorbell::Take() {
+    if (!any_.exchange(false, std::memory_order_acquire)) return {};
+    std::lock_guard lock(mutex_);
+    return std::exchange(ready_, {});
+}
+
+void Doorbell::Wait(WallClock::duration most) {
+    std::unique_lock lock(mutex_);
+    rung_.wait_for(lock, most, [this] { return !ready_.empty(); });
+}
+
+std::optional<int> MatchDealer::Deal() {
+    const int index = next.fetch_add(1);
+    if (index >= total) return std::nullopt;
+    return index;
+}
+
+DriverThread::DriverThread(const OnlineOptions& options,
+                           const std::vector<services::ConnectionOptions>& servers,
+                           std::string runTag, int concurrency, MatchDealer& dealer,
+                           SimResults& results)
+    : options_(options),
+      servers_(servers),
+      runTag_(std::move(runTag)),
+      concurrency_(concurrency),
+      dealer_(dealer),
+      results_(results) {}
+
+void DriverThread::StartMatches() {
+    while (int(matches_.size()) < concurrency_) {
+        const auto index = dealer_.Deal();
+        if (!index) return;
+        const std::uint64_t serial = nextSerial_++;
+        WatchDevice watch = [bell = bell_, serial](engine::Runtime& rt, std::size_t device) {
+            rt.mainThread().OnPost(
+                [bell, id = serial * kDevicesPerMatch + device] { bell->Ring(id); });
+        };
+        matches_.emplace(serial,
+                         std::make_unique<SimMatch>(options_, servers_, *index, runTag_, watch));
+    }
+}
+
+std::size_t DriverThread::ServeRung() {
+    const int maxFrames = int(std::ceil(kCatchUpSeconds / options_.frameSeconds));
+    const auto rung = bell_->Take();
+    for (const std::uint64_t id : rung) {
+        const auto it = matches_.find(id / kDevicesPerMatch);
+        if (it != matches_.end())
+            it->second->CatchUp(std::size_t(id % kDevicesPerMatch), maxFrames);
+    }
+    return rung.size();
+}
+
+void DriverThread::Run() {
+    StartMatches();
+    while (!matches_.empty()) {
+        std::size_t work = ServeRung();
+        for (auto it = matches_.begin(); it != matches_.end();) {
+            work += it->second->StepDue(kIdlePoll, [this] { ServeRung(); });
+            if (it->second->Finished(results_))
+                it = matches_.erase(it);
+            else
+                ++it;
+        }
+        StartMatches();
+        if (work == 0) bell_->Wait(kIdlePoll);
+    }
+}
+
+}  // namespace quartet

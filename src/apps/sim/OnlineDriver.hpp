@@ -1,0 +1,67 @@
+#pragma once
+// The threads of quartet-sim online: each plays its share of the matches at once, stepping
+// only the devices that have work and sleeping while every one of them waits for the service.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "apps/sim/SimMatch.hpp"
+
+namespace quartet {
+
+/// Tells a driver thread which of its devices the service has queued work for.
+class Doorbell {
+  public:
+    /// From any thread: `device` has work.
+    void Ring(std::uint64_t device);
+    /// The devices rung since the last call (cheap when none).
+    std::vector<std::uint64_t> Take();
+    /// Sleeps until a ring or `most` has passed.
+    void Wait(WallClock::duration most);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable rung_;
+    std::vector<std::uint64_t> ready_;
+    std::atomic<bool> any_{false};
+};
+
+/// Matches handed out to the driver threads in order of their index.
+struct MatchDealer {
+    std::atomic<int> next{0};
+    int total = 0;
+    /// The next match to start, or none when all have been started.
+    std::optional<int> Deal();
+};
+
+class DriverThread {
+  public:
+    /// Plays matches from `dealer`, at most `concurrency` at once.
+    DriverThread(const OnlineOptions& options,
+                 const std::vector<services::ConnectionOptions>& servers, std::string runTag,
+                 int concurrency, MatchDealer& dealer, SimResults& results);
+    /// Runs until the dealer has no match left and every match of this thread has ended.
+    void Run();
+
+  private:
+    void StartMatches();
+    /// Lets every rung device catch up; returns how many were rung.
+    std::size_t ServeRung();
+    const OnlineOptions& options_;
+    const std::vector<services::ConnectionOptions>& servers_;
+    std::string runTag_;
+    int concurrency_;
+    MatchDealer& dealer_;
+    SimResults& results_;
+    std::shared_ptr<Doorbell> bell_ = std::make_shared<Doorbell>();
+    // By serial; a ring for a match that has gone finds nothing.
+    std::map<std::uint64_t, std::unique_ptr<SimMatch>> matches_;
+    std::uint64_t nextSerial_ = 0;
+};
+
+}  // namespace quartet

@@ -1,0 +1,249 @@
+#include "apps/sim/SimMatch.hpp"
+
+#include <algorithm>
+#include <ostream>
+
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
+
+namespace quartet {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(p * double(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+}  // namespace
+
+std::vector<std::string> SeatColours(int players) {
+    std::vector<std::string> colours{"yellow"};
+    for (const auto& c : GameSetting::GetOpponents("yellow", players)) colours.push_back(c);
+    return colours;
+}
+
+void SimResults::Report(const Json& line, Outcome outcome, const std::vector<double>& replayMs) {
+    std::lock_guard lock(mutex_);
+    out_ << line.dump() << '\n' << std::flush;
+    ++done_;
+    desyncs_ += outcome == Outcome::Desync;
+    stuck_ += outcome == Outcome::Stuck;
+    failed_ += outcome == Outcome::Failed;
+    replayMs_.insert(replayMs_.end(), replayMs.begin(), replayMs.end());
+}
+
+Json SimResults::Summary(double seconds) const {
+    std::lock_guard lock(mutex_);
+    Json summary;
+    summary["summary"] = true;
+    summary["matches"] = done_;
+    summary["seconds"] = seconds;
+    summary["matchesPerSecond"] = seconds > 0 ? done_ / seconds : 0;
+    summary["throwToReplayMs"] = {{"p50", Percentile(replayMs_, 0.5)},
+                                  {"p99", Percentile(replayMs_, 0.99)},
+                                  {"samples", replayMs_.size()}};
+    summary["desyncs"] = desyncs_;
+    summary["stuck"] = stuck_;
+    summary["failed"] = failed_;
+    return summary;
+}
+
+bool SimResults::AnyFault() const {
+    std::lock_guard lock(mutex_);
+    return desyncs_ + stuck_ + failed_ > 0;
+}
+
+SimMatch::SimMatch(const OnlineOptions& options,
+                   const std::vector<services::ConnectionOptions>& servers, int index,
+                   const std::string& runTag, const WatchDevice& watch)
+    : options_(options), index_(index) {
+    // Each match draws its drops from its own seed, whichever thread plays it.
+    std::seed_seq seed{options.seed, std::uint64_t(index)};
+    random_.seed(seed);
+    OnlineDeviceSetup setup;
+    setup.roomId = "sim-" + runTag + "-" + std::to_string(index);
+    setup.rule = options.rule;
+    setup.frameSeconds = options.frameSeconds;
+    const auto colours = SeatColours(options.players);
+    for (const auto& c : colours) setup.seats.push_back(OnlineSeat{c, "", ""});
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        OnlineDeviceSetup mine = setup;
+        mine.myColor = colours[i];
+        mine.seed = options.seed * 1000003 + std::uint64_t(index) * 4 + i;
+        // The devices of one match spread over the servers, so that every match also
+        // crosses between instances.
+        const auto& server = servers[(std::size_t(index) * colours.size() + i) % servers.size()];
+        auto device = std::make_unique<OnlineDevice>(mine, [&](engine::Runtime& rt) {
+            if (watch) watch(rt, i);
+            services_.push_back(
+                services::MakeRemoteServices(server, rt.mainThread(), rt.network(), {}));
+            return WorldServices::Online("", services_.back());
+        });
+        device->onThrow = [this, i](const std::string& side, bool transferred) {
+            OnThrow(i, side, transferred);
+        };
+        devices_.push_back(std::move(device));
+    }
+    lastFrame_.assign(devices_.size(), WallClock::now());
+    for (std::size_t i = 0; i < devices_.size(); ++i) SignIn(i);
+}
+
+void SimMatch::Frame(std::size_t device) {
+    devices_[device]->Frame();
+    lastFrame_[device] = WallClock::now();
+}
+
+std::size_t SimMatch::StepDue(WallClock::duration idlePoll, const std::function<void()>& between) {
+    std::size_t frames = 0;
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+        OnlineDevice& device = *devices_[i];
+        if (device.Ended()) continue;
+        // A device that waits for another only moves on when the service delivers; the
+        // slow poll is a safety net, not how it learns.
+        const bool idle = device.Pending() == 0 && (!device.IsOpen() || device.WaitingForOthers());
+        if (idle && WallClock::now() - lastFrame_[i] < idlePoll) continue;
+        Frame(i);
+        ++frames;
+        between();
+    }
+    return frames;
+}
+
+void SimMatch::CatchUp(std::size_t device, int maxFrames) {
+    OnlineDevice& d = *devices_.at(device);
+    for (int n = 0; n < maxFrames && !d.Ended() && (d.Pending() > 0 || d.Behind()); ++n)
+        Frame(device);
+}
+
+bool SimMatch::Finished(SimResults& results) {
+    if (phase_ == Phase::Failed) {
+        Report(results, true);
+        return true;
+    }
+    if (phase_ != Phase::Playing) return false;
+    const bool ended =
+        std::all_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->Ended(); });
+    // Game time races ahead of the network on the virtual clock, so a match is stuck only
+    // when no device of it has thrown for a while of real time.
+    const bool stalled =
+        WallClock::now() - lastThrow_ > std::chrono::duration<double>(options_.stallSeconds);
+    if (!ended && !stalled) return false;
+    Report(results, !ended);
+    return true;
+}
+
+void SimMatch::SignIn(std::size_t i) {
+    services_[i].auth->SignInAnonymously([this, i](services::Result<services::AuthUser> r) {
+        if (!r.Ok()) {
+            error_ = "sign-in failed: " + r.error->message;
+            phase_ = Phase::Failed;
+            return;
+        }
+        devices_[i]->Game().authentication.user = r.value;
+        for (auto& device : devices_) {
+            OnlineSeat& seat = device->Setup().seats[i];
+            seat.uid = r.value.uid;
+            seat.name = "Guest-" + r.value.uid.substr(0, 4);
+        }
+        if (++signedIn_ == devices_.size()) CreateRoom();
+    });
+}
+
+void SimMatch::CreateRoom() {
+    phase_ = Phase::Creating;
+    CreateRoomDocuments(*services_[0].database, devices_[0]->Setup(),
+                        [this](services::Status status) {
+                            if (status) {
+                                error_ = "room creation failed: " + status->message;
+                                phase_ = Phase::Failed;
+                                return;
+                            }
+                            for (auto& device : devices_) device->Open();
+                            phase_ = Phase::Playing;
+                        });
+}
+
+void SimMatch::OnThrow(std::size_t device, const std::string& side, bool transferred) {
+    // A transferred throw is played by every device itself, not replayed.
+    lastThrow_ = WallClock::now();
+    if (transferred) return;
+    const std::size_t k = seen_[{device, side}]++;
+    const auto now = WallClock::now();
+    if (side == devices_[device]->Setup().myColor) {
+        written_[side].push_back(now);
+        if (std::bernoulli_distribution(options_.dropRate)(random_)) {
+            services_[device].connection->DropConnection();
+            ++drops_;
+        }
+    } else if (k < written_[side].size()) {
+        replayMs_.push_back(
+            std::chrono::duration<double, std::milli>(now - written_[side][k]).count());
+    }
+}
+
+void SimMatch::Report(SimResults& results, bool stuck) {
+    const std::string board = devices_[0]->FinalBoard();
+    bool identical = !stuck;
+    for (const auto& device : devices_) identical = identical && device->FinalBoard() == board;
+    Json line;
+    line["match"] = index_;
+    line["room"] = devices_[0]->Setup().roomId;
+    line["players"] = options_.players;
+    line["ranking"] = devices_[0]->Game().gameSetting.rankingList;
+    line["throws"] = devices_[0]->Recorder().throws;
+    line["identical"] = identical;
+    line["stuck"] = stuck;
+    line["drops"] = drops_;
+    if (!error_.empty()) line["error"] = error_;
+    if (stuck) line["devices"] = DeviceStates();
+    if (!stuck && !identical) line["boards"] = Boards();
+    using Outcome = SimResults::Outcome;
+    const Outcome outcome = !error_.empty() ? Outcome::Failed
+                            : stuck         ? Outcome::Stuck
+                            : identical     ? Outcome::Identical
+                                            : Outcome::Desync;
+    results.Report(line, outcome, replayMs_);
+}
+
+// Every device's final board, to see where they part.
+Json SimMatch::Boards() const {
+    Json boards = Json::object();
+    for (const auto& device : devices_)
+        boards[device->Setup().myColor] = Json::parse(device->FinalBoard());
+    return boards;
+}
+
+// Where each device waits: its turn and, per side, the entries applied and delivered.
+Json SimMatch::DeviceStates() {
+    Json states = Json::array();
+    for (auto& device : devices_) {
+        Json state;
+        GameState& game = device->Game();
+        state["me"] = device->Setup().myColor;
+        state["ended"] = device->Ended();
+        state["turn"] = game.diceController.turn;
+        GameController* gc = FindGameController(device->Runtime());
+        for (const auto& seat : device->Setup().seats) {
+            DiceController* dice = gc ? gc->GetDice(seat.color) : nullptr;
+            if (!dice) continue;
+            const auto& applied = dice->AppliedPlayData();
+            const auto& delivered = dice->currentPlayData;
+            auto size = [](const auto& list) { return list ? list->size() : 0; };
+            state["sides"][seat.color] = {
+                {"outcome", dice->outcome},
+                {"throws", {size(applied.DiceVals), size(delivered.DiceVals)}},
+                {"moves", {size(applied.PieceVals), size(delivered.PieceVals)}},
+                {"own", {dice->diceOutcomes.size(), dice->pieceVals.size()}}};
+        }
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+}  // namespace quartet

@@ -1,0 +1,94 @@
+#pragma once
+// One online match of quartet-sim: its devices from sign-in to the last device's end, and
+// the figures it reports.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/sim/OnlineCommand.hpp"
+#include "apps/sim/OnlineDevice.hpp"
+#include "services/OnlineServices.hpp"
+
+namespace quartet {
+
+using WallClock = std::chrono::steady_clock;
+
+/// What every match reports, collected from all driver threads.
+class SimResults {
+  public:
+    explicit SimResults(std::ostream& out) : out_(out) {}
+    enum class Outcome { Identical, Desync, Stuck, Failed };
+    /// Prints the match's line and counts it with its throw-to-replay times.
+    void Report(const nlohmann::ordered_json& line, Outcome outcome,
+                const std::vector<double>& replayMs);
+    /// The summary of every match reported, over `seconds` of real time.
+    nlohmann::ordered_json Summary(double seconds) const;
+    /// Whether a match desynchronised, got stuck or failed.
+    bool AnyFault() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::ostream& out_;
+    int done_ = 0, desyncs_ = 0, stuck_ = 0, failed_ = 0;
+    std::vector<double> replayMs_;
+};
+
+/// Called with each device's world as it is made, before its services exist.
+using WatchDevice = std::function<void(engine::Runtime&, std::size_t device)>;
+
+class SimMatch {
+  public:
+    SimMatch(const OnlineOptions& options, const std::vector<services::ConnectionOptions>& servers,
+             int index, const std::string& runTag, const WatchDevice& watch);
+    SimMatch(const SimMatch&) = delete;
+    SimMatch& operator=(const SimMatch&) = delete;
+
+    std::size_t DeviceCount() const { return devices_.size(); }
+    /// Runs a frame of every device that has work, or that has been waiting for
+    /// `idlePoll`; `between` runs after each frame. Returns the frames run.
+    std::size_t StepDue(WallClock::duration idlePoll, const std::function<void()>& between);
+    /// Runs frames of `device` back to back while it has queued work or a delivered entry
+    /// to replay, at most `maxFrames`.
+    void CatchUp(std::size_t device, int maxFrames);
+    /// Once the match has ended, stalled or failed: reports it and returns true.
+    bool Finished(SimResults& results);
+
+  private:
+    enum class Phase { SigningIn, Creating, Playing, Failed };
+    void Frame(std::size_t device);
+    void SignIn(std::size_t i);
+    void CreateRoom();
+    void OnThrow(std::size_t device, const std::string& side, bool transferred);
+    void Report(SimResults& results, bool stuck);
+    nlohmann::ordered_json DeviceStates();
+    nlohmann::ordered_json Boards() const;
+
+    const OnlineOptions& options_;
+    int index_;
+    std::mt19937_64 random_;
+    std::vector<services::OnlineServices> services_;
+    std::vector<std::unique_ptr<OnlineDevice>> devices_;
+    std::vector<WallClock::time_point> lastFrame_;
+    Phase phase_ = Phase::SigningIn;
+    std::size_t signedIn_ = 0;
+    std::string error_;
+    int drops_ = 0;
+    std::map<std::pair<std::size_t, std::string>, std::size_t> seen_;
+    std::map<std::string, std::vector<WallClock::time_point>> written_;
+    std::vector<double> replayMs_;
+    WallClock::time_point lastThrow_ = WallClock::now();
+};
+
+/// Where the sides sit: the creator takes yellow, the others face it.
+std::vector<std::string> SeatColours(int players);
+
+}  // namespace quartet

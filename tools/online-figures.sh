@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Plays online matches against fresh quartet-servers on loopback and prints the simulator's
+# summary with each server's CPU time and peak memory.
+#   tools/online-figures.sh sqlite|postgresql MATCHES PLAYERS CONCURRENCY [quartet-sim options]
+# Binaries from build/release; postgresql starts a throwaway cluster (tools/pg-cluster.sh)
+# with two server instances on it, the devices of every match spread over both.
+set -euo pipefail
+store=${1:-}
+matches=${2:-}
+players=${3:-}
+concurrency=${4:-}
+[ -n "$concurrency" ] || { echo "usage: $0 sqlite|postgresql MATCHES PLAYERS CONCURRENCY [options]" >&2; exit 2; }
+shift 4
+root="$(cd "$(dirname "$0")/.." && pwd)"
+server_bin="$root/build/release/src/server/quartet-server"
+sim_bin="$root/build/release/src/apps/sim/quartet-sim"
+work="$(mktemp -d /tmp/quartet-figures.XXXXXX)"
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -d "$work/pg" ] && "$root/tools/pg-cluster.sh" stop "$work/pg" >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  for _ in $(seq 1 50); do
+    local port=$(( 20000 + RANDOM % 20000 ))
+    if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then echo "$port"; return; fi
+  done
+  echo "no free port found" >&2
+  exit 1
+}
+
+case "$store" in
+  sqlite) db="sqlite:$work/db"; instances=1 ;;
+  postgresql) db="$("$root/tools/pg-cluster.sh" start "$work/pg")"; instances=2 ;;
+  *) echo "unknown store: $store (sqlite or postgresql)" >&2; exit 2 ;;
+esac
+
+servers=()
+for _ in $(seq 1 "$instances"); do
+  port=$(free_port)
+  "$server_bin" --listen "127.0.0.1:$port" --db "$db" --secret-file "$work/secret" \
+    --log-level error --rate-sign-ups 0 --rate-log-ins 0 --rate-writes 0 --rate-listens 0 \
+    --max-connections-per-address 20000 >"$work/server-$port.log" 2>&1 &
+  pids+=("$!")
+  servers+=(--server "127.0.0.1:$port")
+  for _ in $(seq 1 100); do
+    (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
+    sleep 0.1
+  done
+done
+
+ticks=$(getconf CLK_TCK)
+cpu_seconds() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$1/stat"; }
+"$sim_bin" online "${servers[@]}" --matches "$matches" --players "$players" \
+  --concurrency "$concurrency" "$@" 2>"$work/sim.err" | tail -n 1
+status=${PIPESTATUS[0]}
+for pid in "${pids[@]}"; do
+  echo "{\"server\":$pid,\"cpuSeconds\":$(cpu_seconds "$pid"),\"peakRssKiB\":$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")}"
+done
+echo "{\"loadAverage\":\"$(cut -d" " -f1-3 /proc/loadavg)\"}"
+exit "$status"
