@@ -168,6 +168,14 @@ const MatchRecorder& OnlineDevice::Recorder() const {
 
 void OnlineDevice::Frame() {
     runtime_->Frame();
+    if (Ended() && !endedAt_) endedAt_ = runtime_->time().time;
+}
+
+bool OnlineDevice::Settled() const {
+    if (!Ended()) return false;
+    constexpr double kLongestSettling = 30;
+    const bool ranked = gc_ && gc_->rankingWindow && gc_->rankingWindow->childCount() > 0;
+    return ranked || (endedAt_ && runtime_->time().time - *endedAt_ > kLongestSettling);
 }
 
 bool OnlineDevice::Ended() const {

@@ -61,6 +61,9 @@ class OnlineDevice {
     bool IsOpen() const { return open_; }
     /// Whether the match has ended on this device.
     bool Ended() const;
+    /// Ended, and the medals settled: the ranking window is open (or the match ended a
+    /// while of game time ago without one).
+    bool Settled() const;
     /// Tasks the services have queued for the next frame.
     std::size_t Pending() const { return runtime_->mainThread().Pending(); }
     /// True while frames cannot move the match on: the remote side on turn may throw and
@@ -87,6 +90,7 @@ class OnlineDevice {
     std::shared_ptr<ThrowRecorder> recorder_;
     bool open_ = false;
     engine::Ref<GameController> gc_;
+    std::optional<double> endedAt_;  // game time
 };
 
 }  // namespace quartet

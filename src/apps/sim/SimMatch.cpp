@@ -103,7 +103,7 @@ std::size_t SimMatch::StepDue(WallClock::duration idlePoll, const std::function<
     std::size_t frames = 0;
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         OnlineDevice& device = *devices_[i];
-        if (device.Ended()) continue;
+        if (device.Settled()) continue;
         // A device that waits for another only moves on when the service delivers; the
         // slow poll is a safety net, not how it learns.
         const bool idle = device.Pending() == 0 && (!device.IsOpen() || device.WaitingForOthers());
@@ -117,7 +117,7 @@ std::size_t SimMatch::StepDue(WallClock::duration idlePoll, const std::function<
 
 void SimMatch::CatchUp(std::size_t device, int maxFrames) {
     OnlineDevice& d = *devices_.at(device);
-    for (int n = 0; n < maxFrames && !d.Ended() && (d.Pending() > 0 || d.Behind()); ++n)
+    for (int n = 0; n < maxFrames && !d.Settled() && (d.Pending() > 0 || d.Behind()); ++n)
         Frame(device);
 }
 
@@ -127,8 +127,9 @@ bool SimMatch::Finished(SimResults& results) {
         return true;
     }
     if (phase_ != Phase::Playing) return false;
+    // The boards are compared once the last medals have settled everywhere.
     const bool ended =
-        std::all_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->Ended(); });
+        std::all_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->Settled(); });
     // Game time races ahead of the network on the virtual clock, so a match is stuck only
     // when no device of it has thrown for a while of real time.
     const bool stalled =

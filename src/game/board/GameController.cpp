@@ -106,9 +106,15 @@ engine::Sequence GameController::SetWinner(std::string winner) {
     }
     Emit("medal", Json{{"side", winner}, {"rank", int(gameSetting().rankingList.size())}});
     co_await engine::Seconds{1};
+    // A side that finished while the medal before it still grows waits for its own, so
+    // that it gets it however closely the finishes follow each other on this device.
+    while (medalsGrowing_ > 0 && medalContainer && medalContainer->childCount() == 0)
+        co_await engine::NextFrame{};
 
     if (!medalContainer || medalContainer->childCount() == 0) co_return;
     engine::Ref<engine::Object> medal = &medalContainer->GetChild(0);
+    ++medalsAwarded;
+    ++medalsGrowing_;
     SetMedalToHome(*medal, winner);
     if (DiceController* dice = GetDice(winner)) AddPiecesToMedal(*dice, *medal);
     if (sound) sound->PlaySound(SoundController::SPACECRAFT);
@@ -120,6 +126,7 @@ engine::Sequence GameController::SetWinner(std::string winner) {
             Invoke("ShowRanking", 3.0, [this] { ShowRanking(); });
         else
             AddNextMedal();
+        --medalsGrowing_;
         game().gameController.animating = false;
     }));
 }
@@ -148,7 +155,7 @@ DiceController* GameController::GetDice(const std::string& color) const {
 }
 
 void GameController::AddNextMedal() {
-    const engine::Ref<engine::Object>& next = winCount == 1 ? silverMedal : bronzeMedal;
+    const engine::Ref<engine::Object>& next = medalsAwarded == 1 ? silverMedal : bronzeMedal;
     if (!next || !medalContainer) return;
     engine::Object& medal = engine::Instantiate(*next, medalContainer.get());
     medal.SetActive(true);

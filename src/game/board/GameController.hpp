@@ -33,6 +33,8 @@ class GameController : public GameBehaviour<GameController> {
     engine::Ref<engine::Object> addPlayerWindow;
     engine::Ref<engine::Object> settingsWindow;
     int winCount = 0;
+    /// Medals taken from the medal container so far (restored ones included).
+    int medalsAwarded = 0;
     int numOfPlayers = 0;
     std::array<engine::Ref<engine::Object>, 4> dancingPlaces;
     engine::Ref<engine::Object> medalContainer;
@@ -67,7 +69,7 @@ class GameController : public GameBehaviour<GameController> {
     engine::Object* GetDancingPlace(const std::string& color) const;
     /// The side of a colour; nullptr for other text.
     DiceController* GetDice(const std::string& color) const;
-    /// Puts the next medal (silver, then bronze) in the medal container.
+    /// Puts the next medal (silver after the first one awarded, then bronze) in the container.
     void AddNextMedal();
     /// Takes the finished side off the board and shows its pieces on the medal.
     void AddPiecesToMedal(DiceController& dice, engine::Object& medal);
@@ -113,6 +115,7 @@ class GameController : public GameBehaviour<GameController> {
   private:
     std::optional<std::string> ValidateSnapshot(const GameData& data) const;
     void StartAsNew();
+    int medalsGrowing_ = 0;  // taken from the container, the next not added yet
 };
 
 }  // namespace quartet

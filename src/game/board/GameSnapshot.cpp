@@ -220,6 +220,7 @@ void GameController::PlacePieces() {
     }
     // The medal waiting in the container is the one the next finisher gets.
     winCount = int(std::min<std::size_t>(data.rL.size(), 3));
+    medalsAwarded = winCount;
     if (winCount > 0 && medalContainer && medalContainer->childCount() > 0) {
         medalContainer->GetChild(0).Destroy();
         medalContainer->GetChild(0).SetParent(nullptr, false);

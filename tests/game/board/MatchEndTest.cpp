@@ -83,6 +83,33 @@ TEST(MatchEnd, FourSidesGetGoldSilverBronzeAndNoMedal) {
     }
 }
 
+TEST(MatchEnd, SidesFinishingWhileTheMedalBeforeStillGrowsGetTheirOwnInTurn) {
+    // How closely finishes follow each other differs between the devices of an online
+    // match (each replays the others when their entries arrive): every device must still
+    // end with the same medals and the finished sides off the board.
+    for (const double gap : {0.0, 0.5, 1.1, 3.0}) {
+        SCOPED_TRACE(testing::Message() << "finishes " << gap << " s apart");
+        Match match;
+        match.Load(OneStepFromTheEnd({"red", "green", "yellow", "blue"}));
+        const char* order[] = {"green", "red", "blue"};
+        for (const char* color : order) {
+            match.gc->StartSequence(match.gc->SetWinner(color));
+            match.Advance(gap);
+        }
+        match.Advance(8);
+        EXPECT_EQ(match.game().gameSetting.rankingList,
+                  (std::vector<std::string>{"green", "red", "blue", "yellow"}));
+        const char* medals[] = {"Gold medal", "Silver medal", "Bronze medal"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            engine::Object* place = match.gc->GetDancingPlace(order[i]);
+            ASSERT_GT(place->childCount(), 0u) << order[i];
+            EXPECT_EQ(place->GetChild(0).name(), medals[i]) << order[i];
+            EXPECT_FALSE(match.game().gameSetting.IsPlaying(order[i])) << "still on the board";
+        }
+        EXPECT_EQ(match.gc->rankingWindow->childCount(), 4u) << "the ranking window opened";
+    }
+}
+
 TEST(MatchEnd, ThisUsersFinishReplacesTheSnapshotWithoutItsSide) {
     Match match;
     Position position = OneStepFromTheEnd({"red", "green", "yellow"});
