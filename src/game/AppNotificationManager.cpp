@@ -30,9 +30,13 @@ void AppNotificationManager::Awake() {
     ScheduleNotificationForUnactivity();
 }
 
+services::NotificationChannel AppNotificationManager::GameChannel() {
+    return {NOTIFICATION_CHANNEL_ID, GAME_NOTIFICATION_CHANNEL_TITLE,
+            GAME_NOTIFICATION_CHANNEL_DESCRIPTION};
+}
+
 void AppNotificationManager::InitializeGameChannel() {
-    manager->Initialize({{NOTIFICATION_CHANNEL_ID, GAME_NOTIFICATION_CHANNEL_TITLE,
-                          GAME_NOTIFICATION_CHANNEL_DESCRIPTION}});
+    manager->Initialize({GameChannel()});
 }
 
 void AppNotificationManager::ScheduleNotificationForUnactivity() {
@@ -75,7 +79,11 @@ void AppNotificationManager::NotifyTurn(engine::Runtime& runtime,
 void AppNotificationManager::NotifyNow(engine::Runtime& runtime,
                                        services::LocalNotifications& manager,
                                        const std::string& title, const std::string& body) {
-    if (runtime.screen().focused) return;
+    if (!runtime.screen().focused) SendNow(manager, title, body);
+}
+
+void AppNotificationManager::SendNow(services::LocalNotifications& manager,
+                                     const std::string& title, const std::string& body) {
     auto notification = manager.CreateNotification();
     if (!notification) return;
     notification->Title = title;

@@ -1,7 +1,8 @@
 #pragma once
 // Registers the game's notification channel and schedules the reminder to come back three
 // days after the last start (UTC); every start pushes that reminder back. The turn notice
-// goes out when an online match reaches this user's turn while the window is not focused.
+// goes out when an online match reaches this user's turn while the window is not focused,
+// or, while the game is not running, when a turn check finds a match at the user's turn.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ class AppNotificationManager : public engine::Behaviour<AppNotificationManager> 
     /// Registers the channel and schedules the reminder (earlier ones are cancelled).
     void Awake() override;
 
+    /// The game's one channel.
+    static services::NotificationChannel GameChannel();
     /// Builds the one channel and initialises `manager` with it.
     void InitializeGameChannel();
     /// Cancels every scheduled notification, then schedules the reminder in three days.
@@ -55,6 +58,9 @@ class AppNotificationManager : public engine::Behaviour<AppNotificationManager> 
     /// Shows `title` and `body` now, unless the window has the focus.
     static void NotifyNow(engine::Runtime& runtime, services::LocalNotifications& manager,
                           const std::string& title, const std::string& body);
+    /// Shows `title` and `body` now, on the game's channel (which `manager` must have).
+    static void SendNow(services::LocalNotifications& manager, const std::string& title,
+                        const std::string& body);
 };
 
 }  // namespace quartet

@@ -10,31 +10,44 @@
 namespace services {
 namespace {
 
-// A stable short name for the data directory, so two homes keep two timers.
-std::string UnitName(const std::filesystem::path& dataDir) {
+// A stable short name for the data directory, so two homes keep two timers of each kind.
+std::string UnitName(const std::string& kind, const std::filesystem::path& dataDir) {
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : dataDir.string()) hash = (hash ^ c) * 16777619u;
-    char name[40];
-    std::snprintf(name, sizeof name, "quartet-notifications-%08x", hash);
-    return name;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", hash);
+    return "quartet-" + kind + "-" + digits;
 }
 
 }  // namespace
 
 SystemdUserTimer::SystemdUserTimer(std::filesystem::path executable, std::filesystem::path dataDir,
-                                   Runner runner)
+                                   Runner runner, const std::string& kind)
     : executable_(std::move(executable)),
       dataDir_(std::move(dataDir)),
       runner_(std::move(runner)),
-      unit_(UnitName(dataDir_)) {}
+      unit_(UnitName(kind, dataDir_)) {}
 
 void SystemdUserTimer::Arm(std::optional<WallClock::time_point> due) {
     runner_({"systemctl", "--user", "stop", unit_ + ".timer"});
     if (!due) return;
-    runner_({"systemd-run", "--user", "--quiet", "--collect", "--unit=" + unit_,
-             "--on-calendar=" + FormatUtc(*due, "%Y-%m-%d %H:%M:%S UTC"), "--timer-property=AccuracySec=1s",
-             "--setenv=QUARTET_HOME=" + dataDir_.string(), executable_.string(),
-             "--deliver-notifications"});
+    Run({"--on-calendar=" + FormatUtc(*due, "%Y-%m-%d %H:%M:%S UTC"),
+         "--timer-property=AccuracySec=1s"});
+}
+
+void SystemdUserTimer::ArmRepeating(std::chrono::seconds every) {
+    runner_({"systemctl", "--user", "stop", unit_ + ".timer"});
+    const std::string seconds = std::to_string(every.count()) + "s";
+    Run({"--on-active=" + seconds, "--on-unit-inactive=" + seconds});
+}
+
+void SystemdUserTimer::Run(std::vector<std::string> when) {
+    std::vector<std::string> argv{"systemd-run", "--user", "--quiet", "--collect",
+                                  "--unit=" + unit_};
+    argv.insert(argv.end(), when.begin(), when.end());
+    argv.insert(argv.end(), {"--setenv=QUARTET_HOME=" + dataDir_.string(), executable_.string(),
+                             "--deliver-notifications"});
+    runner_(argv);
 }
 
 bool SystemdUserTimer::UserManagerRuns() {

@@ -1,6 +1,8 @@
 #pragma once
-// Wakes `quartet --deliver-notifications` at the next due time through a transient timer
-// of the user's service manager (systemd-run --user), when one runs.
+// Wakes `quartet --deliver-notifications` at the next due time, or every few minutes,
+// through a transient timer of the user's service manager (systemd-run --user), when one
+// runs.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,11 +18,15 @@ class SystemdUserTimer {
     /// Runs a command line; true when it succeeded.
     using Runner = std::function<bool(const std::vector<std::string>& argv)>;
 
-    /// Timers for the game at `executable` with data in `dataDir`, run through `runner`.
-    SystemdUserTimer(std::filesystem::path executable, std::filesystem::path dataDir,
-                     Runner runner);
+    /// Timers of `kind` (their unit is "quartet-KIND-...") for the game at `executable` with
+    /// data in `dataDir`, run through `runner`.
+    SystemdUserTimer(std::filesystem::path executable, std::filesystem::path dataDir, Runner runner,
+                     const std::string& kind = "notifications");
     /// Replaces the timer with one at `due`; none only removes it.
     void Arm(std::optional<WallClock::time_point> due);
+    /// Replaces the timer with one that fires `every` from now and again `every` after each
+    /// run has ended.
+    void ArmRepeating(std::chrono::seconds every);
     /// The timer unit's name (one per data directory).
     const std::string& unit() const { return unit_; }
 
@@ -30,6 +36,7 @@ class SystemdUserTimer {
     static bool RunQuietly(const std::vector<std::string>& argv);
 
   private:
+    void Run(std::vector<std::string> when);
     std::filesystem::path executable_;
     std::filesystem::path dataDir_;
     Runner runner_;

@@ -166,6 +166,34 @@ TEST(SystemdUserTimer, ReplacesTheTimerWithOneAtTheNextDueTime) {
     EXPECT_EQ(ran.size(), 1u);
 }
 
+TEST(SystemdUserTimer, ARepeatingTimerFiresEveryIntervalAfterEachRunAndKindsKeepApart) {
+    std::vector<std::vector<std::string>> ran;
+    auto record = [&](const auto& argv) {
+        ran.push_back(argv);
+        return true;
+    };
+    services::SystemdUserTimer turns("/opt/quartet", "/home/u/q", record, "turns");
+    services::SystemdUserTimer reminders("/opt/quartet", "/home/u/q", record);
+    EXPECT_TRUE(turns.unit().starts_with("quartet-turns-")) << turns.unit();
+    EXPECT_TRUE(reminders.unit().starts_with("quartet-notifications-")) << reminders.unit();
+    EXPECT_EQ(turns.unit().substr(14), reminders.unit().substr(22)) << "one data directory";
+    turns.ArmRepeating(std::chrono::minutes(5));
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[0],
+              (std::vector<std::string>{"systemctl", "--user", "stop", turns.unit() + ".timer"}));
+    const std::vector<std::string> expected{"systemd-run",
+                                            "--user",
+                                            "--quiet",
+                                            "--collect",
+                                            "--unit=" + turns.unit(),
+                                            "--on-active=300s",
+                                            "--on-unit-inactive=300s",
+                                            "--setenv=QUARTET_HOME=/home/u/q",
+                                            "/opt/quartet",
+                                            "--deliver-notifications"};
+    EXPECT_EQ(ran[1], expected);
+}
+
 TEST(InMemoryLocalNotifications, NothingBeforeInitializeAndDueOnesDelivered) {
     services::InMemoryLocalNotifications manager;
     EXPECT_FALSE(manager.CreateNotification());

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "TurnWatch.hpp"
 #include "base/DataDirectory.hpp"
 #include "engine/SettingsStore.hpp"
 #include "services/LinkOpener.hpp"
@@ -48,12 +49,19 @@ std::shared_ptr<services::DesktopNotifications> MakeNotifications(
     return std::make_shared<services::DesktopNotifications>(std::move(options));
 }
 
+std::optional<services::SystemdUserTimer> MakeTurnTimer(const std::filesystem::path& dataDir) {
+    if (!services::SystemdUserTimer::UserManagerRuns()) return std::nullopt;
+    return services::SystemdUserTimer(ThisProgram(), dataDir,
+                                      &services::SystemdUserTimer::RunQuietly, "turns");
+}
+
 int DeliverNotifications() {
     const auto dir = base::DataDirectory();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     // Whatever was due is shown as the manager opens its store.
     auto notifications = MakeNotifications(dir, false);
+    TurnWatch(dir, MakeTurnTimer(dir)).Check(*notifications);
     notifications->ArmTimer();
     std::printf("%zu notifications pending\n", notifications->Pending().size());
     return 0;

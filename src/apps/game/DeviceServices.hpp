@@ -3,6 +3,7 @@
 // the settings name, and reminders on the desktop.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "services/Advertising.hpp"
 #include "services/DesktopNotifications.hpp"
@@ -36,7 +37,10 @@ std::shared_ptr<services::Advertising> MakeAdvertising(const engine::SettingsSto
 /// a systemd user timer wakes their delivery when the user's service manager runs.
 std::shared_ptr<services::DesktopNotifications> MakeNotifications(
     const std::filesystem::path& dataDir, bool deliverInBackground = true);
-/// `quartet --deliver-notifications`: shows what is due, arms the timer for the rest.
+/// The timer that wakes turn checks for `dataDir`; none without a user service manager.
+std::optional<services::SystemdUserTimer> MakeTurnTimer(const std::filesystem::path& dataDir);
+/// `quartet --deliver-notifications`: shows what is due and, while the game is not running,
+/// whether an online match has come to the user's turn; arms the timer for the rest.
 int DeliverNotifications();
 
 }  // namespace quartet::app

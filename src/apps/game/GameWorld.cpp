@@ -1,6 +1,7 @@
 #include "GameWorld.hpp"
 
 #include "DeviceServices.hpp"
+#include "TurnWatch.hpp"
 
 #include <thread>
 
@@ -41,6 +42,8 @@ bool StartServices(engine::Runtime& runtime, const std::string& url, const std::
         engine::LogError("server " + url + ": " + e.what());  // an unreadable --ca-file
         return false;
     }
+    const auto dir = base::DataDirectory();
+    FollowSignIn(std::make_shared<TurnWatch>(dir, MakeTurnTimer(dir)), made.auth, url, caFile);
     WorldServices given = WorldServices::Online(url, made);
     given.advertising =
         MakeAdvertising(runtime.settings(), runtime.mainThread(), HouseAdTag(*options), caFile);

@@ -28,7 +28,8 @@ struct LaunchOptions {
     bool frameStats = false;
     /// Seed of the dice; none: from the clock.
     std::optional<unsigned long long> seed;
-    /// Show the notifications that are due, then exit (what the reminder timer runs).
+    /// Show the notifications that are due and the turns that came while the game was not
+    /// running, then exit (what the reminder and turn timers run).
     bool deliverNotifications = false;
     /// Draw into memory even when a display is there.
     bool headless = false;
