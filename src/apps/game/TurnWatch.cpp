@@ -39,7 +39,8 @@ void TurnWatch::Start(const std::string& server, const std::string& caFile) {
     State state = Load().value_or(State{});
     if (state.server != server) state.told.clear();
     state.server = server;
-    state.caFile = caFile;
+    // The timer's run starts elsewhere: a relative path would name another file there.
+    state.caFile = caFile.empty() ? caFile : std::filesystem::absolute(caFile).string();
     Save(state);
     if (timer_) timer_->ArmRepeating(kTurnCheckInterval);
 }

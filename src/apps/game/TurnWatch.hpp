@@ -46,7 +46,7 @@ class TurnWatch {
     struct State {
         std::string server;
         std::string caFile;
-        std::map<std::string, std::string> told;  // room id -> snapshot told of
+        std::map<std::string, std::string> told;  // room id -> fingerprint of the turn told of
     };
     std::optional<State> Load() const;
     void Save(const State& state) const;

@@ -1,5 +1,7 @@
 #include "game/online/RoomTurns.hpp"
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "game/board/GameData.hpp"
@@ -74,6 +76,16 @@ void ReadRoom(services::DocumentDatabase& database, const std::shared_ptr<Look>&
                  });
 }
 
+// A short stable name of a snapshot (FNV-1a, 64 bits): the store keeps that, not the text,
+// which other players write and may make large.
+std::string Fingerprint(const std::string& snapshot) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : snapshot) hash = (hash ^ c) * 1099511628211ull;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return digits;
+}
+
 }  // namespace
 
 void ReadRoomTurns(services::DocumentDatabase& database, const std::string& uid, Done done) {
@@ -109,9 +121,10 @@ TurnNotices DecideTurnNotices(const std::vector<RoomTurn>& rooms,
     for (const auto& room : rooms) {
         out.unfinished = out.unfinished || !room.finished;
         if (!room.usersTurn) continue;
+        const std::string mark = Fingerprint(room.snapshot);
         const auto before = told.find(room.roomId);
-        if (before == told.end() || before->second != room.snapshot) out.notify = true;
-        out.told[room.roomId] = room.snapshot;
+        if (before == told.end() || before->second != mark) out.notify = true;
+        out.told[room.roomId] = mark;
     }
     return out;
 }

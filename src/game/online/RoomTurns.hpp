@@ -35,7 +35,7 @@ struct TurnNotices {
     bool notify = false;
     /// Some match is unfinished: it may come to the user's turn later.
     bool unfinished = false;
-    /// Room id -> the snapshot of the turn the user has been told of.
+    /// Room id -> a fingerprint of the snapshot of the turn the user has been told of.
     std::map<std::string, std::string> told;
 };
 

@@ -164,6 +164,12 @@ TEST(TurnWatch, SigningInStartsTheWatchAndSigningOutEndsIt) {
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[2][1], "--user");
     EXPECT_EQ(commands[2][2], "stop");
+
+    quartet::app::TurnWatch(dir.Path(), std::nullopt).Start("ws://127.0.0.1:8780", "ca.pem");
+    const std::filesystem::path caFile =
+        nlohmann::json::parse(std::ifstream(watchFile))["caFile"].get<std::string>();
+    EXPECT_TRUE(caFile.is_absolute()) << "the timer's run starts in another directory";
+    EXPECT_EQ(caFile.filename(), "ca.pem");
 }
 
 class TurnWatchTest : public ::testing::Test {

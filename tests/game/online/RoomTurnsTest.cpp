@@ -67,40 +67,42 @@ TEST_F(RoomTurnsTest, AUserWithoutRoomsHasNothingUnfinished) {
 }
 
 TEST(TurnNotices, ANoticeGoesOutOncePerTurnAndWatchingEndsWithTheLastMatch) {
-    using Told = std::map<std::string, std::string>;
-    struct Case {
+    // One look after another, each handed what the one before it had told.
+    struct Look {
         const char* what;
         std::vector<RoomTurn> rooms;
-        Told told;
         bool notify;
         bool unfinished;
-        Told toldAfter;
+        std::vector<std::string> toldOf;  // rooms
     };
     const RoomTurn mine{"r1", false, true, "s1"};
     const RoomTurn mineLater{"r1", false, true, "s2"};
     const RoomTurn theirs{"r1", false, false, "s3"};
-    const RoomTurn over{"r1", true, false, "s4"};
+    const RoomTurn over{"r1", true, false, "s1"};
     const RoomTurn other{"r2", false, true, "x1"};
-    const std::vector<Case> cases{
-        {"a new turn", {mine}, {}, true, true, {{"r1", "s1"}}},
-        {"the same turn again", {mine}, {{"r1", "s1"}}, false, true, {{"r1", "s1"}}},
-        {"the next turn", {mineLater}, {{"r1", "s1"}}, true, true, {{"r1", "s2"}}},
-        {"an opponent's turn", {theirs}, {{"r1", "s1"}}, false, true, {}},
-        {"the match is over", {over}, {{"r1", "s1"}}, false, false, {}},
-        {"one new among told",
-         {mine, other},
-         {{"r1", "s1"}},
-         true,
-         true,
-         {{"r1", "s1"}, {"r2", "x1"}}},
-        {"no rooms", {}, {{"r1", "s1"}}, false, false, {}},
+    const std::vector<Look> looks{
+        {"a new turn", {mine}, true, true, {"r1"}},
+        {"the same turn again", {mine}, false, true, {"r1"}},
+        {"the next turn", {mineLater}, true, true, {"r1"}},
+        {"another room's new turn", {mineLater, other}, true, true, {"r1", "r2"}},
+        {"an opponent's turn", {theirs, other}, false, true, {"r2"}},
+        {"back to the first turn's snapshot", {mine, other}, true, true, {"r1", "r2"}},
+        {"the matches are over", {over}, false, false, {}},
+        {"no rooms", {}, false, false, {}},
     };
-    for (const auto& c : cases) {
-        const auto got = game::online::DecideTurnNotices(c.rooms, c.told);
-        EXPECT_EQ(got.notify, c.notify) << c.what;
-        EXPECT_EQ(got.unfinished, c.unfinished) << c.what;
-        EXPECT_EQ(got.told, c.toldAfter) << c.what;
+    std::map<std::string, std::string> told;
+    for (const auto& look : looks) {
+        const auto got = game::online::DecideTurnNotices(look.rooms, told);
+        EXPECT_EQ(got.notify, look.notify) << look.what;
+        EXPECT_EQ(got.unfinished, look.unfinished) << look.what;
+        std::vector<std::string> rooms;
+        for (const auto& [room, mark] : got.told) rooms.push_back(room);
+        EXPECT_EQ(rooms, look.toldOf) << look.what;
+        told = got.told;
     }
+    const RoomTurn large{"r3", false, true, std::string(100000, 'x')};
+    EXPECT_LE(game::online::DecideTurnNotices({large}, {}).told.at("r3").size(), 32u)
+        << "what other players wrote is kept as a short fingerprint";
 }
 
 }  // namespace
