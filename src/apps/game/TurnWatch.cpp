@@ -117,13 +117,19 @@ void FollowSignIn(std::shared_ptr<TurnWatch> watch,
                   const std::shared_ptr<services::AuthService>& auth, const std::string& server,
                   const std::string& caFile) {
     std::weak_ptr<services::AuthService> weak = auth;
-    auth->AddStateChanged([watch, weak, server, caFile] {
+    // The timer's commands take a moment each: they run beside the main thread, one sign-in
+    // or sign-out after the other (a new one joins the one before).
+    auto worker = std::make_shared<std::jthread>();
+    auth->AddStateChanged([watch, weak, server, caFile, worker] {
         const auto signedIn = weak.lock();
         if (!signedIn) return;
-        if (signedIn->CurrentUser())
-            watch->Start(server, caFile);
-        else
-            watch->Stop();
+        const bool in = signedIn->CurrentUser().has_value();
+        *worker = std::jthread([watch, in, server, caFile] {
+            if (in)
+                watch->Start(server, caFile);
+            else
+                watch->Stop();
+        });
     });
 }
 

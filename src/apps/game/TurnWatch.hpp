@@ -57,7 +57,8 @@ class TurnWatch {
     std::optional<services::SystemdUserTimer> timer_;
 };
 
-/// Starts `watch` for `server` whenever a user signs in to `auth`, and stops it at sign-out.
+/// Starts `watch` for `server` whenever a user signs in to `auth`, and stops it at sign-out,
+/// on a thread of its own.
 void FollowSignIn(std::shared_ptr<TurnWatch> watch,
                   const std::shared_ptr<services::AuthService>& auth, const std::string& server,
                   const std::string& caFile);

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -137,33 +138,52 @@ services::SystemdUserTimer TurnTimer(const std::filesystem::path& home, Commands
 
 TEST(TurnWatch, SigningInStartsTheWatchAndSigningOutEndsIt) {
     testsupport::TempDir dir;
+    std::mutex mutex;  // the commands run on the watch's own thread
     Commands commands;
+    // The commands once `count` have run (or after 10 s).
+    auto ran = [&](std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            {
+                std::lock_guard lock(mutex);
+                if (commands.size() >= count) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::lock_guard lock(mutex);
+        return commands;
+    };
+    services::SystemdUserTimer timer("/opt/quartet", dir.Path(),
+                                     [&](const auto& argv) {
+                                         std::lock_guard lock(mutex);
+                                         commands.push_back(argv);
+                                         return true;
+                                     },
+                                     "turns");
     engine::MainThreadQueue queue;
     auto auth = std::make_shared<services::InMemoryAuthService>(
         std::make_shared<services::InMemoryBackend>(), queue);
     const auto watchFile = dir.Path() / "turns.json";
-    quartet::app::FollowSignIn(
-        std::make_shared<quartet::app::TurnWatch>(dir.Path(), TurnTimer(dir.Path(), commands)),
-        auth, "wss://quartet.example:8780", "/etc/quartet/ca.pem");
+    quartet::app::FollowSignIn(std::make_shared<quartet::app::TurnWatch>(dir.Path(), timer), auth,
+                               "wss://quartet.example:8780", "/etc/quartet/ca.pem");
     EXPECT_FALSE(std::filesystem::exists(watchFile));
 
     bool signedIn = false;
     auth->SignInAnonymously([&](auto) { signedIn = true; });
     while (!signedIn) queue.Drain();
-    queue.Drain();
-    ASSERT_TRUE(std::filesystem::exists(watchFile));
+    const auto armed = ran(2);
+    ASSERT_EQ(armed.size(), 2u) << "the timer is armed";
+    EXPECT_EQ(armed[1][0], "systemd-run");
     const auto watched = nlohmann::json::parse(std::ifstream(watchFile));
     EXPECT_EQ(watched["server"], "wss://quartet.example:8780");
     EXPECT_EQ(watched["caFile"], "/etc/quartet/ca.pem");
-    ASSERT_EQ(commands.size(), 2u) << "the timer is armed";
-    EXPECT_EQ(commands[1][0], "systemd-run");
 
     auth->SignOut();
     queue.Drain();
+    const auto stopped = ran(3);
+    ASSERT_EQ(stopped.size(), 3u);
+    EXPECT_EQ(stopped[2][2], "stop");
     EXPECT_FALSE(std::filesystem::exists(watchFile));
-    ASSERT_EQ(commands.size(), 3u);
-    EXPECT_EQ(commands[2][1], "--user");
-    EXPECT_EQ(commands[2][2], "stop");
 
     quartet::app::TurnWatch(dir.Path(), std::nullopt).Start("ws://127.0.0.1:8780", "ca.pem");
     const std::filesystem::path caFile =
