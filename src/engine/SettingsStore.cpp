@@ -97,14 +97,14 @@ void SettingsStore::SetInt(std::string_view key, int value) {
     auto [it, inserted] = values_.try_emplace(std::string(key), value);
     if (!inserted && it->second == Value(value)) return;
     it->second = value;
-    dirty_ = true;
+    Changed(key);
 }
 
 void SettingsStore::SetString(std::string_view key, std::string_view value) {
     auto [it, inserted] = values_.try_emplace(std::string(key), std::string(value));
     if (!inserted && it->second == Value(std::string(value))) return;
     it->second = std::string(value);
-    dirty_ = true;
+    Changed(key);
 }
 
 bool SettingsStore::HasKey(std::string_view key) const {
@@ -115,13 +115,18 @@ void SettingsStore::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);
-    dirty_ = true;
+    Changed(key);
 }
 
 void SettingsStore::DeleteAll() {
     if (values_.empty()) return;
-    values_.clear();
+    const auto deleted = std::exchange(values_, {});
+    for (const auto& entry : deleted) Changed(entry.first);
+}
+
+void SettingsStore::Changed(std::string_view key) {
     dirty_ = true;
+    onChanged.Invoke(key);
 }
 
 std::string SettingsStore::Serialize() const {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <variant>
 
+#include "engine/Event.hpp"
+
 namespace engine {
 
 class FileWriter;
@@ -45,6 +47,10 @@ class SettingsStore {
     /// in which case the store stays dirty and the next flush tries again.
     bool Flush();
 
+    /// Called with the key of each value that was set to something else or deleted, once the
+    /// store holds the change; a write of the value already held calls nothing.
+    Event<std::string_view> onChanged;
+
     /// Why the file could not be read when the store opened, once; none when it was fine.
     std::optional<std::string> TakeLoadProblem() { return std::exchange(loadProblem_, {}); }
 
@@ -53,6 +59,7 @@ class SettingsStore {
     void Load();
     std::string Serialize() const;
     bool ReportFailedWrite();
+    void Changed(std::string_view key);
 
     std::optional<std::filesystem::path> file_;
     std::map<std::string, Value, std::less<>> values_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -78,6 +79,42 @@ TEST_F(SettingsTest, HasKeyAndDeleteKeyPersist) {
     SettingsStore again(file);
     EXPECT_FALSE(again.HasKey("a"));
     EXPECT_TRUE(again.HasKey("b"));
+}
+
+TEST_F(SettingsTest, ListenersHearEachKeyThatReallyChangedOnceTheStoreHoldsIt) {
+    SettingsStore store;
+    store.SetInt("kept", 1);
+    std::vector<std::string> heard;
+    const int id = store.onChanged.AddListener([&](std::string_view key) {
+        heard.push_back(std::string(key) + "=" + std::to_string(store.GetInt(key, -1)) + "/" +
+                        store.GetString(key, "-"));
+    });
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a new key", [&] { store.SetInt("marks", 1); }, {"marks=1/-"}},
+        {"the same value again", [&] { store.SetInt("marks", 1); }, {}},
+        {"another value", [&] { store.SetInt("marks", 0); }, {"marks=0/-"}},
+        {"a string", [&] { store.SetString("name", "Ann"); }, {"name=-1/Ann"}},
+        {"the same string", [&] { store.SetString("name", "Ann"); }, {}},
+        {"an int turned string", [&] { store.SetString("marks", "x"); }, {"marks=-1/x"}},
+        {"a deleted key", [&] { store.DeleteKey("name"); }, {"name=-1/-"}},
+        {"a missing key deleted", [&] { store.DeleteKey("name"); }, {}},
+        {"everything deleted", [&] { store.DeleteAll(); }, {"kept=-1/-", "marks=-1/-"}},
+        {"nothing left to delete", [&] { store.DeleteAll(); }, {}},
+    };
+    for (const auto& c : cases) {
+        heard.clear();
+        c.change();
+        EXPECT_EQ(heard, c.heard) << c.what;
+    }
+    heard.clear();
+    store.onChanged.RemoveListener(id);
+    store.SetInt("marks", 5);
+    EXPECT_TRUE(heard.empty()) << "no longer listening";
 }
 
 TEST_F(SettingsTest, DamagedFilesReadAsEmptyAreLoggedAndKeptAside) {

@@ -20,8 +20,22 @@ void ShapeMarks::Add(engine::Image& image, const std::string& colour) {
     Apply(images_.back());
 }
 
-void ShapeMarks::Update() {
-    const bool on = runtime().settings().GetInt(KEY) != 1;
+void ShapeMarks::Awake() {
+    listener_ = runtime().settings().onChanged.AddListener([this](std::string_view key) {
+        if (key == KEY) Show(SettingOn());
+    });
+    Show(SettingOn());
+}
+
+void ShapeMarks::OnDestroy() {
+    runtime().settings().onChanged.RemoveListener(listener_);
+}
+
+bool ShapeMarks::SettingOn() const {
+    return runtime().settings().GetInt(KEY) != 1;
+}
+
+void ShapeMarks::Show(bool on) {
     if (on == on_) return;
     on_ = on;
     for (const Marked& m : images_) Apply(m);

@@ -24,17 +24,21 @@ class ShapeMarks : public engine::Behaviour<ShapeMarks> {
 
     /// Shows `colour`'s mark on `image` while marks are on; the image's sprite is the plain one.
     void Add(engine::Image& image, const std::string& colour);
-    /// Puts the marks on or off when the setting changed.
-    void Update() override;
+    /// Puts the marks as the setting says, and again whenever it changes.
+    void Awake() override;
+    void OnDestroy() override;
 
   private:
     struct Marked {
         engine::Ref<engine::Image> image;
         std::string plain, marked;
     };
+    void Show(bool on);
     void Apply(const Marked& m) const;
+    bool SettingOn() const;
     std::vector<Marked> images_;
     bool on_ = false;
+    int listener_ = 0;  // on the settings store's changes
 };
 
 }  // namespace quartet

@@ -6,6 +6,7 @@
 #include "game/board/GameController.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
+#include "game/scenes/ShapeMarks.hpp"
 
 namespace {
 
@@ -137,4 +138,31 @@ TEST_F(MatchBarTest, TheRulesAndStatisticsOpenOverTheMatchAndEscapeClosesThem) {
         EXPECT_EQ(home.rt.sceneName(), "GameScene") << "Escape closes the window first";
         EXPECT_FALSE(home.rt.Find("RulesWindow") || home.rt.Find("StatsWindow")) << button;
     }
+}
+
+TEST_F(MatchBarTest, TheShapeMarksSwitchShowsAndHidesTheMarksAtOnce) {
+    StartMatch("LocalBtn");
+    const char* colours[] = {"red", "green", "yellow", "blue"};
+    // How many of the colour's pieces and cells show its mark.
+    const auto marked = [&](const char* colour) {
+        const std::string suffix = "-" + quartet::ShapeMarks::MarkOf(colour);
+        int count = 0;
+        for (engine::Object* o : home.rt.FindAllWithTag(colour))
+            if (auto* image = o->GetComponent<engine::Image>())
+                count += image->sprite.ends_with(suffix);
+        return count;
+    };
+    for (const char* colour : colours) ASSERT_GT(marked(colour), 0) << colour << " at the start";
+    home.TapAndSettle("MatchSettingsBtn");
+    for (bool on : {false, true, false}) {
+        ASSERT_NE(home.rt.Tap("MarksToggle"), nullptr);
+        home.rt.Frame();  // the window writes the setting in the frame of the tap
+        for (const char* colour : colours)
+            EXPECT_EQ(marked(colour) > 0, on) << colour << " switched " << (on ? "on" : "off");
+    }
+    // Written by anything else, the setting shows before the next frame.
+    home.rt.settings().DeleteKey(quartet::ShapeMarks::KEY);
+    for (const char* colour : colours) EXPECT_GT(marked(colour), 0) << colour;
+    home.rt.settings().SetInt(quartet::ShapeMarks::KEY, 1);
+    for (const char* colour : colours) EXPECT_EQ(marked(colour), 0) << colour;
 }
