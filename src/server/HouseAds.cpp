@@ -143,7 +143,7 @@ std::string HouseAds::Vast(std::string_view unit, const std::string& base) {
     const std::string picture = base + "/ads/picture/" + c.id;
     std::string events;
     for (std::string_view e : kEvents)
-        if (e != "impression")
+        if (e != "impression" && e != "click")
             events += "<Tracking event=\"" + std::string(e) + "\"><![CDATA[" + track +
                       std::string(e) + "]]></Tracking>";
     std::string creative;
@@ -151,8 +151,9 @@ std::string HouseAds::Vast(std::string_view unit, const std::string& base) {
         creative = "<Linear><Duration>" + Clock(c.duration) + "</Duration><TrackingEvents>" +
                    events + "</TrackingEvents>" +
                    (c.link.empty() ? ""
-                                   : "<VideoClicks><ClickThrough><![CDATA[" + XmlEscaped(c.link) +
-                                         "]]></ClickThrough></VideoClicks>") +
+                                   : "<VideoClicks><ClickThrough>" + XmlEscaped(c.link) +
+                                         "</ClickThrough><ClickTracking><![CDATA[" + track +
+                                         "click]]></ClickTracking></VideoClicks>") +
                    "<MediaFiles><MediaFile delivery=\"progressive\" type=\"image/png\">"
                    "<![CDATA[" +
                    picture + "]]></MediaFile></MediaFiles></Linear>";
@@ -161,8 +162,10 @@ std::string HouseAds::Vast(std::string_view unit, const std::string& base) {
                    "\"><StaticResource creativeType=\"image/png\"><![CDATA[" + picture +
                    "]]></StaticResource>" +
                    (c.link.empty() ? ""
-                                   : "<NonLinearClickThrough><![CDATA[" + XmlEscaped(c.link) +
-                                         "]]></NonLinearClickThrough>") +
+                                   : "<NonLinearClickThrough>" + XmlEscaped(c.link) +
+                                         "</NonLinearClickThrough><NonLinearClickTracking>"
+                                         "<![CDATA[" +
+                                         track + "click]]></NonLinearClickTracking>") +
                    "</NonLinear><TrackingEvents>" + events + "</TrackingEvents></NonLinearAds>";
     }
     return "<VAST version=\"4.2\"><Ad id=\"" + c.id + "\"><InLine><AdSystem>quartet-server" +

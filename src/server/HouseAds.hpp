@@ -27,9 +27,11 @@ struct HouseCreative {
 
 class HouseAds {
   public:
-    /// The moments a client may report, as VAST names them.
-    static constexpr std::array<std::string_view, 7> kEvents{
-        "impression", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete", "close"};
+    /// The moments a client may report, as VAST names them, and "click" for a tap on an ad
+    /// with a link.
+    static constexpr std::array<std::string_view, 8> kEvents{
+        "impression",    "start",    "firstQuartile", "midpoint",
+        "thirdQuartile", "complete", "close",         "click"};
 
     /// Reads "ads.json" and its pictures from `folder` (empty: none, every request is
     /// answered with no fill); bad entries and a missing folder are logged and leave those

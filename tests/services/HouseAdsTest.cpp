@@ -28,7 +28,7 @@ class HouseAdsTest : public ::testing::Test {
         std::ofstream(folder / "coins.png", std::ios::binary) << kPng;
         std::ofstream(folder / "ads.json") << R"({"creatives": [
             {"id": "coins", "unit": "test-rewarded", "kind": "rewarded", "picture": "coins.png",
-             "duration": 3, "link": "http://example.invalid/"},
+             "duration": 3, "link": "http://example.invalid/?from=ad&unit=rewarded"},
             {"id": "strip", "unit": "test-banner", "kind": "banner", "picture": "coins.png"},
             {"id": "bad", "unit": "test-banner", "kind": "video", "picture": "coins.png"},
             {"id": "../escape", "unit": "test-banner", "kind": "banner", "picture": "coins.png"}
@@ -84,8 +84,10 @@ TEST_F(HouseAdsTest, ARewardedAdLoadsShowsPaysAndIsCounted) {
     ASSERT_TRUE(presenter->playback);
     EXPECT_EQ(presenter->playback->creative().picture, kPng);
     EXPECT_DOUBLE_EQ(presenter->playback->creative().duration, 3);
-    EXPECT_EQ(presenter->playback->creative().link, "http://example.invalid/");
+    EXPECT_EQ(presenter->playback->creative().link,
+              "http://example.invalid/?from=ad&unit=rewarded");
     presenter->playback->Progress(3);
+    presenter->playback->ClickThrough();
     presenter->playback->Close();
     ASSERT_TRUE(reward);
     EXPECT_EQ(reward->Type, "coins");
@@ -94,14 +96,17 @@ TEST_F(HouseAdsTest, ARewardedAdLoadsShowsPaysAndIsCounted) {
     const std::string impression =
         "quartet_ad_events_total{creative=\"coins\",event=\"impression\"} 1";
     const std::string complete = "quartet_ad_events_total{creative=\"coins\",event=\"complete\"} 1";
+    const std::string click = "quartet_ad_events_total{creative=\"coins\",event=\"click\"} 1";
     std::string metrics;
     Pump([&] {
         metrics = Metrics(server->Port());
         return metrics.find(impression) != std::string::npos &&
-               metrics.find(complete) != std::string::npos;
+               metrics.find(complete) != std::string::npos &&
+               metrics.find(click) != std::string::npos;
     });
     EXPECT_NE(metrics.find(impression), std::string::npos) << metrics;
     EXPECT_NE(metrics.find(complete), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find(click), std::string::npos) << metrics;
     EXPECT_EQ(metrics.find("creative=\"bad\""), std::string::npos) << "a bad entry is skipped";
 }
 
