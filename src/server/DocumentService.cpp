@@ -34,8 +34,12 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
               CommitTracked(Caller{}, std::move(batch), {}, std::move(done));
           },
           AccountConfig{config_.scryptLogN, config_.socialTtlSeconds}) {
-    store_.SetRemoteChangeHandler(
-        [this](std::vector<Change> changes) { Fanout(std::move(changes), true); });
+    // Other instances' changes reach listeners on the thread that hears them, with no
+    // further hand-off, like this instance's own commits.
+    store_.SetRemoteChangeHandler([this](std::vector<Change> changes) {
+        Serve(changes, {});
+        Fanout(std::move(changes));
+    });
     store_.SetResyncHandler([this] { hub_.Resync(); });
 }
 
@@ -252,15 +256,9 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
                           answered = true;
                           reply(std::move(extra));
                       };
-                      // Listeners are served at once, in commit order, with no hand-off;
-                      // push delivery reads the store, so it goes to the fan-out thread.
-                      try {
-                          hub_.Publish(changes, answer);
-                      } catch (const std::exception& e) {
-                          base::LogError(std::string("listener delivery failed: ") + e.what());
-                      }
+                      Serve(changes, answer);
                       if (!answered) answer();
-                      Fanout(std::move(changes), false);
+                      Fanout(std::move(changes));
                   });
 }
 
@@ -298,10 +296,18 @@ DocumentService::Settled::~Settled() {
     if (--service.inflight_ == 0) service.inflightDone_.notify_all();
 }
 
-void DocumentService::Fanout(std::vector<Change> changes, bool listeners) {
-    fanout_.Post([this, changes = std::move(changes), listeners] {
+void DocumentService::Serve(const std::vector<Change>& changes,
+                            const std::function<void()>& beforeSend) {
+    try {
+        hub_.Publish(changes, beforeSend);
+    } catch (const std::exception& e) {
+        base::LogError(std::string("listener delivery failed: ") + e.what());
+    }
+}
+
+void DocumentService::Fanout(std::vector<Change> changes) {
+    fanout_.Post([this, changes = std::move(changes)] {
         try {
-            if (listeners) hub_.Publish(changes);
             push_.OnChanges(changes);
         } catch (const std::exception& e) {
             base::LogError(std::string("listener delivery failed: ") + e.what());

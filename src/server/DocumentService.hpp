@@ -17,8 +17,8 @@
 #include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
 #include "server/RateLimiter.hpp"
-#include "server/StorageQuota.hpp"
 #include "server/SerialExecutor.hpp"
+#include "server/StorageQuota.hpp"
 #include "server/Store.hpp"
 #include "server/TokenSigner.hpp"
 
@@ -80,7 +80,11 @@ class DocumentService {
                       const Reply& reply);
     void CommitChecked(const Caller& caller, std::vector<protocol::Mutation> batch,
                        protocol::Value extra, const Reply& reply);
-    void Fanout(std::vector<Change> changes, bool listeners);
+    // Listeners are served at once, in commit order, with no hand-off; `beforeSend` runs
+    // once their collections hold the changes.
+    void Serve(const std::vector<Change>& changes, const std::function<void()>& beforeSend);
+    // Push delivery reads the store, so it goes to the fan-out thread.
+    void Fanout(std::vector<Change> changes);
     // The key of per-user limits: the uid, or the address before sign-in.
     static std::string UserKey(const Client& client);
     static protocol::Error UnknownOp(const std::string& op);
