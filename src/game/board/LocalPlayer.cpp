@@ -39,12 +39,19 @@ void LocalPlayer::Update() {
     PieceController* piece = dice->GetRuledPiece(dice->Movables());
     SquareController* cell = piece ? piece->Cell() : nullptr;
     if (!cell) return;
-    runtime().TapObject(cell->object());
-    if (engine::Object* selector = game().stackedPiecesSelector.instance.get()) {
+    // A choice already offered on the cell (the game pressed it for the player) is answered
+    // on the selector alone: its two halves meet at the cell's centre.
+    if (!OfferedOn(*cell)) runtime().TapObject(cell->object());
+    if (engine::Object* selector = OfferedOn(*cell)) {
         const bool isTop =
             &cell->object().GetChild(cell->object().childCount() - 1) == &piece->object();
         runtime().TapObject(selector->GetChild(isTop ? 0 : 1));
     }
+}
+
+engine::Object* LocalPlayer::OfferedOn(const SquareController& cell) {
+    engine::Object* shown = game().stackedPiecesSelector.instance.get();
+    return shown && cell.trap && shown->parent() == cell.trap.get() ? shown : nullptr;
 }
 
 }  // namespace quartet

@@ -9,6 +9,7 @@
 namespace quartet {
 
 class GameController;
+class SquareController;
 
 class LocalPlayer : public GameBehaviour<LocalPlayer> {
   public:
@@ -19,6 +20,8 @@ class LocalPlayer : public GameBehaviour<LocalPlayer> {
     void Update() override;
 
   private:
+    /// The stacked-pieces selector shown on `cell`'s trap, if any.
+    engine::Object* OfferedOn(const SquareController& cell);
     double readySince_ = -1;
     double holdingSince_ = -1;
 };

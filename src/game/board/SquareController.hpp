@@ -50,6 +50,8 @@ class SquareController : public GameBehaviour<SquareController> {
     engine::Ref<engine::Object> movingChild;
     engine::Ref<engine::Object> circle;
     engine::Ref<engine::Object> trap;
+    /// The trap overlay's drawing, the part that closes when pieces are trapped.
+    engine::Ref<engine::Object> trapCage;
     engine::Ref<KeyPress> keyPressed;
     engine::Ref<SoundController> soundController;
     engine::Ref<GameController> gc;

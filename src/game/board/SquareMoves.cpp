@@ -236,7 +236,7 @@ void SquareController::AnimateTrap(bool animate) {
     if (auto* sound = trap->GetComponent<engine::AudioSource>();
         sound && runtime().settings().GetInt("sound", 0) == 0)
         sound->Play();
-    StartSequence(GameController::DecreaseScale(trap, {4, 4}, {1, 1}, {}));
+    if (trapCage) StartSequence(GameController::DecreaseScale(trapCage, {4, 4}, {1, 1}, {}));
 }
 
 bool SquareController::hasMovable() const {

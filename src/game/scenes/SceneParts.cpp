@@ -112,13 +112,17 @@ SquareController& MakeCell(Object& o, const CellData& c, float cellSize, ShapeMa
     return cell;
 }
 
-// The trap overlay of a star cell, with the stacked-pieces selector as its last child.
+// The trap overlay of a star cell: the cage it draws, then the stacked-pieces selector as its
+// last child. Only the cage closes from large to the cell's size and it catches no taps, so
+// what a tap on the star picks is decided by the cell's size alone.
 void AddTrap(Object& cellObject, SquareController& cell, float cellSize) {
     Object& trap = ui::AddNode(cellObject, "trap", {0, 0}, {cellSize, cellSize});
-    Picture(trap, "trap");
+    Object& cage = ui::AddNode(trap, "Cage", {0, 0}, {cellSize, cellSize});
+    Picture(cage, "trap", {}, false);
     trap.AddComponent<engine::AudioSource>("trap");
     trap.SetActive(false);
     cell.trap = &trap;
+    cell.trapCage = &cage;
     Object& selector = ui::AddNode(trap, "Selector", {0, 0}, {cellSize, cellSize});
     selector.AddComponent<StackedPiecesSelector>();
     const float half = cellSize / 2;

@@ -2,8 +2,11 @@
 // that frees a trapped piece for one step, prisons, the stacked-pieces choice, the final cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BoardTestKit.hpp"
 #include "engine/Widgets.hpp"
+#include "game/board/LocalPlayer.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
 #include "services/InMemoryAdSource.hpp"
@@ -150,6 +153,85 @@ TEST(Moves, ATapOnAStackWithATrappedPieceOffersTheChoice) {
     EXPECT_EQ(match.CellOf("red 2"), PathCell("red", 9)) << "the trapped one took one step";
     EXPECT_EQ(match.CellOf("red 1"), star);
     EXPECT_FALSE(selector->activeSelf());
+}
+
+TEST(Moves, WhatATapOnOrNextToAStarPicksDoesNotFollowTheClosingTrap) {
+    const int star = PathCell("red", 8);
+    Match match;
+    Position position;
+    position.at = {{"red 2", star}, {"yellow 1", star}, {"red 1", star}};
+    position.stack = {{"red 2", 1}, {"yellow 1", 2}, {"red 1", 3}};
+    match.Load(position);
+    match.Throw(6);
+    match.runtime().Frame();
+    SquareController& cell = *match.Piece("red 1").Cell();
+    match.runtime().TapObject(cell.object());
+    ASSERT_NE(match.game().stackedPiecesSelector.instance.get(), nullptr) << "the choice is shown";
+    // Points in the star's own frame, in cells: its two halves, then its four neighbours.
+    const engine::Vec2 points[] = {{-0.4f, 0}, {-0.15f, 0.3f}, {0.15f, -0.3f}, {0.4f, 0},
+                                   {-1, 0},    {1, 0},         {0, -1},        {0, 1}};
+    const float size = cell.object().size().x;
+    const auto caught = [&] {
+        std::vector<std::string> names;
+        for (const engine::Vec2 p : points) {
+            const engine::Object* hit =
+                match.runtime().HitTest(cell.object().WorldMatrix().Apply(p * size));
+            names.push_back(hit ? hit->name() : "nothing");
+        }
+        return names;
+    };
+    const std::vector<std::string> atRest = caught();
+    for (const char* half : {"Top", "Below"})
+        EXPECT_NE(std::find(atRest.begin(), atRest.end(), half), atRest.end()) << half;
+    EXPECT_EQ(std::count(atRest.begin() + 4, atRest.end(), "Top") +
+                  std::count(atRest.begin() + 4, atRest.end(), "Below"),
+              0)
+        << "the neighbours take their own taps";
+    cell.AnimateTrap(true);  // the cage closes from four times the cell's size
+    for (int frame = 0; frame < 40; ++frame) {
+        ASSERT_EQ(caught(), atRest) << "frame " << frame << " of the closing trap";
+        match.runtime().Frame();
+    }
+}
+
+TEST(Moves, AChoiceTheGameOfferedIsAnsweredWithThePieceThePlayersRulesPreferOnEverySide) {
+    const std::vector<std::string> colours = {"red", "green", "yellow", "blue"};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::string& colour = colours[i];
+        const std::string& other = colours[(i + 1) % colours.size()];
+        const std::string top = colour + " 1", below = colour + " 2";
+        const int star = PathCell(colour, 8);
+        Match match;
+        Position position;
+        position.sides = colours;
+        position.turn = colour;
+        // Both movable pieces on one star: the choice cannot matter, so the game presses the
+        // cell for the player, which offers the choice between them.
+        position.at = {{below, star},
+                       {other + " 1", star},
+                       {top, star},
+                       {colour + " 3", PathCell(colour, -1)},
+                       {colour + " 4", PathCell(colour, -1)}};
+        position.stack = {{below, 1}, {other + " 1", 2}, {top, 3}};
+        match.Load(position);
+        ASSERT_TRUE(match.Piece(top).Cell()->object().CompareTag("star")) << colour;
+        ASSERT_TRUE(match.Piece(below).IsTrapped()) << colour;
+        match.Piece(top).Cell()->AnimateTrap(true);  // closed as when a walk traps
+        match.Settle();
+        match.runtime().CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = match.gc;
+        match.Throw(6);
+        DiceController& dice = match.Dice(colour);
+        PieceController* preferred = dice.GetRuledPiece(dice.Movables());
+        ASSERT_NE(preferred, nullptr) << colour;
+        match.Advance(1.3);
+        ASSERT_NE(match.game().stackedPiecesSelector.instance.get(), nullptr)
+            << colour << ": the choice is offered";
+        match.Advance(2.2);
+        const std::string& left = preferred->object().name();
+        const std::string& stayed = left == top ? below : top;
+        EXPECT_NE(match.CellOf(left), star) << colour << ": " << left << " was preferred";
+        EXPECT_EQ(match.CellOf(stayed), star) << colour;
+    }
 }
 
 TEST(Moves, AWalkEndingOnTheFinalCellKeepsTheTurn) {
