@@ -78,7 +78,8 @@ engine::Sequence GameController::DecreaseScale(engine::Ref<engine::Object> trans
     if (transform) transform->SetLocalScale({start.x, start.y, 0});
     while (transform && transform->localScale().x > end.x) {
         const engine::Vec3 s = transform->localScale();
-        transform->SetLocalScale({s.x - 0.1f, s.y - 0.1f, 0});
+        // Tenths do not add up exactly in float: the last step lands on `end`, never past it.
+        transform->SetLocalScale({std::max(s.x - 0.1f, end.x), std::max(s.y - 0.1f, end.y), 0});
         co_await engine::Seconds{0.01};
     }
     if (transform && action) action();

@@ -1,6 +1,8 @@
 // The shared timed sequences and the sound player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BoardTestKit.hpp"
 #include "engine/Media.hpp"
 #include "game/board/SoundController.hpp"
@@ -68,6 +70,36 @@ TEST(Animations, ScalesGrowToTheMedalSizeAndShrinkFromTheirStart) {
     s.runtime.RunUntil([&] { return shrunk; }, 5);
     EXPECT_LE(s.thing.localScale().x, 0.5f + 1e-4);
     EXPECT_FALSE(s.Animating());
+}
+
+TEST(Animations, AShrinkEndsExactlyAtItsEndScaleNeverBelow) {
+    struct Case {
+        const char* what;
+        Vec2 start, end;
+    };
+    const Case cases[] = {
+        {"a stamp", {3, 3}, {0.5f, 0.5f}},
+        {"a closing trap", {4, 4}, {1, 1}},
+        {"already at its end", {1, 1}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        Stage s;
+        int called = 0;
+        float lowest = c.start.x;
+        s.host.StartSequence(
+            GameController::DecreaseScale(&s.thing, c.start, c.end, [&] { ++called; }));
+        s.runtime.RunUntil(
+            [&] {
+                lowest = std::min(lowest, s.thing.localScale().x);
+                return called > 0;
+            },
+            5);
+        EXPECT_EQ(called, 1) << c.what;
+        EXPECT_EQ(s.thing.localScale().x, c.end.x) << c.what;
+        EXPECT_EQ(s.thing.localScale().y, c.end.y) << c.what;
+        EXPECT_EQ(lowest, c.end.x) << c.what;
+        EXPECT_FALSE(s.Animating()) << c.what;
+    }
 }
 
 TEST(Animations, AStoppedSequenceDoesNotLeaveEveryDieBlocked) {
