@@ -36,7 +36,11 @@ services::NotificationChannel AppNotificationManager::GameChannel() {
 }
 
 void AppNotificationManager::InitializeGameChannel() {
-    manager->Initialize({GameChannel()});
+    RegisterGameChannel(*manager);
+}
+
+void AppNotificationManager::RegisterGameChannel(services::LocalNotifications& notifications) {
+    notifications.Initialize({GameChannel()});
 }
 
 void AppNotificationManager::ScheduleNotificationForUnactivity() {

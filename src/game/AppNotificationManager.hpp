@@ -40,6 +40,8 @@ class AppNotificationManager : public engine::Behaviour<AppNotificationManager> 
     static services::NotificationChannel GameChannel();
     /// Builds the one channel and initialises `manager` with it.
     void InitializeGameChannel();
+    /// Initialises `notifications` with the game's one channel.
+    static void RegisterGameChannel(services::LocalNotifications& notifications);
     /// Cancels every scheduled notification, then schedules the reminder in three days.
     void ScheduleNotificationForUnactivity();
     /// Schedules the reminder `daysIncrement` days from now (UTC).

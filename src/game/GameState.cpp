@@ -1,5 +1,6 @@
 #include "game/GameState.hpp"
 
+#include "game/AppNotificationManager.hpp"
 #include "game/online/PushedRooms.hpp"
 
 namespace quartet {
@@ -42,6 +43,10 @@ void GameState::UseServices(WorldServices given) {
     StopPushHandler();
     services = std::move(given);
     onlineController.database = services.database;
+    // A push message can come in any scene (during sign-in, before the home screen has
+    // ever been built): the channel its notice goes to is there from the start.
+    if (services.notifications)
+        AppNotificationManager::RegisterGameChannel(*services.notifications);
     if (services.push)
         pushHandler_ = services.push->AddMessageReceived(
             [&runtime = runtime_](const services::PushMessage& message) {

@@ -122,7 +122,8 @@ class GameState : public engine::WorldState {
     /// ranking, the animation flag, the sides, the snapshot, the turn and the room.
     void ResetData();
     /// Hands the world its services; the online operations use its database from now on,
-    /// and its push messages reach a handler for the world's lifetime.
+    /// its push messages reach a handler for the world's lifetime, and its notifications
+    /// have the game's channel.
     void UseServices(WorldServices given);
 
   private:

@@ -53,6 +53,22 @@ struct Home {
         return nullptr;
     }
     std::string Uid() { return device->game().authentication.user->uid; }
+    /// Ticks `friends` and taps play in friends mode.
+    void PlayWithFriends(const std::vector<game::online::PlayerInfo>& friends) {
+        controller().SetMode(GameSetting::FRIENDS);
+        auto& checked = device->game().friendsSelectDialog.checkedUsers;
+        checked.clear();
+        for (const auto& f : friends) checked[f.FacebookId.value_or("")] = f;
+        controller().Play(true);
+    }
+    /// Invites the user `uid` to a new friends match; its room once the match scene opens.
+    std::string InviteFriend(const std::string& uid) {
+        const int before = matchScenes;
+        PlayWithFriends({{std::nullopt, uid, "fb-guest", "Guest Friend"}});
+        if (!RunUntil([&] { return matchScenes > before; }))
+            throw std::runtime_error("the friends match did not open");
+        return *device->game().gameSetting.currentRoomData.roomId;
+    }
 };
 
 class HomeOnline : public ::testing::Test {
@@ -85,12 +101,7 @@ TEST_F(HomeOnline, TwoPlayersOfARandomMatchLandInOneRoom) {
 
 TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     Home host(service), guest(service);
-    host.controller().SetMode(GameSetting::FRIENDS);
-    host.device->game().friendsSelectDialog.checkedUsers["fb-guest"] =
-        game::online::PlayerInfo{std::nullopt, guest.Uid(), "fb-guest", "Guest Friend"};
-    host.controller().Play(true);
-    ASSERT_TRUE(host.RunUntil([&] { return host.matchScenes == 1; }));
-    const std::string room = *host.device->game().gameSetting.currentRoomData.roomId;
+    const std::string room = host.InviteFriend(guest.Uid());
 
     quartet::ActiveGameCard* card = nullptr;
     ASSERT_TRUE(guest.RunUntil([&] {
@@ -113,12 +124,7 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
 
 TEST_F(HomeOnline, ThePushedRoomOpensWithoutATapAsSoonAsItsCardIsBuilt) {
     Home host(service), guest(service);
-    host.controller().SetMode(GameSetting::FRIENDS);
-    host.device->game().friendsSelectDialog.checkedUsers["fb-guest"] =
-        game::online::PlayerInfo{std::nullopt, guest.Uid(), "fb-guest", "Guest Friend"};
-    host.controller().Play(true);
-    ASSERT_TRUE(host.RunUntil([&] { return host.matchScenes == 1; }));
-    const std::string room = *host.device->game().gameSetting.currentRoomData.roomId;
+    const std::string room = host.InviteFriend(guest.Uid());
 
     // What the invitation's push message leaves behind before the guest's card exists.
     guest.device->rt.settings().SetString("playRoom", room);
@@ -128,7 +134,8 @@ TEST_F(HomeOnline, ThePushedRoomOpensWithoutATapAsSoonAsItsCardIsBuilt) {
 }
 
 TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNotFocused) {
-    // No sign-in scene runs on the invited device: only the world's own push handler.
+    // The invited device is in a match and has never built the home screen: only the
+    // world's own push handler and notification channel are there.
     auto guest = service.NewDevice();
     // A new session registers for pushes again. The answer to the first session's
     // registration may still be on its way: that token was issued to the first user.
@@ -142,24 +149,27 @@ TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNo
     ASSERT_TRUE(guest->RunUntil([&] { return token.has_value(); }));
     guest->Merge("users/" + uid, {{"NotificationToken", *token}});
     auto notifications = std::make_shared<services::InMemoryLocalNotifications>();
-    notifications->Initialize({{"notification_channel_id", "Get back to the game!", ""}});
-    guest->game().services.notifications = notifications;
-    guest->rt.screen().focused = false;
+    quartet::WorldServices given = guest->game().services;
+    given.notifications = notifications;
+    guest->game().UseServices(std::move(given));
+    guest->rt.RegisterScene("GameScene",
+                            [](engine::Runtime& r) { r.CreateObject("GameComponents"); });
+    guest->rt.LoadSceneNow("GameScene");
 
-    Home host(service);
-    host.controller().SetMode(GameSetting::FRIENDS);
-    host.device->game().friendsSelectDialog.checkedUsers["fb-guest"] =
-        game::online::PlayerInfo{std::nullopt, uid, "fb-guest", "Guest Friend"};
-    host.controller().Play(true);
-    ASSERT_TRUE(host.RunUntil([&] { return host.matchScenes == 1; }));
-    const std::string room = *host.device->game().gameSetting.currentRoomData.roomId;
-
-    ASSERT_TRUE(
-        guest->RunUntil([&] { return guest->rt.settings().GetString("playRoom") == room; }));
-    notifications->DeliverDue(services::WallClock::now());
-    ASSERT_EQ(notifications->delivered().size(), 1u);
-    EXPECT_EQ(notifications->delivered()[0].notification.Title, protocol::kChallengeTitle);
-    EXPECT_EQ(notifications->delivered()[0].notification.Body, protocol::kChallengeBody);
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        guest->rt.screen().focused = focused;
+        const std::size_t shown = notifications->delivered().size();
+        Home host(service);
+        const std::string room = host.InviteFriend(uid);
+        ASSERT_TRUE(
+            guest->RunUntil([&] { return guest->rt.settings().GetString("playRoom") == room; }));
+        notifications->DeliverDue(services::WallClock::now());
+        ASSERT_EQ(notifications->delivered().size(), shown + (focused ? 0 : 1));
+        if (focused) continue;
+        EXPECT_EQ(notifications->delivered().back().notification.Title, protocol::kChallengeTitle);
+        EXPECT_EQ(notifications->delivered().back().notification.Body, protocol::kChallengeBody);
+    }
 }
 
 TEST_F(HomeOnline, OnlinePlayNeedsFiftyCoins) {
