@@ -1,6 +1,9 @@
-// A new room: the room document, then its seats and the creator's entry in one commit, so
-// nobody (an invited friend's device included) ever reads a half-laid room; then the
-// invitations, then the read-back.
+// A new room: the invited friends checked first, then the room document, then its seats and
+// the creator's entry in one commit, so nobody (an invited friend's device included) ever
+// reads a half-laid room; then the invitations, then the read-back.
+#include <deque>
+#include <functional>
+
 #include "engine/Log.hpp"
 #include "game/GameState.hpp"
 #include "game/board/GameSetting.hpp"
@@ -46,11 +49,6 @@ PlayerInfo NextSeat(std::optional<std::deque<PlayerInfo>>& friends, const std::s
     const PlayerInfo invited = friends->front();
     friends->pop_front();
     if (invited.IsEmpty()) return OpenSeatRecord(colour);
-    if (!invited.Uid || invited.Uid->empty() || invited.Uid->find('/') != std::string::npos) {
-        engine::LogError("CreateRoom: a friend without a usable user id; " + colour +
-                         " stays open");
-        return OpenSeatRecord(colour);
-    }
     layout.invited.push_back(*invited.Uid);
     return FriendSeatRecord(invited, colour);
 }
@@ -113,6 +111,54 @@ void SeatRoom(quartet::GameState& game, const std::string& roomId, int numOfPlay
         });
 }
 
+bool UsableUid(const PlayerInfo& friendInfo) {
+    const auto& uid = friendInfo.Uid;
+    return uid && !uid->empty() && uid->find('/') == std::string::npos;
+}
+
+// Every invited friend must be someone who can take the seat: a seat left open for a friend
+// without a usable id, or whose account is gone, is one a stranger's random join could take.
+void CheckFriends(quartet::GameState& game, std::deque<PlayerInfo> left,
+                  std::function<void(bool)> done) {
+    while (!left.empty() && left.front().IsEmpty()) left.pop_front();
+    if (left.empty()) return done(true);
+    const PlayerInfo next = std::move(left.front());
+    left.pop_front();
+    const std::string who = next.Name.value_or("") + " (" + next.Uid.value_or("") + ")";
+    if (!UsableUid(next)) {
+        engine::LogError("CreateRoom: " + who + " has no usable user id; no room is made");
+        return done(false);
+    }
+    game.onlineController.database->Get(
+        "users/" + *next.Uid, [&game, who, left = std::move(left), done = std::move(done)](
+                                  services::Result<services::DocumentSnapshot> user) mutable {
+            if (!user.Ok()) {
+                engine::LogError("CreateRoom: the account of " + who +
+                                 " cannot be read: " + user.error->message);
+                return done(false);
+            }
+            if (!user.value.Exists()) {
+                engine::LogError("CreateRoom: the account of " + who + " is gone; no room is made");
+                return done(false);
+            }
+            CheckFriends(game, std::move(left), std::move(done));
+        });
+}
+
+void AddRoom(quartet::GameState& game, int numOfPlayers,
+             std::optional<std::deque<PlayerInfo>> friends, RoomReady CallBack) {
+    game.onlineController.database->Add(
+        "allPlayRooms", NewRoom(numOfPlayers).ToDocument(),
+        [&game, numOfPlayers, friends = std::move(friends),
+         CallBack = std::move(CallBack)](services::Result<std::string> added) mutable {
+            if (!added.Ok()) {
+                engine::LogError("CreateRoom failed: " + added.error->message);
+                return CallBack(false);
+            }
+            SeatRoom(game, added.value, numOfPlayers, std::move(friends), std::move(CallBack));
+        });
+}
+
 }  // namespace
 
 void CreateRoom(quartet::GameState& game, int numOfPlayers,
@@ -122,16 +168,13 @@ void CreateRoom(quartet::GameState& game, int numOfPlayers,
         engine::LogError("CreateRoom: not connected or not signed in");
         return CallBack(false);
     }
-    database->Add("allPlayRooms", NewRoom(numOfPlayers).ToDocument(),
-                  [&game, numOfPlayers, friends = std::move(friends),
-                   CallBack = std::move(CallBack)](services::Result<std::string> added) mutable {
-                      if (!added.Ok()) {
-                          engine::LogError("CreateRoom failed: " + added.error->message);
-                          return CallBack(false);
-                      }
-                      SeatRoom(game, added.value, numOfPlayers, std::move(friends),
-                               std::move(CallBack));
-                  });
+    std::deque<PlayerInfo> invited = friends.value_or(std::deque<PlayerInfo>{});
+    CheckFriends(game, std::move(invited),
+                 [&game, numOfPlayers, friends = std::move(friends),
+                  CallBack = std::move(CallBack)](bool usable) mutable {
+                     if (!usable) return CallBack(false);
+                     AddRoom(game, numOfPlayers, std::move(friends), std::move(CallBack));
+                 });
 }
 
 }  // namespace game::online

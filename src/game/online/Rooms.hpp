@@ -21,7 +21,8 @@ namespace game::online {
 using RoomReady = std::function<void(bool ready)>;
 
 /// Creates a room of `numOfPlayers` with the user on "yellow" and the `friends` seated in turn
-/// (open seats for the rest), then reads it back.
+/// (open seats for the rest), then reads it back. Nothing is written when a friend has no
+/// usable user id or no user record any more.
 void CreateRoom(quartet::GameState& game, int numOfPlayers,
                 std::optional<std::deque<PlayerInfo>> friends, RoomReady CallBack);
 /// Takes the next seat of a waiting random room of `numOfPlayers` (one conditional commit;

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "OnlineDevices.hpp"
+#include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Widgets.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
+#include "game/online/Friends.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "protocol/Push.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace {
 
@@ -53,9 +56,20 @@ struct Home {
         return nullptr;
     }
     std::string Uid() { return device->game().authentication.user->uid; }
-    /// Ticks `friends` and taps play in friends mode.
+    std::string ToastText() {
+        engine::Object* toast = device->rt.Find("Toast");
+        auto* text = toast ? toast->GetChild(0).GetComponent<engine::Text>() : nullptr;
+        return text ? text->text : "";
+    }
+    bool PlayButtonWorks() {
+        engine::Object* play = device->rt.Find("PlayBtn");
+        auto* button = play ? play->GetComponent<engine::Button>() : nullptr;
+        return button && button->interactable;
+    }
+    /// Opens the friends window unless it is open, ticks `friends` and taps play.
     void PlayWithFriends(const std::vector<game::online::PlayerInfo>& friends) {
-        controller().SetMode(GameSetting::FRIENDS);
+        if (device->game().gameSetting.mode != GameSetting::FRIENDS)
+            controller().SetMode(GameSetting::FRIENDS);
         auto& checked = device->game().friendsSelectDialog.checkedUsers;
         checked.clear();
         for (const auto& f : friends) checked[f.FacebookId.value_or("")] = f;
@@ -170,6 +184,52 @@ TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNo
         EXPECT_EQ(notifications->delivered().back().notification.Title, protocol::kChallengeTitle);
         EXPECT_EQ(notifications->delivered().back().notification.Body, protocol::kChallengeBody);
     }
+}
+
+TEST_F(HomeOnline, AFriendWhoCannotTakeTheSeatIsNotInvitedAndTheHomeScreenStaysUsable) {
+    Home host(service);
+    // Found by a search, then gone: the friend deleted their account.
+    auto gone = service.NewDevice();
+    const std::string goneUid = gone->game().authentication.user->uid;
+    gone->Merge("users/" + goneUid, {{"Name", "Gone Friend"}, {"FacebookId", "fb-gone"}});
+    std::optional<game::online::FoundUsers> found;
+    game::online::GetFacebookUsers(host.device->game(), "Gone",
+                                   [&](game::online::FoundUsers users) { found = users; });
+    ASSERT_TRUE(host.RunUntil([&] { return found.has_value(); }));
+    ASSERT_TRUE(*found && (*found)->size() == 1u);
+    std::optional<services::Status> deleted;
+    gone->db().Delete("users/" + goneUid, [&](services::Status s) { deleted = s; });
+    ASSERT_TRUE(gone->RunUntil([&] { return deleted.has_value(); }));
+    ASSERT_FALSE(*deleted);
+
+    using game::online::PlayerInfo;
+    const struct {
+        const char* what;
+        PlayerInfo friendInfo;
+        std::string logged;
+    } cases[] = {
+        {"no user id", {std::nullopt, std::nullopt, "fb-none", "No Id"},
+         "CreateRoom: No Id () has no usable user id; no room is made"},
+        {"an empty user id", {std::nullopt, "", "fb-empty", "Empty Id"},
+         "CreateRoom: Empty Id () has no usable user id; no room is made"},
+        {"a user id that is a path", {std::nullopt, "a/b", "fb-path", "Path Id"},
+         "CreateRoom: Path Id (a/b) has no usable user id; no room is made"},
+        {"an account that is gone", (*found)->front(),
+         "CreateRoom: the account of Gone Friend (" + goneUid + ") is gone; no room is made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ErrorLog errors;
+        host.PlayWithFriends({c.friendInfo});
+        ASSERT_TRUE(host.RunUntil([&] { return host.PlayButtonWorks() && errors.Has(c.logged); }));
+        EXPECT_EQ(host.ToastText(), "The match could not be set up.\nPlease try again.");
+        EXPECT_EQ(host.matchScenes, 0);
+    }
+    host.device->RunFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(host.device->game().onlineController.myPlayRooms.empty()) << "no room was made";
+    // The home screen still sets up a match with a friend who is there.
+    auto pal = service.NewDevice();
+    EXPECT_FALSE(host.InviteFriend(pal->game().authentication.user->uid).empty());
 }
 
 TEST_F(HomeOnline, OnlinePlayNeedsFiftyCoins) {

@@ -12,6 +12,7 @@
 
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
+#include "protocol/Value.hpp"
 #include "services/OnlineServices.hpp"
 #include "support/Instances.hpp"
 
@@ -53,13 +54,16 @@ struct Device {
     void RunFor(std::chrono::milliseconds duration) {
         RunUntil([] { return false; }, duration);
     }
-    /// Signs in anonymously (the world's signed-in user) and returns the uid.
+    /// Signs in anonymously (the world's signed-in user), writes the user record as the
+    /// sign-in scene does, and returns the uid.
     std::string SignIn() {
         std::optional<services::Result<services::AuthUser>> got;
         game().services.auth->SignInAnonymously([&](auto r) { got = r; });
         if (!RunUntil([&] { return got.has_value(); }) || !got->Ok())
             throw std::runtime_error("sign-in failed");
         game().authentication.user = got->value;
+        const auto now = protocol::ServerTimestamp();
+        Merge("users/" + got->value.uid, {{"CreatedOn", now}, {"LastActive", now}});
         return got->value.uid;
     }
     /// Reads one document; none when it does not exist.

@@ -168,6 +168,33 @@ TEST_P(Rooms, RandomJoinersTakeTheNextSeatAndStepTheCountUntilFull) {
     EXPECT_EQ(Colour(*late), "yellow") << "no room to join: a new one";
 }
 
+TEST_P(Rooms, NoRoomIsMadeForAFriendWhoCannotTakeTheSeatSoNoStrangerTakesIt) {
+    auto creator = service->NewDevice(), gone = service->NewDevice();
+    const std::string goneUid = gone->game().authentication.user->uid;
+    std::optional<services::Status> deleted;
+    gone->db().Delete("users/" + goneUid, [&](services::Status s) { deleted = s; });
+    ASSERT_TRUE(gone->RunUntil([&] { return deleted.has_value(); }));
+    const struct {
+        const char* what;
+        PlayerInfo friendInfo;
+    } cases[] = {
+        {"no user id", PlayerInfo{std::nullopt, std::nullopt, "fb-none", "No Id"}},
+        {"an account that is gone", FriendRecord(goneUid, "Gone")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ErrorLog errors;
+        const RoomCall call = Create(*creator, 2, std::deque<PlayerInfo>{c.friendInfo});
+        EXPECT_FALSE(call.ready);
+        EXPECT_EQ(call.calls, 1);
+        EXPECT_EQ(errors.lines.size(), 1u);
+    }
+    // Had the seat been left open, the stranger would have joined it as red.
+    auto stranger = service->NewDevice();
+    ASSERT_TRUE(Join(*stranger, 2).ready);
+    EXPECT_EQ(Colour(*stranger), "yellow") << "no room waits: the stranger made its own";
+}
+
 TEST_P(Rooms, ARandomJoinPassesFriendsRoomsAndTheUsersOwnRooms) {
     auto creator = service->NewDevice(), ann = service->NewDevice();
     const std::string annUid = ann->game().authentication.user->uid;
