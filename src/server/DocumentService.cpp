@@ -7,6 +7,7 @@
 #include "base/Log.hpp"
 #include "protocol/Limits.hpp"
 #include "protocol/Push.hpp"
+#include "server/RoomRules.hpp"
 
 namespace server {
 
@@ -27,6 +28,8 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       rules_(config_.versionPath),
       limiter_(config_.rates),
       hub_(store, rules_, metrics_),
+      creators_(
+          [this](const std::string& roomId) { return store_.Get(RoomRules::RecordPath(roomId)); }),
       push_(store),
       accounts_(
           store, signer,
@@ -37,6 +40,7 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
     // Other instances' changes reach listeners on the thread that hears them, with no
     // further hand-off, like this instance's own commits.
     store_.SetRemoteChangeHandler([this](std::vector<Change> changes) {
+        creators_.Learn(changes);
         Serve(changes, {});
         Fanout(std::move(changes));
     });
@@ -265,7 +269,9 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
 void DocumentService::CommitTracked(const Caller& caller, std::vector<Mutation> batch,
                                     CommitGuard guard, std::function<void(CommitResult)> done) {
     // Every commit is charged to the users who own what it writes, in its transaction.
-    auto ledger = std::make_shared<QuotaLedger>(config_.quota, store_, caller.uid, batch);
+    auto ledger = std::make_shared<QuotaLedger>(
+        config_.quota, [this](const std::string& roomId) { return creators_.Find(roomId); },
+        caller.uid, batch);
     for (const auto& p : ledger->Reads()) {
         if (std::find(guard.reads.begin(), guard.reads.end(), p) == guard.reads.end())
             guard.reads.push_back(p);
@@ -282,6 +288,8 @@ void DocumentService::CommitTracked(const Caller& caller, std::vector<Mutation> 
         std::move(batch), std::move(guard),
         [this, started, done = std::move(done)](CommitResult result) {
             Settled settled{*this};
+            if (auto* changes = std::get_if<std::vector<Change>>(&result))
+                creators_.Learn(*changes);
             if (auto* error = std::get_if<Error>(&result);
                 error && error->code == protocol::codes::kQuotaExceeded)
                 metrics_.LimitHit("storage_quota", "a user's storage quota");

@@ -17,6 +17,7 @@
 #include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
 #include "server/RateLimiter.hpp"
+#include "server/RoomCreators.hpp"
 #include "server/SerialExecutor.hpp"
 #include "server/StorageQuota.hpp"
 #include "server/Store.hpp"
@@ -104,6 +105,7 @@ class DocumentService {
     AccessRules rules_;
     RateLimiter limiter_;
     ListenerHub hub_;
+    RoomCreators creators_;
     PushRouter push_;
     Accounts accounts_;
     std::mutex inflightMutex_;

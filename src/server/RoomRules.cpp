@@ -76,7 +76,7 @@ RoomRules::RoomRules(std::string uid, const DocumentReader& read)
     : uid_(std::move(uid)), read_(read) {}
 
 Path RoomRules::RecordPath(const std::string& roomId) {
-    return *Path::Parse("_roomOwners/" + roomId);
+    return *Path::Parse(std::string(kRecords) + "/" + roomId);
 }
 
 bool RoomRules::Decides(const std::string& uid, const Path& path) {

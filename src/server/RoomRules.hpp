@@ -22,6 +22,8 @@ class RoomRules {
     /// Writes of the room records the commit changes (conditional on their versions).
     std::vector<protocol::Mutation> RecordWrites() const;
 
+    /// The collection of the room records.
+    static constexpr const char* kRecords = "_roomOwners";
     /// The record of a room's creator, players and invited users.
     static protocol::Path RecordPath(const std::string& roomId);
     /// The paths Check may read for a write of `path` by `uid`, besides `path` itself.

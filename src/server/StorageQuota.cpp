@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "server/RoomCreators.hpp"
 #include "server/RoomRules.hpp"
 
 namespace server {
@@ -22,12 +23,6 @@ std::optional<std::string> RoomOf(const Path& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> Creator(const std::optional<protocol::DocumentEntry>& record) {
-    if (!record || !record->fields.contains("creator") || !record->fields["creator"].is_string())
-        return std::nullopt;
-    return record->fields["creator"].get<std::string>();
-}
-
 std::optional<std::string> UserOf(const Path& path) {
     const auto& s = path.Segments();
     if (s[0] == "users" && s.size() >= 2) return s[1];
@@ -36,7 +31,7 @@ std::optional<std::string> UserOf(const Path& path) {
 
 // The owner of `path`: the user of users/<uid>/..., the creator of a room and its seats.
 std::optional<std::string> OwnerOf(const Path& path, const DocumentReader& read) {
-    if (auto room = RoomOf(path)) return Creator(read(RoomRules::RecordPath(*room)));
+    if (auto room = RoomOf(path)) return RecordCreator(read(RoomRules::RecordPath(*room)));
     return UserOf(path);
 }
 
@@ -53,8 +48,7 @@ std::int64_t Field(const std::optional<protocol::DocumentEntry>& record, const c
 protocol::Error Exceeded(const StorageQuota& quota) {
     return protocol::Error{protocol::codes::kQuotaExceeded,
                            "the user's storage quota (" + std::to_string(quota.documents) +
-                               " documents, " + std::to_string(quota.bytes) +
-                               " bytes) is used up"};
+                               " documents, " + std::to_string(quota.bytes) + " bytes) is used up"};
 }
 
 }  // namespace
@@ -63,7 +57,7 @@ Path UsagePath(const std::string& uid) {
     return *Path::Parse("_usage/" + uid);
 }
 
-QuotaLedger::QuotaLedger(const StorageQuota& quota, Store& store,
+QuotaLedger::QuotaLedger(const StorageQuota& quota, const CreatorFinder& creatorOf,
                          const std::optional<std::string>& committer,
                          const std::vector<protocol::Mutation>& batch)
     : quota_(quota) {
@@ -74,7 +68,7 @@ QuotaLedger::QuotaLedger(const StorageQuota& quota, Store& store,
         auto owner = UserOf(m.path);
         if (auto room = RoomOf(m.path)) {
             add(RoomRules::RecordPath(*room));
-            owner = Creator(store.Get(RoomRules::RecordPath(*room)));
+            owner = creatorOf(*room);
             if (!owner) owner = committer;
         }
         if (owner) add(UsagePath(*owner));
@@ -106,10 +100,9 @@ std::variant<std::vector<protocol::Mutation>, protocol::Error> QuotaLedger::Sett
         if (grows && (now.documents > static_cast<std::int64_t>(quota_.documents) ||
                       now.bytes > static_cast<std::int64_t>(quota_.bytes)))
             return Exceeded(quota_);
-        writes.push_back(protocol::Mutation{protocol::MutationKind::Set, path,
-                                            protocol::Value{{"documents", now.documents},
-                                                            {"bytes", now.bytes}},
-                                            std::nullopt});
+        writes.push_back(protocol::Mutation{
+            protocol::MutationKind::Set, path,
+            protocol::Value{{"documents", now.documents}, {"bytes", now.bytes}}, std::nullopt});
     }
     return writes;
 }

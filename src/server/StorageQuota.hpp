@@ -3,6 +3,7 @@
 // (with their seats) it created. The service keeps each user's usage in a hidden record
 // ("_usage/<uid>"), charged and checked inside the transaction of every commit.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,9 +28,12 @@ protocol::Path UsagePath(const std::string& uid);
 /// Charges what a commit writes to the users who own it, within `quota`.
 class QuotaLedger {
   public:
-    /// `committer` is the user a new room is charged to; `store` is read (outside the
-    /// transaction) for the creators of existing rooms, which never change.
-    QuotaLedger(const StorageQuota& quota, Store& store, const std::optional<std::string>& committer,
+    /// Finds the creator of a room (outside the transaction; creators never change).
+    using CreatorFinder = std::function<std::optional<std::string>(const std::string& roomId)>;
+    /// `committer` is the user a new room is charged to; `creatorOf` names the creators of
+    /// existing rooms.
+    QuotaLedger(const StorageQuota& quota, const CreatorFinder& creatorOf,
+                const std::optional<std::string>& committer,
                 const std::vector<protocol::Mutation>& batch);
 
     /// The records the commit reads and writes to charge its owners: locked with the batch.

@@ -487,6 +487,61 @@ TEST_F(DocumentServiceTest, AWholeGameStaysFarInsideTheDefaultQuotaAndIsCountedE
     EXPECT_EQ(Code(Call(c, {{"op", "get"}, {"path", "_usage/" + uid}})), "permission_denied");
 }
 
+TEST_F(DocumentServiceTest, SeatsAJoinerWritesCountForTheRoomsCreatorAlsoAfterARestart) {
+    server::ServiceConfig config;
+    config.quota = {3, 1u << 20};
+    server::DocumentService first{store, signer, config};
+    auto call = [&](server::DocumentService& to, const std::shared_ptr<FakeClient>& c,
+                    json request) {
+        request["id"] = nextId++;
+        to.Handle(c, request.dump());
+        return c->WaitResponse(request["id"]);
+    };
+    std::string creatorUid, joinerUid;
+    auto creator = std::make_shared<FakeClient>(), joiner = std::make_shared<FakeClient>();
+    creatorUid = call(first, creator, {{"op", "auth.anonymous"}})["uid"];
+    joinerUid = call(first, joiner, {{"op", "auth.anonymous"}})["uid"];
+    std::string room =
+        call(first, creator,
+             {{"op", "add"},
+              {"path", "allPlayRooms"},
+              {"data", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}}})["docId"];
+    const std::string seats = "allPlayRooms/" + room + "/";
+    ASSERT_EQ(Code(call(first, creator,
+                        {{"op", "set"},
+                         {"path", seats + "red/info"},
+                         {"data", {{"Uid", ""}, {"Color", "red"}}}})),
+              "ok");
+    auto read = call(first, joiner, {{"op", "get"}, {"path", "allPlayRooms/" + room}});
+    ASSERT_EQ(Code(call(first, joiner,
+                        {{"op", "commit"},
+                         {"writes",
+                          {{{"op", "update"},
+                            {"path", "allPlayRooms/" + room},
+                            {"data", {{"UserCount", 2}}},
+                            {"ifVersion", read["version"]}},
+                           {{"op", "merge"},
+                            {"path", seats + "red/info"},
+                            {"data", {{"Uid", joinerUid}, {"Color", "red"}}}}}}})),
+              "ok");
+    auto seat = [&](server::DocumentService& to, const char* kind) {
+        return Code(
+            call(to, joiner,
+                 {{"op", "set"}, {"path", seats + "red/" + kind}, {"data", json::object()}}));
+    };
+    // The room and two of its seats fill the creator's quota of three.
+    ASSERT_EQ(seat(first, "playData"), "ok");
+    EXPECT_EQ(seat(first, "chatData"), "quota_exceeded") << "charged to the creator, who is full";
+    // A service that never saw the room created (a restarted server) charges the same user.
+    server::DocumentService restarted{store, signer, config};
+    EXPECT_EQ(seat(restarted, "chatData"), "quota_exceeded") << "after a restart";
+    ASSERT_EQ(Code(call(restarted, creator, {{"op", "delete"}, {"path", seats + "red/playData"}})),
+              "ok");
+    EXPECT_EQ(seat(restarted, "chatData"), "ok") << "a delete gives the creator room again";
+    EXPECT_EQ(sqlite.Get(server::UsagePath(creatorUid))->fields["documents"], 3);
+    EXPECT_FALSE(sqlite.Get(server::UsagePath(joinerUid))) << "the joiner owns none of it";
+}
+
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {
     std::string uid;
     auto c = SignedIn(&uid);
