@@ -12,7 +12,8 @@ WebSocketSession<Stream>::WebSocketSession(Stream&& stream, SharedState& state, 
     : Client(slot.Address().to_string()),
       ws_(std::move(stream)),
       state_(state),
-      slot_(std::move(slot)) {}
+      slot_(std::move(slot)),
+      outbox_(Outbox<WebSocketSession>::For(ws_.get_executor())) {}
 
 template <class Stream>
 WebSocketSession<Stream>::~WebSocketSession() {
@@ -103,13 +104,7 @@ void WebSocketSession<Stream>::SendShared(Outgoing message) {
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Drop(); });
         return;
     }
-    bool first = false;
-    {
-        std::lock_guard lock(inboxMutex_);
-        first = inbox_.empty();
-        inbox_.push_back(std::move(message));
-    }
-    if (first) net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Flush(); });
+    outbox_.Put(ws_.get_executor(), this->shared_from_this(), std::move(message));
 }
 
 template <class Stream>
@@ -119,20 +114,9 @@ void WebSocketSession<Stream>::Drop() {
 }
 
 template <class Stream>
-void WebSocketSession<Stream>::Flush() {
-    std::vector<Outgoing> batch;
-    {
-        std::lock_guard lock(inboxMutex_);
-        batch.swap(inbox_);
-    }
-    for (auto& m : batch) {
-        if (dropped_.load()) {
-            Release(m.Size());
-        } else {
-            queue_.push_back(std::move(m));
-        }
-    }
-    WriteQueued();
+void WebSocketSession<Stream>::Take(Outgoing message) {
+    if (dropped_.load()) return Release(message.Size());
+    queue_.push_back(std::move(message));
 }
 
 namespace {

@@ -3,13 +3,13 @@
 // frames go out together, many in one write.
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "server/Client.hpp"
 #include "server/FrameGate.hpp"
 #include "server/Net.hpp"
+#include "server/Outbox.hpp"
 #include "server/SharedState.hpp"
 
 namespace server {
@@ -33,8 +33,9 @@ class WebSocketSession : public Client,
     void OnAccept(beast::error_code ec);
     void DoRead();
     void OnRead(beast::error_code ec, std::size_t bytes);
-    // On the session's thread: takes what Send queued and writes.
-    void Flush();
+    friend class Outbox<WebSocketSession>;
+    // On the session's thread: queues one message from the outbox for writing.
+    void Take(Outgoing message);
     // Writes the first queued frames in one write, unless a write is under way.
     void WriteQueued();
     void OnWritten(beast::error_code ec);
@@ -48,8 +49,7 @@ class WebSocketSession : public Client,
     beast::flat_buffer buffer_;
     SharedState& state_;
     ConnectionSlot slot_;
-    std::mutex inboxMutex_;
-    std::vector<Outgoing> inbox_;  // from Send, on any thread; one hand-off per batch
+    Outbox<WebSocketSession>& outbox_;  // Send's way to this session's thread
     // On the session's thread; the frames before head_ are taken by a write.
     std::vector<Outgoing> queue_;
     std::size_t head_ = 0;
