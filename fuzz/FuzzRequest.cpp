@@ -1,9 +1,13 @@
 // Fuzz target: any bytes as a request message to the document service, signed in or not,
 // over an in-memory store. Nothing may crash, hang or leak; each request gets one answer.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "MemoryStore.hpp"
 #include "server/DocumentService.hpp"
@@ -15,10 +19,39 @@ class CountingClient : public server::Client {
     void Send(std::string message) override {
         auto parsed = protocol::Value::parse(message, nullptr, false);
         if (parsed.is_discarded()) std::abort();  // the service must always answer in JSON
-        if (!parsed.contains("push")) ++responses;
+        if (parsed.contains("push")) return;
+        std::lock_guard lock(mutex_);
+        ++responses_;
+        answered_.notify_all();
     }
-    int responses = 0;
+    // Reads are answered from a reader thread: waits for the first answer (none: a hang).
+    int WaitForAnswer() {
+        std::unique_lock lock(mutex_);
+        if (!answered_.wait_for(lock, std::chrono::seconds(10), [&] { return responses_ > 0; }))
+            std::abort();
+        return responses_;
+    }
+    int Responses() {
+        std::lock_guard lock(mutex_);
+        return responses_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    int responses_ = 0;
 };
+
+// Disconnects `client` and waits until the service holds it no more, so no answer is still
+// to come; returns the answers it got.
+int Settle(server::DocumentService& service, const std::shared_ptr<CountingClient>& client) {
+    client->WaitForAnswer();
+    service.Disconnected(client);
+    for (int i = 0; i < 10000 && client.use_count() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (client.use_count() > 1) std::abort();
+    return client->Responses();
+}
 
 }  // namespace
 
@@ -32,9 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto signedIn = std::make_shared<CountingClient>();
     signedIn->SetIdentity(server::ClientIdentity{"fuzzer", "Fuzz", std::nullopt});
     service.Handle(signedIn, text);
-    if (anonymous->responses != 1 || signedIn->responses != 1) std::abort();
-    service.Disconnected(*anonymous);
-    service.Disconnected(*signedIn);
+    if (Settle(service, anonymous) != 1 || Settle(service, signedIn) != 1) std::abort();
     // The pure parsers on their own, too.
     std::string why;
     protocol::Path::Parse(text, &why);

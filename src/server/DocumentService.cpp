@@ -54,6 +54,7 @@ DocumentService::~DocumentService() {
 void DocumentService::Stop() {
     store_.SetRemoteChangeHandler(nullptr);
     store_.SetResyncHandler(nullptr);
+    lanes_.Stop();
     accounts_.Stop();
     {
         // Commit completions still to come would otherwise reach a service that is gone.
@@ -74,10 +75,12 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
     };
     if (auto* error = std::get_if<Error>(&parsed)) {
         count("invalid", error->code);
-        client->Send(protocol::Encode(protocol::MakeErrorResponse(id, *error)));
-        return;
+        auto answer = protocol::Encode(protocol::MakeErrorResponse(id, *error));
+        return lanes_.Run(*client, false, [client, answer = std::move(answer)]() mutable {
+            client->Send(std::move(answer));
+        });
     }
-    const auto& request = std::get<protocol::Request>(parsed);
+    auto& request = std::get<protocol::Request>(parsed);
     std::weak_ptr<Client> weak = client;
     Reply reply = [weak, id, count, op = request.op](std::variant<Value, Error> result) {
         auto* failed = std::get_if<Error>(&result);
@@ -93,8 +96,18 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
                 protocol::Encode(protocol::MakeResponse(id, std::move(std::get<Value>(result)))));
         }
     };
+    // Reads wait for storage, so they leave the I/O thread, and the requests after them follow.
+    const std::string& op = request.op;
+    bool reads = op == "get" || op == "query" || op == "listen" || op == "auth.resume" ||
+                 op == "auth.social";
+    lanes_.Run(*client, reads, [this, client, request = std::move(request), reply] {
+        Guarded(reply, [&] { Dispatch(client, request, reply); });
+    });
+}
+
+void DocumentService::Guarded(const Reply& reply, const std::function<void()>& handle) {
     try {
-        Dispatch(client, request, reply);
+        handle();
     } catch (const StorageUnavailable& e) {
         base::LogError(std::string("request failed: ") + e.what());
         reply(Error{codes::kUnavailable, "storage is unavailable; try again shortly"});
@@ -130,9 +143,12 @@ Error DocumentService::UnknownOp(const std::string& op) {
                  "unknown op \"" + std::string(protocol::Utf8Prefix(op, 64)) + "\""};
 }
 
-void DocumentService::Disconnected(const Client& client) {
-    hub_.RemoveAll(client);
-    push_.Unregister(client);
+void DocumentService::Disconnected(const std::shared_ptr<Client>& client) {
+    // After the requests still on the connection's lane, which may add listeners.
+    lanes_.Run(*client, false, [this, client] {
+        hub_.RemoveAll(*client);
+        push_.Unregister(*client);
+    });
 }
 
 void DocumentService::Dispatch(const std::shared_ptr<Client>& client,

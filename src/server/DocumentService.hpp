@@ -17,6 +17,7 @@
 #include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
 #include "server/RateLimiter.hpp"
+#include "server/ReadLanes.hpp"
 #include "server/RoomCreators.hpp"
 #include "server/SerialExecutor.hpp"
 #include "server/StorageQuota.hpp"
@@ -46,8 +47,9 @@ class DocumentService {
     ~DocumentService();
     /// Handles one text message from `client`; every request gets exactly one response.
     void Handle(const std::shared_ptr<Client>& client, std::string_view text);
-    /// Forgets a closed connection's listeners and push tokens.
-    void Disconnected(const Client& client);
+    /// Forgets a closed connection's listeners and push tokens (after its requests still
+    /// being handled).
+    void Disconnected(const std::shared_ptr<Client>& client);
     /// One of the social network's account ops ("social.signUp", "social.login",
     /// "social.changePassword") with its string arguments, from the peer `address` (empty:
     /// inside the process); shared by WebSocket and HTTP. Rate-limited per address, and
@@ -63,6 +65,8 @@ class DocumentService {
     std::optional<protocol::Error> Limit(RateLimit limit, const std::string& key);
 
   private:
+    /// Runs `handle`; a storage failure it throws answers `reply` with an error.
+    static void Guarded(const Reply& reply, const std::function<void()>& handle);
     void Dispatch(const std::shared_ptr<Client>& client, const protocol::Request& request,
                   const Reply& reply);
     void HandleAuth(const std::shared_ptr<Client>& client, const protocol::Request& request,
@@ -112,6 +116,8 @@ class DocumentService {
     std::condition_variable inflightDone_;
     int inflight_ = 0;
     SerialExecutor fanout_;
+    // Last: stopped first, while everything its tasks use is still there.
+    ReadLanes lanes_;
 };
 
 }  // namespace server

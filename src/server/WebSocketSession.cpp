@@ -48,7 +48,7 @@ void WebSocketSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
         // Beast has already closed the stream (an oversized frame with close code 1009),
         // so nothing more can be written.
         open_ = false;
-        state_.Service().Disconnected(*this);
+        state_.Service().Disconnected(this->shared_from_this());
         return fail(ec, "websocket read");
     }
     if (!ws_.got_text()) {

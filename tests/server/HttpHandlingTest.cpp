@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include "server/SqliteStore.hpp"
 #include "support/ServerProcess.hpp"
@@ -77,13 +79,26 @@ TEST_F(HttpHandlingTest, MetricsAreServedToLoopbackAndToNamedAddressesOnly) {
 }
 
 TEST_F(HttpHandlingTest, MetricsCountRequestsByOpAndResult) {
-    struct Quiet : server::Client {
-        void Send(std::string) override {}
+    // Counts the answers: a read is answered from a reader thread.
+    struct Counting : server::Client {
+        void Send(std::string) override {
+            std::lock_guard lock(mutex);
+            ++answers;
+            arrived.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int answers = 0;
     };
-    auto client = std::make_shared<Quiet>();
+    auto client = std::make_shared<Counting>();
     service.Handle(client, R"({"id":1,"op":"ping"})");
     service.Handle(client, R"({"id":2,"op":"no such op"})");
     service.Handle(client, R"({"id":3,"op":"get","path":"users/someone"})");
+    {
+        std::unique_lock lock(client->mutex);
+        ASSERT_TRUE(client->arrived.wait_for(lock, std::chrono::seconds(10),
+                                             [&] { return client->answers == 3; }));
+    }
     auto res = Get("/metrics");
     EXPECT_EQ(res[http::field::content_type], "text/plain; version=0.0.4");
     const auto& text = res.body();

@@ -1,0 +1,41 @@
+#pragma once
+// Reader threads for the requests that read storage, so an I/O thread never waits for a read.
+// A connection's requests keep the order they were sent in: while one of them waits for or
+// runs on its lane, every later one of that connection follows it there.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Client.hpp"
+#include "server/SerialExecutor.hpp"
+
+namespace server {
+
+/// Lanes of reader threads; each connection uses one lane.
+class ReadLanes {
+  public:
+    explicit ReadLanes(std::size_t lanes = 2);
+    /// Runs `task` on the lane of `client` when it `reads` storage or an earlier task of the
+    /// client is still on its lane; otherwise here and now. `task` keeps `client` alive.
+    template <class Task>
+    void Run(const Client& client, bool reads, Task&& task) {
+        if (Defer(client, reads)) return Post(client, std::function<void()>(std::move(task)));
+        task();
+    }
+    /// Runs what is queued, then stops the threads.
+    void Stop();
+
+  private:
+    // Counts one more task of `client` on its lane when it has to go there.
+    bool Defer(const Client& client, bool reads);
+    void Post(const Client& client, std::function<void()> task);
+
+    std::mutex mutex_;
+    std::unordered_map<const Client*, int> pending_;
+    std::vector<std::unique_ptr<SerialExecutor>> lanes_;
+};
+
+}  // namespace server

@@ -1,0 +1,67 @@
+// Reader lanes: reads leave the calling thread, and a connection's later requests follow its
+// pending reads in order, while other connections go on at once.
+#include "server/ReadLanes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+struct Quiet : server::Client {
+    void Send(std::string) override {}
+};
+
+class ReadLanesTest : public ::testing::Test {
+  protected:
+    // Records which task ran, in order, and whether on the test's own thread.
+    void Note(const std::string& what) {
+        std::lock_guard lock(mutex);
+        ran.push_back(what + (std::this_thread::get_id() == self ? " here" : " on a lane"));
+    }
+    std::vector<std::string> Ran() {
+        std::lock_guard lock(mutex);
+        return ran;
+    }
+    std::thread::id self = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    server::ReadLanes lanes{2};
+};
+
+TEST_F(ReadLanesTest, AConnectionsRequestsFollowItsPendingReadInOrder) {
+    auto a = std::make_shared<Quiet>(), b = std::make_shared<Quiet>();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    lanes.Run(*a, false, [&] { Note("a ping"); });
+    lanes.Run(*a, true, [&, a, released] {
+        released.wait();
+        Note("a read");
+    });
+    lanes.Run(*a, false, [&, a] { Note("a write"); });
+    lanes.Run(*b, false, [&, b] { Note("b ping"); });
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"a ping here", "b ping here"}))
+        << "another connection does not wait for a's read";
+    release.set_value();
+    lanes.Stop();
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"a ping here", "b ping here", "a read on a lane",
+                                               "a write on a lane"}));
+}
+
+TEST_F(ReadLanesTest, OnceItsReadsAreDoneAConnectionIsServedInPlaceAgain) {
+    auto a = std::make_shared<Quiet>();
+    std::promise<void> done;
+    lanes.Run(*a, true, [&, a] {
+        Note("read");
+        done.set_value();
+    });
+    done.get_future().wait();
+    // The lane is done with the connection once it lets go of it, just after the task.
+    for (int i = 0; i < 1000 && a.use_count() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lanes.Run(*a, false, [&] { Note("ping"); });
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"read on a lane", "ping here"}));
+}
+
+}  // namespace
