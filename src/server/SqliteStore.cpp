@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "base/Log.hpp"
 #include "server/BatchApplier.hpp"
@@ -26,14 +27,26 @@ constexpr std::size_t kMaxGroup = 512;
 constexpr std::size_t kReaders = 4;
 constexpr int kCheckpointPages = 1000;
 
-std::optional<protocol::DocumentEntry> ReadOne(SqliteStatement& get, const protocol::Path& path) {
-    get.Bind(1, path.Parent().String()).Bind(2, path.Id());
+// A document as stored, with the size of its JSON.
+struct Stored {
     std::optional<protocol::DocumentEntry> entry;
+    std::size_t bytes = 0;
+};
+
+Stored ReadStored(SqliteStatement& get, const protocol::Path& path) {
+    get.Bind(1, path.Parent().String()).Bind(2, path.Id());
+    Stored stored;
     if (get.Step()) {
-        entry = protocol::DocumentEntry{path.Id(), protocol::Value::parse(get.Text(0)), get.Int(1)};
+        auto body = get.Text(0);
+        stored = {protocol::DocumentEntry{path.Id(), protocol::Value::parse(body), get.Int(1)},
+                  body.size()};
     }
     get.Reset();
-    return entry;
+    return stored;
+}
+
+std::optional<protocol::DocumentEntry> ReadOne(SqliteStatement& get, const protocol::Path& path) {
+    return ReadStored(get, path).entry;
 }
 
 SqliteConnection OpenConfigured(const std::string& path) {
@@ -165,21 +178,32 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
     SqliteStatement* del = &s.del;
     SqliteStatement* setSeq = &s.setSeq;
     bool deleted = false;
+    // The group's writes, known to the checks of its later batches and remembered as
+    // committed once the group is.
+    std::unordered_map<std::string, Stored> written;
     TransactionView txn{
-        [&](const protocol::Path& p) { return ReadOne(*get, p); },
+        [&](const protocol::Path& p) {
+            auto key = p.String();
+            if (auto w = written.find(key); w != written.end()) return w->second.entry;
+            if (auto* known = committed_.Find(key)) return *known;
+            auto stored = ReadStored(*get, p);
+            committed_.Remember(key, stored.entry, stored.bytes);
+            return stored.entry;
+        },
         [&](const protocol::Path& p, const std::optional<protocol::Value>& fields, std::int64_t v) {
             deleted = deleted || !fields;
+            Stored& stored = written[p.String()];
             if (fields) {
-                put->Bind(1, p.Parent().String())
-                    .Bind(2, p.Id())
-                    .Bind(3, fields->dump())
-                    .Bind(4, v);
+                std::string body = fields->dump();
+                put->Bind(1, p.Parent().String()).Bind(2, p.Id()).Bind(3, body).Bind(4, v);
                 put->Step();
                 put->Reset();
+                stored = {protocol::DocumentEntry{p.Id(), *fields, v}, body.size()};
             } else {
                 del->Bind(1, p.Parent().String()).Bind(2, p.Id());
                 del->Step();
                 del->Reset();
+                stored = {};
             }
         }};
     std::vector<CommitResult> results;
@@ -196,8 +220,12 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
         }
         writer_.Exec("COMMIT");
         seq_ = seq;
+        for (auto& [key, stored] : written)
+            committed_.Remember(key, std::move(stored.entry), stored.bytes);
     } catch (const std::exception& e) {
         base::LogError(std::string("commit failed: ") + e.what());
+        // What the checks read inside the transaction may have been its own writes.
+        committed_.Clear();
         try {
             writer_.Exec("ROLLBACK");
         } catch (const std::exception&) {

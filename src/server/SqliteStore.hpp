@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "server/CommittedDocuments.hpp"
 #include "server/Sqlite.hpp"
 #include "server/Store.hpp"
 
@@ -52,6 +53,7 @@ class SqliteStore : public Store {
     std::deque<Pending> queue_;
     bool closing_ = false;
     std::unique_ptr<WriterStatements> statements_;
+    CommittedDocuments committed_;  // the committer's alone
     std::thread committer_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointReady_;
