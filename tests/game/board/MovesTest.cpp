@@ -132,18 +132,25 @@ TEST(Moves, APrisonerLeavesOnlyWithASixBackToItsYard) {
     EXPECT_EQ(match.game().diceController.turn, "red") << "the six keeps the turn";
 }
 
-TEST(Moves, ATapOnAStackWithATrappedPieceOffersTheChoice) {
+// Red's stack on a star (red 2 trapped under yellow 1 under red 1) after a six, tapped by the
+// player: the star cell.
+SquareController& TapRedsTrappedStack(Match& match) {
     const int star = PathCell("red", 8);
-    Match match;
     Position position;
     position.at = {{"red 2", star}, {"yellow 1", star}, {"red 1", star}};
     position.stack = {{"red 2", 1}, {"yellow 1", 2}, {"red 1", 3}};
     match.Load(position);
-    ASSERT_TRUE(match.Piece("red 2").IsTrapped());
+    EXPECT_TRUE(match.Piece("red 2").IsTrapped());
     match.Throw(6);
     match.runtime().Frame();
     SquareController& cell = *match.Piece("red 1").Cell();
     match.runtime().TapObject(cell.object());
+    return cell;
+}
+
+TEST(Moves, ATapOnAStackWithATrappedPieceOffersTheChoice) {
+    Match match;
+    const int star = TapRedsTrappedStack(match).myIndex;
     engine::Object* selector = match.game().stackedPiecesSelector.instance.get();
     ASSERT_NE(selector, nullptr) << "the choice is shown instead of a move";
     EXPECT_TRUE(selector->activeInHierarchy());
@@ -156,16 +163,8 @@ TEST(Moves, ATapOnAStackWithATrappedPieceOffersTheChoice) {
 }
 
 TEST(Moves, WhatATapOnOrNextToAStarPicksDoesNotFollowTheClosingTrap) {
-    const int star = PathCell("red", 8);
     Match match;
-    Position position;
-    position.at = {{"red 2", star}, {"yellow 1", star}, {"red 1", star}};
-    position.stack = {{"red 2", 1}, {"yellow 1", 2}, {"red 1", 3}};
-    match.Load(position);
-    match.Throw(6);
-    match.runtime().Frame();
-    SquareController& cell = *match.Piece("red 1").Cell();
-    match.runtime().TapObject(cell.object());
+    SquareController& cell = TapRedsTrappedStack(match);
     ASSERT_NE(match.game().stackedPiecesSelector.instance.get(), nullptr) << "the choice is shown";
     // Points in the star's own frame, in cells: its two halves, then its four neighbours.
     const engine::Vec2 points[] = {{-0.4f, 0}, {-0.15f, 0.3f}, {0.15f, -0.3f}, {0.4f, 0},
