@@ -111,11 +111,11 @@ bool RoomRules::IsPlayer(const Room& room) const {
                            Contains(room.record->value("players", Value::array()), uid_));
 }
 
-void RoomRules::AddTo(Room& room, const char* list, const std::string& uid) {
+void RoomRules::AddTo(Room& room, const char* list, const std::string& entry) {
     Value& members = (*room.record)[list];
     if (!members.is_array()) members = Value::array();
-    if (Contains(members, uid)) return;
-    members.push_back(uid);
+    if (Contains(members, entry)) return;
+    members.push_back(entry);
     room.recordChanged = true;
 }
 
@@ -194,9 +194,14 @@ std::optional<Error> RoomRules::CheckSeat(Room& room, const Mutation& m) {
     if (m.kind == MutationKind::Delete)
         return OnlyIf(player, "only the players of a room may delete its seats");
     if (!room.doc) return Denied("the room was deleted");
+    const auto stored = read_(m.path);
+    // A seat document is laid out once: one deleted stays deleted, or a new one would start
+    // a history of throws and moves from nothing, or seat another user.
+    const std::string document = colour + "/" + kind;
+    if (!stored && Contains(room.record->value("laidOut", Value::array()), document))
+        return Denied("a deleted seat document is not made again");
     // Whoever writes them, play and chat documents hold only what the game writes there.
     if (kind == "playData") {
-        auto stored = read_(m.path);
         auto fields = stored ? std::optional<Value>(stored->fields) : std::nullopt;
         if (auto refused = CheckPlayDataWrite(colour, fields, m)) return refused;
     }
@@ -214,10 +219,11 @@ std::optional<Error> RoomRules::CheckSeat(Room& room, const Mutation& m) {
         return Denied("a seat's user may not hand the seat to someone else");
     }
     // The creator lays out every seat when it creates the room; the users it seats play.
-    if (StringField(*room.record, "creator") == uid_ && !read_(m.path)) {
+    if (StringField(*room.record, "creator") == uid_ && !stored) {
         if (auto seated = StringField(m.fields, "Uid");
             kind == "info" && seated && !seated->empty())
             AddTo(room, "players", *seated);
+        AddTo(room, "laidOut", document);
         return std::nullopt;
     }
     if (kind == "info" && seatUser && seatUser->empty()) return CheckClaim(room, m, colour);

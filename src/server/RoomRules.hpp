@@ -1,7 +1,7 @@
 #pragma once
 // The rules of rooms, seats and invitations for one commit, decided over the state the
-// commit writes over. The service remembers each room's creator, players and invited
-// users in a record beside the room ("_roomOwners/<roomId>").
+// commit writes over. The service remembers each room's creator, players, invited users
+// and the seat documents laid out in a record beside the room ("_roomOwners/<roomId>").
 #include <map>
 #include <optional>
 #include <string>
@@ -43,7 +43,7 @@ class RoomRules {
     };
     Room& View(const std::string& roomId);
     bool IsPlayer(const Room& room) const;
-    void AddTo(Room& room, const char* list, const std::string& uid);
+    void AddTo(Room& room, const char* list, const std::string& entry);
     bool IsCountStep(const Room& room, const protocol::Mutation& m) const;
     std::optional<protocol::Error> CheckRoom(Room& room, const protocol::Mutation& m);
     std::optional<protocol::Error> CheckSeat(Room& room, const protocol::Mutation& m);

@@ -15,10 +15,14 @@ using server::Caller;
 
 // Rooms of "creator": r1 a friends room (yellow the creator, red an invited friend, green
 // open, blue not laid out); r2 a random room of three waiting for its first joiner; r3 a
-// match under way; r4 a full room; "gone" a deleted room. "stranger" sits nowhere.
+// match under way; r4 a full room; r5 a match of the creator (yellow) and a friend (red)
+// whose red play document has been deleted; "gone" a deleted room. "stranger" sits nowhere.
 std::map<std::string, Value> World() {
-    auto record = [](Value players, Value invited) {
-        return Value{{"creator", "creator"}, {"players", players}, {"invited", invited}};
+    auto record = [](Value players, Value invited, Value laidOut = Value::array()) {
+        return Value{{"creator", "creator"},
+                     {"players", players},
+                     {"invited", invited},
+                     {"laidOut", laidOut}};
     };
     auto room = [](int seats, int count, int state) {
         return Value{{"NumOfPlayers", seats}, {"UserCount", count}, {"State", state}};
@@ -46,6 +50,13 @@ std::map<std::string, Value> World() {
         {"_roomOwners/r4", record({"creator"}, Value::array())},
         {"allPlayRooms/r4", room(2, 2, 0)},
         {"allPlayRooms/r4/red/info", seat("", "red")},
+        {"_roomOwners/r5",
+         record({"creator", "friend"}, Value::array(),
+                {"yellow/info", "yellow/playData", "red/info", "red/playData"})},
+        {"allPlayRooms/r5", room(2, 2, 1)},
+        {"allPlayRooms/r5/yellow/info", seat("creator", "yellow")},
+        {"allPlayRooms/r5/yellow/playData", {{"DiceVals", {6, 3}}}},
+        {"allPlayRooms/r5/red/info", seat("friend", "red")},
         {"_roomOwners/gone", record({"creator"}, Value::array())},
         {"users/creator", {{"Name", "Cre"}, {"FacebookId", "1"}, {"NotificationToken", "secret"}}},
     };
@@ -323,6 +334,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "creator",
                   {{MutationKind::Set, "allPlayRooms/r1/red/info", {{"Uid", "creator"}}}},
                   false},
+        WriteCase{"the creator may not lay out a deleted play document anew",
+                  "creator",
+                  {{MutationKind::Set, "allPlayRooms/r5/red/playData", {{"DiceVals", {1}}}}},
+                  false},
+        WriteCase{"nor may the seat's user, to start its history again",
+                  "friend",
+                  {{MutationKind::Set, "allPlayRooms/r5/red/playData", {{"DiceVals", {1}}}}},
+                  false},
+        WriteCase{"nor may the creator delete its own history and write another",
+                  "creator",
+                  {{MutationKind::Delete, "allPlayRooms/r5/yellow/playData", kNone},
+                   {MutationKind::Set, "allPlayRooms/r5/yellow/playData", {{"DiceVals", {1}}}}},
+                  false},
+        WriteCase{"nor seat itself in a deleted seat",
+                  "creator",
+                  {{MutationKind::Set, "allPlayRooms/r5/red/info", {{"Uid", "creator"}}}},
+                  false},
+        WriteCase{"the players still delete the room's seat documents",
+                  "friend",
+                  {{MutationKind::Delete, "allPlayRooms/r5/yellow/playData", kNone},
+                   {MutationKind::Delete, "allPlayRooms/r5/red/playData", kNone}},
+                  true},
         WriteCase{"a seat's user may not hand it over",
                   "friend",
                   {{MutationKind::Merge, "allPlayRooms/r1/red/info", {{"Uid", "other"}}}},
@@ -355,6 +388,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "creator",
                   {{MutationKind::Set, "other/doc", {{"a", 1}}}},
                   false}));
+
+TEST(RoomRecords, LayingOutASeatRecordsItsDocumentsBesideTheRoom) {
+    Fixture f;
+    auto batch = Batch({{MutationKind::Set, "allPlayRooms/r1/blue/info", {{"Uid", ""}}},
+                        {MutationKind::Set, "allPlayRooms/r1/blue/playData", kNone}});
+    ASSERT_FALSE(f.rules.CheckCommit(Caller{"creator"}, f.read, batch));
+    ASSERT_EQ(batch.size(), 3u);
+    EXPECT_EQ(batch[2].path.String(), "_roomOwners/r1");
+    EXPECT_EQ(batch[2].fields["laidOut"], (Value{"blue/info", "blue/playData"}));
+}
 
 TEST(RoomRecords, TheCommitRecordsItsNewPlayerBesideTheRoom) {
     Fixture f;
