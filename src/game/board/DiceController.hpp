@@ -125,7 +125,8 @@ class DiceController : public GameBehaviour<DiceController> {
     void WritePlayList(const std::string& field, std::function<void()> done);
     /// Listener callback of a remote side's chat: the bubble shows the message for 3 s.
     void HandleChat(const game::online::ChatData& chat);
-    /// Fills the profile panel from the room's player record of the side.
+    /// Fills the profile panel from the room's player record of the side: the name, and the
+    /// photo from the sign-in, the photo cache or a download into it.
     void SetProfilePicture();
     /// The room's copy of this side's play lists: for a remote side, what has been applied.
     game::online::PlayData& AppliedPlayData();
@@ -163,6 +164,8 @@ class DiceController : public GameBehaviour<DiceController> {
     /// In an online match, the turn that another side passed to this user's side is told
     /// by a notification while the window is not focused.
     void NoticeTurnOfThisUser();
+    /// Shows `bytes` as the side's photo; "" shows the person avatar.
+    void ShowPhoto(const std::string& bytes);
     /// Whether `name`, the next entry of a remote list, can be replayed; logs it once if not.
     bool Replayable(const std::string& entry, bool ok);
     std::string refusedEntry_;  // the unusable remote entry logged last

@@ -9,6 +9,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/ProfileController.hpp"
 #include "game/online/ChatController.hpp"
+#include "game/online/Friends.hpp"
 #include "game/online/Utils.hpp"
 
 namespace quartet {
@@ -164,9 +165,35 @@ void DiceController::SetProfilePicture() {
     const PlayerInfo& info = infos->at(Color());
     const std::string name = info.Name.value_or("");
     profileController->SetName(name.empty() ? "Searching..." : name);
-    if (!info.FacebookId || *info.FacebookId != game().authentication.FacebookId) return;
-    engine::Log("Setting my photo");
-    profileController->SetPicture(game().userData.photo);
+    const std::string id = info.FacebookId.value_or("");
+    if (id.empty()) return;
+    if (id == game().authentication.FacebookId) {
+        engine::Log("Setting my photo");
+        return profileController->SetPicture(game().userData.photo);
+    }
+    const auto& photos = game().onlineController.playerPhotos;
+    if (auto cached = photos.find(id); cached != photos.end()) {
+        engine::Log("Setting existing photo");
+        return ShowPhoto(cached->second.value_or(""));
+    }
+    engine::Log("Setting non existing photo");
+    engine::Ref<DiceController> self = this;
+    StartSequence(game::online::GetPhoto(game(), id, [self, id](std::string bytes) {
+        if (!self) return;
+        auto& game = self->game();
+        if (id == game.authentication.FacebookId)
+            game.userData.photo = std::make_shared<const std::string>(bytes);
+        else
+            game.onlineController.playerPhotos[id] = bytes;
+        self->ShowPhoto(bytes);
+    }));
+}
+
+void DiceController::ShowPhoto(const std::string& bytes) {
+    // No picture (none yet, or one that failed and was logged): the person avatar stays.
+    if (!profileController) return;
+    profileController->SetPicture(bytes.empty() ? nullptr
+                                                : std::make_shared<const std::string>(bytes));
 }
 
 void DiceController::HandleChat(const ChatData& chat) {

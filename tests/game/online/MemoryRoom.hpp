@@ -1,5 +1,6 @@
 #pragma once
 // A device of one online match on in-memory services, with its room's documents written.
+#include <functional>
 #include <memory>
 
 #include "apps/sim/OnlineDevice.hpp"
@@ -9,11 +10,15 @@
 
 namespace memoryroom {
 
+/// Services a device has besides its in-memory database (none by default).
+using OtherServices = std::function<quartet::WorldServices(engine::Runtime&)>;
+
 /// The device plays `setup` on a backend of its own; the match is not opened yet.
-inline std::unique_ptr<quartet::OnlineDevice> NewDevice(const quartet::OnlineDeviceSetup& setup) {
+inline std::unique_ptr<quartet::OnlineDevice> NewDevice(const quartet::OnlineDeviceSetup& setup,
+                                                        const OtherServices& others = {}) {
     auto backend = std::make_shared<services::InMemoryBackend>();
     auto device = std::make_unique<quartet::OnlineDevice>(setup, [&](engine::Runtime& rt) {
-        quartet::WorldServices services;
+        quartet::WorldServices services = others ? others(rt) : quartet::WorldServices{};
         services.database =
             std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
         return services;
