@@ -208,11 +208,15 @@ bool OnlineDevice::Behind() const {
 }
 
 std::string OnlineDevice::FinalBoard() const {
+    return quartet::FinalBoard(*runtime_);
+}
+
+std::string FinalBoard(engine::Runtime& runtime) {
     Json board;
-    const GameState& game = GameState::Of(*runtime_);
+    const GameState& game = GameState::Of(runtime);
     board["ranking"] = game.gameSetting.rankingList;
     board["turn"] = game.diceController.turn;
-    GameController* gc = FindGameController(*runtime_);
+    GameController* gc = FindGameController(runtime);
     for (const auto& color : GameSetting::colors) {
         DiceController* dice = gc ? gc->GetDice(color) : nullptr;
         if (!dice || !game.gameSetting.IsPlaying(color)) continue;

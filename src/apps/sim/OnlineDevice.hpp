@@ -44,6 +44,10 @@ struct OnlineDeviceSetup {
 /// "playData" and "chatData". `done` gets the first failure, or none.
 void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDeviceSetup& setup,
                          std::function<void(services::Status)> done);
+/// The board of the match `runtime` shows, as every device of it must hold it: ranking, turn,
+/// each side's held throw and each piece's cell and place.
+std::string FinalBoard(engine::Runtime& runtime);
+
 class OnlineDevice {
   public:
     /// Makes the world; `makeServices` builds its services on the world's main-thread queue.

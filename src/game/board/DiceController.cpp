@@ -27,7 +27,7 @@ const std::string& DiceController::Color() const {
 }
 
 const SideDriver& DiceController::Driven() const {
-    return SideDriver::Of(Driver());
+    return SideDriver::Of(ReplaysRecord() ? Side::ONLINE : Driver());
 }
 
 int DiceController::Driver() const {
@@ -56,7 +56,7 @@ void DiceController::Awake() {
     if (!playing) return;
     Driven().OnCreated(*this);
     if (!gameSetting().IsOnline()) return;
-    if (Driver() == Side::LOCAL) TakeStoredPlayData();
+    TakeStoredPlayData();
     SetProfilePicture();
 }
 
@@ -100,6 +100,7 @@ bool DiceController::PiecesCanMove() const {
 }
 
 void DiceController::OnClick() {
+    bool counted = std::exchange(labourCounted_, false);
     if (!CanPlay()) return;
     if (game().gameController.animating && !receivedLabour) return;
     if (currentStamp) currentStamp->SetActive(false);
@@ -129,17 +130,19 @@ void DiceController::OnClick() {
         else
             engine::LogError("forced die value " + std::to_string(testOutcome) + " refused");
     }
+    // Online, a throw restored with the board or already counted as applied (a transferred
+    // throw from a record) is no new entry.
     if (restoredOutcome != 0) {
         outcome = restoredOutcome;
         restoredOutcome = 0;
         noDiceDelay = true;
+        counted = true;
     }
     if (onlineOutcome != 0) {
         outcome = onlineOutcome;
         onlineOutcome = 0;
-        auto& applied = AppliedPlayData().DiceVals;
-        if (!applied) applied.emplace();
-        applied->push_back(outcome);
+        CountApplied(outcome);
+        counted = true;
     }
     if (outcome == 6) extraTurn = true;
     float rollTime = noDiceDelay ? 0.f : 0.6f;
@@ -160,7 +163,8 @@ void DiceController::OnClick() {
     // A held throw is part of the saved match: resumed, it is played, not thrown again.
     if (!gameSetting().IsOnline() && game().gameController.onGame && gameController)
         gameController->SaveGameSnapshot(Color());
-    if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color()) {
+    if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color() && !counted) {
+        CountApplied(outcome);
         diceOutcomes.push_back(outcome);
         SetOnlineOutcome();
         if (gameController) gameController->SaveGameSnapshot(Color());

@@ -108,8 +108,17 @@ class DiceController : public GameBehaviour<DiceController> {
     game::online::PlayData currentPlayData;
     /// A remote side: listens to its play, open seat and chat documents.
     void StartOnlineListeners();
-    /// This user's side of a resumed match takes the room's stored lists as its own.
+    /// In a resumed match: this user's side takes the room's stored lists as its own, and
+    /// every side counts as applied only the entries the room's snapshot had applied.
     void TakeStoredPlayData();
+    /// Counts a throw, or a move of the piece `pieceName`, as applied to this device's board.
+    void CountApplied(int value);
+    void CountAppliedMove(const std::string& pieceName);
+    /// Whether the side's throws and moves now come from a record: a remote side's, or this
+    /// user's recorded beyond the resumed board.
+    bool ReplaysRecord() const;
+    /// Whether the move being made is a replay of a recorded one.
+    bool ReplayingMove() const { return replayingMove_; }
     /// Listener callback of a remote side's play document.
     void HandleOnlinePlay(game::online::PlayData playData);
     /// Listener callback of an open seat's player record.
@@ -169,6 +178,8 @@ class DiceController : public GameBehaviour<DiceController> {
     /// Whether `name`, the next entry of a remote list, can be replayed; logs it once if not.
     bool Replayable(const std::string& entry, bool ok);
     std::string refusedEntry_;  // the unusable remote entry logged last
+    bool labourCounted_ = false;  // the transferred throw being played is counted already
+    bool replayingMove_ = false;
     void Transfer(DiceController& imprisoner);
     void SetSideVisible(bool visible);
     engine::Ref<engine::Animator> panelAnimator_;  // the turn highlight, set every fixed step

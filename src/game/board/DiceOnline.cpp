@@ -60,11 +60,51 @@ void DiceController::StartOnlineListeners() {
 
 void DiceController::TakeStoredPlayData() {
     if (gameSetting().newGame) return;
+    PlayData& applied = AppliedPlayData();
+    if (gameSetting().thisUserColor == Color()) {
+        diceOutcomes = applied.DiceVals.value_or(std::vector<int>{});
+        pieceVals = applied.PieceVals.value_or(std::vector<std::string>{});
+        currentPlayData = PlayData{diceOutcomes, pieceVals};
+    }
+    // The snapshot says how many entries its board had applied: the ones stored beyond are
+    // replayed, this user's own included (they were recorded before the device stopped).
+    const auto& snapshot = gameSetting().currentGameData;
+    const DiceData* saved = snapshot ? snapshot->dM.Find(Color()) : nullptr;
+    if (!saved) return;
+    auto keep = [&](auto& list, std::optional<int> count, const char* field) {
+        if (!count || !list) return;
+        if (std::size_t(*count) > list->size())
+            engine::LogError("the snapshot counts " + std::to_string(*count) + " " + field +
+                             " of " + Color() + ", the room holds " +
+                             std::to_string(list->size()));
+        list->resize(std::min(list->size(), std::size_t(*count)));
+    };
+    keep(applied.DiceVals, saved->dV, "DiceVals");
+    keep(applied.PieceVals, saved->pV, "PieceVals");
+}
+
+void DiceController::CountApplied(int value) {
+    auto& applied = AppliedPlayData().DiceVals;
+    if (!applied) applied.emplace();
+    applied->push_back(value);
+}
+
+void DiceController::CountAppliedMove(const std::string& pieceName) {
+    auto& applied = AppliedPlayData().PieceVals;
+    if (!applied) applied.emplace();
+    applied->push_back(pieceName);
+}
+
+bool DiceController::ReplaysRecord() const {
+    if (!gameSetting().IsOnline()) return false;
+    if (Driver() == Side::ONLINE) return true;
+    // This user's side of a resumed match first replays what it recorded beyond the board.
+    if (gameSetting().thisUserColor != Color() || currentPlayData.IsEmpty()) return false;
     const auto& datas = gameSetting().currentRoomData.playerDatas;
-    if (!datas || !datas->contains(Color())) return;
-    const PlayData& stored = datas->at(Color());
-    diceOutcomes = stored.DiceVals.value_or(std::vector<int>{});
-    pieceVals = stored.PieceVals.value_or(std::vector<std::string>{});
+    const PlayData* applied = datas && datas->contains(Color()) ? &datas->at(Color()) : nullptr;
+    const std::size_t throws = applied ? Length(applied->DiceVals) : 0;
+    const std::size_t moves = applied ? Length(applied->PieceVals) : 0;
+    return throws < Length(currentPlayData.DiceVals) || moves < Length(currentPlayData.PieceVals);
 }
 
 void DiceController::HandleOnlinePlay(PlayData playData) {
@@ -122,7 +162,9 @@ void DiceController::ApplyOnlinePieceData() {
         if (Replayable("move " + std::to_string(next) + " (\"" + name + "\")", piece)) {
             if (!applied.PieceVals) applied.PieceVals.emplace();
             applied.PieceVals->push_back(name);
+            replayingMove_ = true;
             piece->OnPieceClick();
+            replayingMove_ = false;
             return;
         }
     }

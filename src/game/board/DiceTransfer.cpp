@@ -52,10 +52,9 @@ void DiceController::Transfer(DiceController& imprisoner) {
 void DiceController::GetLabor(int _outcome) {
     // The imprisoner's own device records this throw as its own: counted here as applied,
     // it is not replayed a second time.
-    if (gameSetting().IsOnline() && Driver() == GameSetting::SideSetting::ONLINE) {
-        auto& applied = AppliedPlayData().DiceVals;
-        if (!applied) applied.emplace();
-        applied->push_back(_outcome);
+    if (gameSetting().IsOnline() && ReplaysRecord()) {
+        CountApplied(_outcome);
+        labourCounted_ = true;
     }
     nextTurn() = GetNextTurn(turn());
     turn() = Color();

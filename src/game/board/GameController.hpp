@@ -88,6 +88,8 @@ class GameController : public GameBehaviour<GameController> {
     void PlacePieces();
     /// Writes the snapshot now; `savingSide` is the colour whose action caused it.
     void SaveGameSnapshot(const std::optional<std::string>& savingSide);
+    /// Whether a piece of some side is in the middle of a walk.
+    bool AnyPieceWalking() const;
 
     /// Reports an event to the listener, if there is one (fields built only then).
     template <class Fields>

@@ -25,6 +25,14 @@ struct Reader {
         out = int(v);
         return true;
     }
+    bool Count(const Json& j, const char* key, std::optional<int>& out, const std::string& where) {
+        if (!j.contains(key) || j[key].is_null()) return true;
+        int count = 0;
+        if (!Int(j, key, count, where)) return false;
+        if (count < 0) return Fail(where + key + " is negative");
+        out = count;
+        return true;
+    }
     bool Bool(const Json& j, const char* key, bool& out, const std::string& where) {
         auto it = j.find(key);
         if (it == j.end() || it->is_null()) return true;
@@ -53,7 +61,8 @@ struct Reader {
         std::optional<std::string> c;
         if (!Bool(j, "iP", d.iP, where + ".") || !Text(j, "c", c, where + ".") ||
             !Int(j, "o", d.o, where + ".") || !Bool(j, "hET", d.hET, where + ".") ||
-            !Text(j, "r", d.r, where + ".") || !Int(j, "md", d.md, where + "."))
+            !Text(j, "r", d.r, where + ".") || !Int(j, "md", d.md, where + ".") ||
+            !Count(j, "dV", d.dV, where + ".") || !Count(j, "pV", d.pV, where + "."))
             return false;
         d.c = c.value_or("");
         auto pm = j.find("pM");
@@ -177,6 +186,11 @@ std::string GameData::ToJson() const {
         AppendText(out, d.r);
         AppendMember(out, "md");
         out += std::to_string(d.md);
+        for (const auto& [key, count] : {std::pair{"dV", d.dV}, std::pair{"pV", d.pV}}) {
+            if (!count) continue;
+            AppendMember(out, key);
+            out += std::to_string(*count);
+        }
         out += '}';
     }
     out += '}';

@@ -18,7 +18,8 @@ struct PieceData {
     friend bool operator==(const PieceData&, const PieceData&) = default;
 };
 
-/// One side: whether it plays, its colour, held throw, extra turn, pieces and driver kind.
+/// One side: whether it plays, its colour, held throw, extra turn, pieces and driver kind;
+/// online, how many entries of its "DiceVals" and "PieceVals" the board has applied.
 struct DiceData {
     bool iP = false;
     std::string c;
@@ -27,6 +28,8 @@ struct DiceData {
     OrderedMap<PieceData> pM;
     std::optional<std::string> r;
     int md = 0;
+    std::optional<int> dV;
+    std::optional<int> pV;
     friend bool operator==(const DiceData&, const DiceData&) = default;
 };
 

@@ -83,6 +83,13 @@ void Arrange(SquareController& cell, const GameData& data, const std::string& si
 
 }  // namespace
 
+bool GameController::AnyPieceWalking() const {
+    for (const auto& color : GameSetting::colors)
+        if (const DiceController* side = GetDice(color); side && !side->ChildHasPlayed())
+            return true;
+    return false;
+}
+
 void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
     engine::Log(std::string("SaveGameSnapshot onGame ") +
                 (game().gameController.onGame ? "True" : "False"));
@@ -97,6 +104,9 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
     data.tUC = gameSetting().thisUserColor;
     data.rL = gameSetting().rankingList;
     if (savingSide && !game().gameController.onGame) return;
+    // A board in the middle of a walk cannot be resumed (the walk is not part of it); the
+    // snapshot at the walk's end, with the move counted, follows.
+    if (online && AnyPieceWalking()) return;
     const std::string signalName = signalCircle ? signalCircle->name() : "";
     for (const auto& color : GameSetting::colors) {
         if (!gameSetting().IsPlaying(color)) continue;
@@ -109,6 +119,11 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
         d.o = side->outcome;
         d.hET = side->extraTurn;
         d.md = online ? -1 : gameSetting().sideSetting.modeMap[color];
+        if (online) {
+            const auto& applied = side->AppliedPlayData();
+            d.dV = int(applied.DiceVals ? applied.DiceVals->size() : 0);
+            d.pV = int(applied.PieceVals ? applied.PieceVals->size() : 0);
+        }
         for (int i = 0; i < 4; ++i) {
             PieceController* piece = side->GetPiece(i);
             SquareController* cell = piece ? piece->Cell() : nullptr;

@@ -64,7 +64,9 @@ void PieceController::OnPieceClick() {
     if (outcome <= 0) return;
     if (d == 6 && trapped) outcome = 1;
     if (SquareController* cell = Cell()) cell->Move(object());
-    if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color()) {
+    if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color() &&
+        !myDice->ReplayingMove()) {
+        myDice->CountAppliedMove(object().name());
         myDice->pieceVals.push_back(object().name());
         SetOnlinePiece();
     }

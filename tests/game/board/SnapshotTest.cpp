@@ -124,7 +124,9 @@ TEST(Snapshot, TextThatIsNotASnapshotIsRefused) {
                            "{\"dM\":[]}",
                            "{\"dM\":{\"red\":{\"pM\":{\"red 1\":{\"pI\":1.5}}}}}",
                            "{\"rL\":[3]}",
-                           "{\"md\":99999999999}"};
+                           "{\"md\":99999999999}",
+                           "{\"dM\":{\"red\":{\"dV\":-1}}}",
+                           "{\"dM\":{\"red\":{\"pV\":\"3\"}}}"};
     for (const char* text : texts) {
         std::string error;
         EXPECT_FALSE(GameData::FromJson(text, error)) << text;
@@ -186,6 +188,8 @@ std::string LibraryText(const boardtest::GameData& d) {
             pieces[name] = J{{"n", p.n}, {"pI", p.pI}, {"p", p.p}, {"o", p.o}};
         sides[color] = J{{"iP", side.iP}, {"c", side.c},       {"o", side.o},  {"hET", side.hET},
                          {"pM", pieces},  {"r", text(side.r)}, {"md", side.md}};
+        if (side.dV) sides[color]["dV"] = *side.dV;
+        if (side.pV) sides[color]["pV"] = *side.pV;
     }
     j["dM"] = sides;
     j["rL"] = d.rL;
@@ -204,6 +208,8 @@ TEST(Snapshot, TheTextMatchesTheJsonLibrarysCompactForm) {
     side.md = -1;
     side.pM["a/b"] = {"a/b", 12, 3, -4};
     side.pM["\b\f\r"] = {"\b\f\r", 0, 0, 0};
+    side.dV = 7;
+    side.pV = 0;
     data.dM["empty"] = {};
     data.rL = {"x", "y"};
     EXPECT_EQ(data.ToJson(), LibraryText(data));

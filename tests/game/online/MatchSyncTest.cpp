@@ -2,8 +2,10 @@
 // device replays the others' recorded throws and moves and ends with the same board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "MemoryRoom.hpp"
@@ -159,6 +161,62 @@ TEST(MatchSync, ADeviceThatOpensLateReplaysTheOthersFromTheFirstEntry) {
     EXPECT_GT(match.devices[0]->Recorder().throws, 1);
     ASSERT_TRUE(match.Play());
     match.ExpectOneBoard(3);
+}
+
+// Reads one document of the match's backend through `device`.
+protocol::Value ReadDocument(OnlineDevice& device, const std::string& path) {
+    std::optional<protocol::Value> read;
+    device.Game().services.database->Get(
+        path, [&](services::Result<services::DocumentSnapshot> r) { read = r.value.data; });
+    while (!read) device.Frame();
+    return *read;
+}
+
+TEST(MatchSync, AResumedDeviceReplaysWhatTheRoomsSnapshotHadNotAppliedItsOwnEntriesToo) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    Match match(2, 0, 9);
+    OnlineDevice& yellow = *match.devices[0];
+    const std::string room = "allPlayRooms/" + yellow.Setup().roomId;
+    auto ownThrows = [&](OnlineDevice& device) {
+        return quartet::FindGameController(device.Runtime())->GetDice("yellow")->diceOutcomes.size();
+    };
+    auto playUntil = [&](std::size_t throws) {
+        for (int frames = 0; ownThrows(yellow) < throws && frames < 200000; ++frames)
+            for (auto& device : match.devices) device->Frame();
+    };
+    // The room's snapshot stays some turns behind what both sides recorded since.
+    playUntil(6);
+    const protocol::Value behind = ReadDocument(yellow, room)["GameData"];
+    playUntil(12);
+    ASSERT_GE(ownThrows(yellow), 12u);
+    OnlineDeviceSetup setup = yellow.Setup();
+    match.devices[0].reset();
+    OnlineDevice& red = *match.devices[1];
+    game::online::RoomData stored;
+    stored.GameData = behind.get<std::string>();
+    stored.playerDatas.emplace();
+    for (const char* colour : {"yellow", "red"})
+        (*stored.playerDatas)[colour] = game::online::PlayData::FromDocument(
+            ReadDocument(red, room + "/" + colour + "/playData"));
+    const auto recorded = *(*stored.playerDatas)["yellow"].DiceVals;
+
+    setup.resumedRoom = stored;
+    match.devices[0] = std::make_unique<OnlineDevice>(setup, [&](engine::Runtime& rt) {
+        quartet::WorldServices services;
+        services.database =
+            std::make_shared<services::InMemoryDocumentDatabase>(match.backend, rt.mainThread());
+        return services;
+    });
+    ASSERT_TRUE(match.devices[0]->Open());
+    ASSERT_TRUE(match.Play());
+    EXPECT_EQ(match.devices[0]->FinalBoard(), match.devices[1]->FinalBoard());
+    auto* resumed = quartet::FindGameController(match.devices[0]->Runtime())->GetDice("yellow");
+    auto* replayed = quartet::FindGameController(match.devices[1]->Runtime())->GetDice("yellow");
+    ASSERT_GE(resumed->diceOutcomes.size(), recorded.size());
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), resumed->diceOutcomes.begin()))
+        << "the recorded history is kept, nothing taken back or written twice";
+    EXPECT_EQ(replayed->AppliedPlayData().DiceVals, std::optional(resumed->diceOutcomes));
+    EXPECT_EQ(replayed->AppliedPlayData().PieceVals, std::optional(resumed->pieceVals));
 }
 
 TEST(MatchSync, AnOpenSeatShowsSearchingUntilItsPlayerRecordHasAName) {
