@@ -103,6 +103,8 @@ void DiceController::OnClick() {
     bool counted = std::exchange(labourCounted_, false);
     if (!CanPlay()) return;
     if (game().gameController.animating && !receivedLabour) return;
+    // A side replaying its record throws only what it recorded (a tap draws nothing).
+    if (ReplaysRecord() && onlineOutcome == 0 && restoredOutcome == 0 && !receivedLabour) return;
     if (currentStamp) currentStamp->SetActive(false);
     currentStamp = nullptr;
     if (outcome <= 0 && restoredOutcome <= 0) {

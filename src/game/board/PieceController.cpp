@@ -58,6 +58,8 @@ int PieceController::GetTempOutcome() const {
 
 void PieceController::OnPieceClick() {
     if (!MeetsPrntRequirement()) return;
+    // A side replaying its record moves only the pieces it recorded.
+    if (myDice->ReplaysRecord() && !myDice->ReplayingMove()) return;
     if (IsCaught() && soundController) soundController->PlaySound(SoundController::RETURN);
     const int d = myDice->TakeOutcome();
     if (outcome < d) outcome = d;

@@ -15,6 +15,8 @@
 #include "engine/Widgets.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/SquareController.hpp"
 #include "game/board/ProfileController.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
@@ -208,6 +210,18 @@ TEST(MatchSync, AResumedDeviceReplaysWhatTheRoomsSnapshotHadNotAppliedItsOwnEntr
         return services;
     });
     ASSERT_TRUE(match.devices[0]->Open());
+    // The player taps the die and the pieces while the recorded entries are replayed.
+    engine::Runtime& world = match.devices[0]->Runtime();
+    auto* own = quartet::FindGameController(world)->GetDice("yellow");
+    int tapped = 0;
+    for (int frames = 0; own->ReplaysRecord() && frames < 20000; ++frames) {
+        world.TapObject(own->object());
+        for (int i = 0; i < 4; ++i)
+            if (auto* cell = own->GetPiece(i)->Cell()) world.TapObject(cell->object());
+        ++tapped;
+        for (auto& device : match.devices) device->Frame();
+    }
+    EXPECT_GT(tapped, 0) << "the snapshot was behind this user's record";
     ASSERT_TRUE(match.Play());
     EXPECT_EQ(match.devices[0]->FinalBoard(), match.devices[1]->FinalBoard());
     auto* resumed = quartet::FindGameController(match.devices[0]->Runtime())->GetDice("yellow");
