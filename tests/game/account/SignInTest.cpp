@@ -118,6 +118,12 @@ TEST_P(SignIn, TheSettingsWindowSignsOutToTheSignInScene) {
     ASSERT_TRUE(device->OpenIntro());
     device->rt.Tap("AnonymousBtn");
     ASSERT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
+    // The service's push token comes after the first home screen, and its write goes home
+    // once more: the settings window opens on the home screen that stays.
+    if (service->Real()) {
+        ASSERT_TRUE(
+            device->RunUntil([&] { return device->Record().contains("NotificationToken"); }));
+    }
     device->rt.Frame();
     device->rt.Tap("SettingsBtn");
     device->rt.Advance(0.3);
