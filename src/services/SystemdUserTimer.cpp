@@ -4,19 +4,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
+#include "engine/Log.hpp"
 #include "services/Spawn.hpp"
 
 namespace services {
 namespace {
 
 // A stable short name for the data directory, so two homes keep two timers of each kind.
-std::string UnitName(const std::string& kind, const std::filesystem::path& dataDir) {
+std::string UnitPrefix(const std::string& kind, const std::filesystem::path& dataDir) {
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : dataDir.string()) hash = (hash ^ c) * 16777619u;
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08x", hash);
     return "quartet-" + kind + "-" + digits;
+}
+
+// A unit name of its own for each arming: the run that re-arms is itself the service of
+// the last name, and systemd refuses a transient unit whose name is still loaded.
+std::string FreshUnit(const std::string& prefix) {
+    std::random_device device;
+    const std::uint64_t draw = (std::uint64_t(device()) << 32) | device();
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(draw));
+    return prefix + "-" + digits;
 }
 
 }  // namespace
@@ -26,28 +38,35 @@ SystemdUserTimer::SystemdUserTimer(std::filesystem::path executable, std::filesy
     : executable_(std::move(executable)),
       dataDir_(std::move(dataDir)),
       runner_(std::move(runner)),
-      unit_(UnitName(kind, dataDir_)) {}
+      prefix_(UnitPrefix(kind, dataDir_)) {}
 
 void SystemdUserTimer::Arm(std::optional<WallClock::time_point> due) {
-    runner_({"systemctl", "--user", "stop", unit_ + ".timer"});
+    StopAll();
     if (!due) return;
-    Run({"--on-calendar=" + FormatUtc(*due, "%Y-%m-%d %H:%M:%S UTC"),
-         "--timer-property=AccuracySec=1s"});
+    Replace({"--on-calendar=" + FormatUtc(*due, "%Y-%m-%d %H:%M:%S UTC"),
+             "--timer-property=AccuracySec=1s"});
 }
 
 void SystemdUserTimer::ArmRepeating(std::chrono::seconds every) {
-    runner_({"systemctl", "--user", "stop", unit_ + ".timer"});
+    StopAll();
     const std::string seconds = std::to_string(every.count()) + "s";
-    Run({"--on-active=" + seconds, "--on-unit-inactive=" + seconds});
+    Replace({"--on-active=" + seconds, "--on-unit-inactive=" + seconds});
 }
 
-void SystemdUserTimer::Run(std::vector<std::string> when) {
+void SystemdUserTimer::StopAll() {
+    // A pattern, matched against the loaded units: every earlier arming's timer (and the
+    // one older versions named without a suffix), never the service that may be running.
+    runner_({"systemctl", "--user", "stop", prefix_ + "*.timer"});
+}
+
+void SystemdUserTimer::Replace(std::vector<std::string> when) {
+    const std::string unit = FreshUnit(prefix_);
     std::vector<std::string> argv{"systemd-run", "--user", "--quiet", "--collect",
-                                  "--unit=" + unit_};
+                                  "--unit=" + unit};
     argv.insert(argv.end(), when.begin(), when.end());
     argv.insert(argv.end(), {"--setenv=QUARTET_HOME=" + dataDir_.string(), executable_.string(),
                              "--deliver-notifications"});
-    runner_(argv);
+    if (!runner_(argv)) engine::LogError("timer: systemd-run could not start " + unit + ".timer");
 }
 
 bool SystemdUserTimer::UserManagerRuns() {

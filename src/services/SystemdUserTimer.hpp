@@ -18,7 +18,7 @@ class SystemdUserTimer {
     /// Runs a command line; true when it succeeded.
     using Runner = std::function<bool(const std::vector<std::string>& argv)>;
 
-    /// Timers of `kind` (their unit is "quartet-KIND-...") for the game at `executable` with
+    /// Timers of `kind` (their units are "quartet-KIND-...") for the game at `executable` with
     /// data in `dataDir`, run through `runner`.
     SystemdUserTimer(std::filesystem::path executable, std::filesystem::path dataDir, Runner runner,
                      const std::string& kind = "notifications");
@@ -27,8 +27,8 @@ class SystemdUserTimer {
     /// Replaces the timer with one that fires `every` from now and again `every` after each
     /// run has ended.
     void ArmRepeating(std::chrono::seconds every);
-    /// The timer unit's name (one per data directory).
-    const std::string& unit() const { return unit_; }
+    /// What the names of this timer's units start with (one per kind and data directory).
+    const std::string& prefix() const { return prefix_; }
 
     /// True when the user's service manager runs.
     static bool UserManagerRuns();
@@ -36,11 +36,12 @@ class SystemdUserTimer {
     static bool RunQuietly(const std::vector<std::string>& argv);
 
   private:
-    void Run(std::vector<std::string> when);
+    void Replace(std::vector<std::string> when);
+    void StopAll();
     std::filesystem::path executable_;
     std::filesystem::path dataDir_;
     Runner runner_;
-    std::string unit_;
+    std::string prefix_;
 };
 
 }  // namespace services

@@ -2,7 +2,11 @@
 // service; the durable store; the wake-up timer's command lines.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <fstream>
+#include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "services/DesktopNotifications.hpp"
@@ -140,58 +144,119 @@ TEST(NotificationStore, KeepsEveryFieldAcrossAReadBack) {
     EXPECT_EQ(read.nextId, 2);
 }
 
-TEST(SystemdUserTimer, ReplacesTheTimerWithOneAtTheNextDueTime) {
+// The user's service manager as systemd documents it, for the commands a timer issues:
+// `systemd-run` refuses a unit whose name is still loaded (its timer, or its service while
+// that runs), `systemctl stop` takes fnmatch patterns against the loaded units, and a
+// timer that fires runs its service until that exits.
+struct UserManager {
+    std::set<std::string> loaded;
     std::vector<std::vector<std::string>> ran;
-    services::SystemdUserTimer timer("/opt/quartet", "/home/u/q", [&](const auto& argv) {
+    int refused = 0;
+
+    bool Run(const std::vector<std::string>& argv) {
         ran.push_back(argv);
+        if (argv.at(0) == "systemctl") {
+            for (std::size_t i = 3; i < argv.size(); ++i)
+                std::erase_if(loaded, [&](const std::string& unit) {
+                    return ::fnmatch(argv[i].c_str(), unit.c_str(), 0) == 0;
+                });
+            return true;
+        }
+        const std::string unit = argv.at(4).substr(std::string("--unit=").size());
+        if (loaded.contains(unit + ".timer") || loaded.contains(unit + ".service")) {
+            ++refused;
+            return false;
+        }
+        loaded.insert(unit + ".timer");
         return true;
-    });
+    }
+    services::SystemdUserTimer::Runner Runner() {
+        return [this](const auto& argv) { return Run(argv); };
+    }
+    std::vector<std::string> Timers() const {
+        std::vector<std::string> timers;
+        for (const auto& unit : loaded)
+            if (unit.ends_with(".timer")) timers.push_back(unit);
+        return timers;
+    }
+    // The one timer fires; its service runs until Exit.
+    std::string Fire() {
+        const auto timers = Timers();
+        if (timers.size() != 1) throw std::logic_error("not one timer");
+        const std::string service =
+            timers[0].substr(0, timers[0].size() - std::string(".timer").size()) + ".service";
+        loaded.insert(service);
+        return service;
+    }
+    void Exit(const std::string& service) { loaded.erase(service); }
+};
+
+TEST(SystemdUserTimer, ReplacesTheTimerWithOneAtTheNextDueTime) {
+    UserManager manager;
+    services::SystemdUserTimer timer("/opt/quartet", "/home/u/q", manager.Runner());
     timer.Arm(WallClock::time_point(std::chrono::seconds(1'800'000'000)));
-    ASSERT_EQ(ran.size(), 2u);
-    EXPECT_EQ(ran[0],
-              (std::vector<std::string>{"systemctl", "--user", "stop", timer.unit() + ".timer"}));
-    const std::vector<std::string> expected{"systemd-run",
-                                            "--user",
-                                            "--quiet",
-                                            "--collect",
-                                            "--unit=" + timer.unit(),
-                                            "--on-calendar=2027-01-15 08:00:00 UTC",
-                                            "--timer-property=AccuracySec=1s",
-                                            "--setenv=QUARTET_HOME=/home/u/q",
-                                            "/opt/quartet",
-                                            "--deliver-notifications"};
-    EXPECT_EQ(ran[1], expected);
-    ran.clear();
+    ASSERT_EQ(manager.ran.size(), 2u);
+    EXPECT_EQ(manager.ran[0], (std::vector<std::string>{"systemctl", "--user", "stop",
+                                                        timer.prefix() + "*.timer"}));
+    const auto& run = manager.ran[1];
+    ASSERT_EQ(run.size(), 10u);
+    EXPECT_EQ(std::vector(run.begin(), run.begin() + 4),
+              (std::vector<std::string>{"systemd-run", "--user", "--quiet", "--collect"}));
+    EXPECT_TRUE(run[4].starts_with("--unit=" + timer.prefix() + "-")) << run[4];
+    const std::vector<std::string> rest{"--on-calendar=2027-01-15 08:00:00 UTC",
+                                        "--timer-property=AccuracySec=1s",
+                                        "--setenv=QUARTET_HOME=/home/u/q", "/opt/quartet",
+                                        "--deliver-notifications"};
+    EXPECT_EQ(std::vector(run.begin() + 5, run.end()), rest);
+    manager.ran.clear();
     timer.Arm(std::nullopt);
-    EXPECT_EQ(ran.size(), 1u);
+    EXPECT_EQ(manager.ran.size(), 1u);
+    EXPECT_TRUE(manager.Timers().empty());
 }
 
 TEST(SystemdUserTimer, ARepeatingTimerFiresEveryIntervalAfterEachRunAndKindsKeepApart) {
-    std::vector<std::vector<std::string>> ran;
-    auto record = [&](const auto& argv) {
-        ran.push_back(argv);
-        return true;
-    };
-    services::SystemdUserTimer turns("/opt/quartet", "/home/u/q", record, "turns");
-    services::SystemdUserTimer reminders("/opt/quartet", "/home/u/q", record);
-    EXPECT_TRUE(turns.unit().starts_with("quartet-turns-")) << turns.unit();
-    EXPECT_TRUE(reminders.unit().starts_with("quartet-notifications-")) << reminders.unit();
-    EXPECT_EQ(turns.unit().substr(14), reminders.unit().substr(22)) << "one data directory";
+    UserManager manager;
+    services::SystemdUserTimer turns("/opt/quartet", "/home/u/q", manager.Runner(), "turns");
+    services::SystemdUserTimer reminders("/opt/quartet", "/home/u/q", manager.Runner());
+    EXPECT_TRUE(turns.prefix().starts_with("quartet-turns-")) << turns.prefix();
+    EXPECT_TRUE(reminders.prefix().starts_with("quartet-notifications-")) << reminders.prefix();
+    EXPECT_EQ(turns.prefix().substr(14), reminders.prefix().substr(22)) << "one data directory";
     turns.ArmRepeating(std::chrono::minutes(5));
-    ASSERT_EQ(ran.size(), 2u);
-    EXPECT_EQ(ran[0],
-              (std::vector<std::string>{"systemctl", "--user", "stop", turns.unit() + ".timer"}));
-    const std::vector<std::string> expected{"systemd-run",
-                                            "--user",
-                                            "--quiet",
-                                            "--collect",
-                                            "--unit=" + turns.unit(),
-                                            "--on-active=300s",
-                                            "--on-unit-inactive=300s",
-                                            "--setenv=QUARTET_HOME=/home/u/q",
-                                            "/opt/quartet",
-                                            "--deliver-notifications"};
-    EXPECT_EQ(ran[1], expected);
+    reminders.Arm(WallClock::now() + std::chrono::hours(1));
+    ASSERT_EQ(manager.ran.size(), 4u);
+    const std::vector<std::string> when{"--on-active=300s", "--on-unit-inactive=300s"};
+    EXPECT_EQ(std::vector(manager.ran[1].begin() + 5, manager.ran[1].begin() + 7), when);
+    EXPECT_EQ(manager.Timers().size(), 2u) << "re-arming one kind leaves the other";
+}
+
+TEST(SystemdUserTimer, TheRunATimerStartedCanArmTheNextOne) {
+    using Arming = std::function<void(services::SystemdUserTimer&)>;
+    const std::vector<std::pair<const char*, Arming>> armings{
+        {"at a due time", [](auto& t) { t.Arm(WallClock::now() + std::chrono::hours(1)); }},
+        {"repeating", [](auto& t) { t.ArmRepeating(std::chrono::minutes(15)); }},
+    };
+    for (const auto& [what, arm] : armings) {
+        SCOPED_TRACE(what);
+        UserManager manager;
+        // A timer of an older version, named without a suffix.
+        manager.loaded.insert(
+            services::SystemdUserTimer("/opt/quartet", "/home/u/q", manager.Runner()).prefix() +
+            ".timer");
+        services::SystemdUserTimer timer("/opt/quartet", "/home/u/q", manager.Runner());
+        arm(timer);
+        ASSERT_EQ(manager.Timers().size(), 1u) << "the older timer is replaced";
+        const auto first = manager.Timers()[0];
+        const auto running = manager.Fire();
+        arm(timer);  // from inside the service that fired
+        EXPECT_EQ(manager.refused, 0);
+        ASSERT_EQ(manager.Timers().size(), 1u);
+        EXPECT_NE(manager.Timers()[0], first);
+        EXPECT_TRUE(manager.loaded.contains(running)) << "the running delivery goes on";
+        manager.Exit(running);
+        arm(timer);
+        EXPECT_EQ(manager.refused, 0);
+        EXPECT_EQ(manager.Timers().size(), 1u);
+    }
 }
 
 TEST(InMemoryLocalNotifications, NothingBeforeInitializeAndDueOnesDelivered) {
