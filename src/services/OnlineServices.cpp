@@ -18,15 +18,15 @@ OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::Main
 OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network,
                                   const std::filesystem::path& stateDir) {
-    auto slot = [&](const char* name) {
-        return SecretSlot(stateDir.empty() ? std::filesystem::path() : stateDir / name);
+    auto slot = [&](const char* name, const char* what) {
+        return SecretSlot(stateDir.empty() ? std::filesystem::path() : stateDir / name, what);
     };
     OnlineServices s;
     s.connection = std::make_shared<ServiceConnection>(options, queue, &network);
     s.database = std::make_shared<WsDocumentDatabase>(s.connection);
-    s.auth = std::make_shared<WsAuthService>(s.connection, slot("session.token"));
-    s.push = std::make_shared<WsPushMessaging>(s.connection, slot("push.token"));
-    s.social = std::make_shared<WsSocialKit>(s.connection, slot("social.token"));
+    s.auth = std::make_shared<WsAuthService>(s.connection, slot("session.token", "sign-in"));
+    s.push = std::make_shared<WsPushMessaging>(s.connection, slot("push.token", "the push token"));
+    s.social = std::make_shared<WsSocialKit>(s.connection, slot("social.token", "the social-network sign-in"));
     return s;
 }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -27,9 +29,12 @@ void SecretSlot::Save(const std::string& value) const {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     bool ok = fd >= 0 && ::write(fd, value.data(), value.size()) == ssize_t(value.size()) &&
               ::fsync(fd) == 0;
+    const int failure = ok ? 0 : errno;
     if (fd >= 0) ::close(fd);
-    if (!ok || std::rename(temp.c_str(), path_.c_str()) != 0)
-        engine::LogError("cannot remember sign-in");
+    if (ok && std::rename(temp.c_str(), path_.c_str()) == 0) return;
+    engine::LogError("cannot remember " + what_ + " in " + path_.string() + ": " +
+                     std::strerror(failure ? failure : errno));
+    ::unlink(temp.c_str());
 }
 
 void SecretSlot::Clear() const {

@@ -9,7 +9,9 @@ namespace services {
 /// One remembered value; an empty path remembers nothing.
 class SecretSlot {
   public:
-    explicit SecretSlot(std::filesystem::path path) : path_(std::move(path)) {}
+    /// The slot at `path`, holding `what` (named in the error a failed write logs).
+    SecretSlot(std::filesystem::path path, std::string what)
+        : path_(std::move(path)), what_(std::move(what)) {}
     /// The stored value, or none.
     std::optional<std::string> Load() const;
     /// Stores `value` (temporary file, fsync, rename).
@@ -19,6 +21,7 @@ class SecretSlot {
 
   private:
     std::filesystem::path path_;
+    std::string what_;
 };
 
 }  // namespace services

@@ -76,7 +76,7 @@ TEST_F(ReconnectTest, ListenersComeBackWithAFreshSnapshotAndOfflineWritesFail) {
 
     // The new connection registered the same push token, and messages for it still arrive.
     for (const auto& token : tokens) EXPECT_EQ(token, tokens[0]);
-    EXPECT_EQ(services::SecretSlot(dir.Path() / "push.token").Load(), tokens[0]);
+    EXPECT_EQ(services::SecretSlot(dir.Path() / "push.token", "the push token").Load(), tokens[0]);
     auto invited = d.Await<Status>([&](auto done) {
         d.db->Set(path + "/myRooms/r1", {{"Challenge", true}}, done);
     });
@@ -130,7 +130,7 @@ TEST_F(ReconnectTest, ASignInIsRememberedAcrossRunsUntilSignOut) {
 // What each connection sends, with a saved session and no saved push token at first.
 TEST(ReconnectRequests, EachConnectionResumesTheSessionAndRegistersThePushTokenOnce) {
     testsupport::TempDir dir;
-    services::SecretSlot(dir.Path() / "session.token").Save("s1");
+    services::SecretSlot(dir.Path() / "session.token", "sign-in").Save("s1");
     std::mutex mutex;
     std::vector<std::pair<int, nlohmann::json>> requests;
     int issued = 0;

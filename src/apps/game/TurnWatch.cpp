@@ -46,7 +46,7 @@ void TurnWatch::Start(const std::string& server, const std::string& caFile) {
 }
 
 void TurnWatch::Stop() {
-    services::SecretSlot(dataDir_ / kWatchFile).Clear();
+    services::SecretSlot(dataDir_ / kWatchFile, "the turns told of").Clear();
     if (timer_) timer_->Arm(std::nullopt);
 }
 
@@ -58,7 +58,7 @@ TurnCheck TurnWatch::Check(services::DesktopNotifications& notifications,
     // meanwhile away.
     std::string error;
     if (!base::DataDirectoryLock::Acquire(dataDir_, error)) return TurnCheck::GameRunning;
-    if (!services::SecretSlot(dataDir_ / kSessionFile).Load()) {
+    if (!services::SecretSlot(dataDir_ / kSessionFile, "sign-in").Load()) {
         Stop();
         return TurnCheck::NotWatching;
     }
@@ -85,7 +85,7 @@ TurnCheck TurnWatch::Look(State state, services::DesktopNotifications& notificat
         engine::LogError("turns: " + std::string(e.what()));
         return TurnCheck::Unreachable;
     }
-    const services::SecretSlot session(dataDir_ / kSessionFile);
+    const services::SecretSlot session(dataDir_ / kSessionFile, "sign-in");
     // The remembered session is resumed as the game would; a refused one is forgotten.
     const auto answered = [&] { return online.auth->CurrentUser() || !session.Load(); };
     if (!PumpUntil(queue, answered, patience)) return TurnCheck::Unreachable;
@@ -134,7 +134,7 @@ void FollowSignIn(std::shared_ptr<TurnWatch> watch,
 }
 
 std::optional<TurnWatch::State> TurnWatch::Load() const {
-    const auto text = services::SecretSlot(dataDir_ / kWatchFile).Load();
+    const auto text = services::SecretSlot(dataDir_ / kWatchFile, "the turns told of").Load();
     if (!text) return std::nullopt;
     const auto json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_object() || !json.value("server", nlohmann::json()).is_string()) {
@@ -154,7 +154,7 @@ std::optional<TurnWatch::State> TurnWatch::Load() const {
 void TurnWatch::Save(const State& state) const {
     const nlohmann::json json{
         {"server", state.server}, {"caFile", state.caFile}, {"told", state.told}};
-    services::SecretSlot(dataDir_ / kWatchFile).Save(json.dump());
+    services::SecretSlot(dataDir_ / kWatchFile, "the turns told of").Save(json.dump());
 }
 
 }  // namespace quartet::app
