@@ -22,6 +22,10 @@
 #include "services/ServiceConnection.hpp"
 #include "services/SocialKit.hpp"
 
+namespace game::online {
+class NoticeRecord;
+}
+
 namespace quartet {
 
 /// The hosted services of a world; each is none when the world runs without it.
@@ -35,6 +39,9 @@ struct WorldServices {
     std::shared_ptr<services::SocialKit> social;
     std::shared_ptr<services::Advertising> advertising;
     std::shared_ptr<services::LocalNotifications> notifications;
+    /// Remembers the turns and invitations told of, for the checks made while the game is
+    /// not running; none: nothing remembers them.
+    std::shared_ptr<game::online::NoticeRecord> noticeRecord;
 
     /// The online services of `online`, reached at `url`; no advertising or reminders.
     static WorldServices Online(std::string url, const services::OnlineServices& online);

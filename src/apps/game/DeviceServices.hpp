@@ -40,7 +40,8 @@ std::shared_ptr<services::DesktopNotifications> MakeNotifications(
 /// The timer that wakes turn checks for `dataDir`; none without a user service manager.
 std::optional<services::SystemdUserTimer> MakeTurnTimer(const std::filesystem::path& dataDir);
 /// `quartet --deliver-notifications`: shows what is due and, while the game is not running,
-/// whether an online match has come to the user's turn; arms the timer for the rest.
+/// whether an online match has come to the user's turn or a friend has invited them;
+/// arms the timer for the rest.
 int DeliverNotifications();
 
 }  // namespace quartet::app

@@ -43,8 +43,10 @@ bool StartServices(engine::Runtime& runtime, const std::string& url, const std::
         return false;
     }
     const auto dir = base::DataDirectory();
-    FollowSignIn(std::make_shared<TurnWatch>(dir, MakeTurnTimer(dir)), made.auth, url, caFile);
+    auto watch = std::make_shared<TurnWatch>(dir, MakeTurnTimer(dir));
+    FollowSignIn(watch, made.auth, url, caFile);
     WorldServices given = WorldServices::Online(url, made);
+    given.noticeRecord = watch;
     given.advertising =
         MakeAdvertising(runtime.settings(), runtime.mainThread(), HouseAdTag(*options), caFile);
     given.notifications = MakeNotifications(base::DataDirectory());

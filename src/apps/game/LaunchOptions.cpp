@@ -40,7 +40,8 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     cli.add_flag("--headless", o.headless, "Draw without a window");
     cli.add_flag("--deliver-notifications", o.deliverNotifications,
                  "Show the reminders that are due on the desktop and, while the game is not "
-                 "running, whether an online match has come to your turn, then exit");
+                 "running, whether an online match has come to your turn or a friend has "
+                 "invited you, then exit");
     cli.add_option("--open", o.open,
                    "Open a window at once (on the home screen unless --play): add-side, rules, "
                    "statistics or settings")

@@ -8,7 +8,7 @@
 #include "engine/Log.hpp"
 #include "engine/MainThreadQueue.hpp"
 #include "game/AppNotificationManager.hpp"
-#include "game/online/RoomTurns.hpp"
+#include "protocol/Push.hpp"
 #include "services/OnlineServices.hpp"
 #include "services/SecretSlot.hpp"
 #include "services/ServiceUrl.hpp"
@@ -36,18 +36,42 @@ TurnWatch::TurnWatch(std::filesystem::path dataDir, std::optional<services::Syst
     : dataDir_(std::move(dataDir)), timer_(std::move(timer)) {}
 
 void TurnWatch::Start(const std::string& server, const std::string& caFile) {
-    State state = Load().value_or(State{});
-    if (state.server != server) state.told.clear();
-    state.server = server;
-    // The timer's run starts elsewhere: a relative path would name another file there.
-    state.caFile = caFile.empty() ? caFile : std::filesystem::absolute(caFile).string();
-    Save(state);
+    {
+        std::lock_guard lock(mutex_);
+        State state = Load().value_or(State{});
+        if (state.server != server) state.told = {};
+        state.server = server;
+        // The timer's run starts elsewhere: a relative path would name another file there.
+        state.caFile = caFile.empty() ? caFile : std::filesystem::absolute(caFile).string();
+        state.every = kTurnCheckInterval;
+        Save(state);
+    }
     if (timer_) timer_->ArmRepeating(kTurnCheckInterval);
 }
 
 void TurnWatch::Stop() {
-    services::SecretSlot(dataDir_ / kWatchFile, "the turns told of").Clear();
+    {
+        std::lock_guard lock(mutex_);
+        WatchFile().Clear();
+    }
     if (timer_) timer_->Arm(std::nullopt);
+}
+
+void TurnWatch::TurnTold(const std::string& roomId, const std::string& fingerprint) {
+    Update([&](State& state) { state.told.turns[roomId] = fingerprint; });
+}
+
+void TurnWatch::InvitationTold(const std::string& roomId) {
+    Update([&](State& state) { state.told.invitations.insert(roomId); });
+}
+
+void TurnWatch::Update(const std::function<void(State&)>& change) {
+    std::lock_guard lock(mutex_);
+    auto state = Load();
+    if (!state) return;  // nobody signed in: nothing is watched
+    const State before = *state;
+    change(*state);
+    if (state->told != before.told) Save(*state);
 }
 
 TurnCheck TurnWatch::Check(services::DesktopNotifications& notifications,
@@ -58,7 +82,7 @@ TurnCheck TurnWatch::Check(services::DesktopNotifications& notifications,
     // meanwhile away.
     std::string error;
     if (!base::DataDirectoryLock::Acquire(dataDir_, error)) return TurnCheck::GameRunning;
-    if (!services::SecretSlot(dataDir_ / kSessionFile, "sign-in").Load()) {
+    if (!SessionFile().Load()) {
         Stop();
         return TurnCheck::NotWatching;
     }
@@ -85,7 +109,7 @@ TurnCheck TurnWatch::Look(State state, services::DesktopNotifications& notificat
         engine::LogError("turns: " + std::string(e.what()));
         return TurnCheck::Unreachable;
     }
-    const services::SecretSlot session(dataDir_ / kSessionFile, "sign-in");
+    const services::SecretSlot session = SessionFile();
     // The remembered session is resumed as the game would; a refused one is forgotten.
     const auto answered = [&] { return online.auth->CurrentUser() || !session.Load(); };
     if (!PumpUntil(queue, answered, patience)) return TurnCheck::Unreachable;
@@ -100,17 +124,29 @@ TurnCheck TurnWatch::Look(State state, services::DesktopNotifications& notificat
     const auto read = [&] { return rooms.has_value(); };
     if (!PumpUntil(queue, read, patience) || !*rooms) return TurnCheck::Unreachable;
     const auto notices = game::online::DecideTurnNotices(**rooms, state.told);
-    if (notices.notify) {
+    if (notices.notify || notices.invitation) {
         notifications.Initialize({AppNotificationManager::GameChannel()});
-        AppNotificationManager::SendNow(notifications,
-                                        AppNotificationManager::TURN_NOTIFICATION_TITLE,
-                                        AppNotificationManager::TURN_NOTIFICATION_BODY);
+        if (notices.notify)
+            AppNotificationManager::SendNow(notifications,
+                                            AppNotificationManager::TURN_NOTIFICATION_TITLE,
+                                            AppNotificationManager::TURN_NOTIFICATION_BODY);
+        if (notices.invitation)
+            AppNotificationManager::SendNow(notifications, protocol::kChallengeTitle,
+                                            protocol::kChallengeBody);
         notifications.DeliverDue();
     }
     state.told = notices.told;
+    KeepCadence(state, notices.unfinished);
     Save(state);
-    if (!notices.unfinished && timer_) timer_->Arm(std::nullopt);
     return TurnCheck::Looked;
+}
+
+void TurnWatch::KeepCadence(State& state, bool matchWaits) {
+    // Signed in, the user can still be invited: the timer slows down but goes on.
+    const std::chrono::seconds every = matchWaits ? kTurnCheckInterval : kIdleTurnCheckInterval;
+    if (state.every == every) return;
+    state.every = every;
+    if (timer_) timer_->ArmRepeating(every);
 }
 
 void FollowSignIn(std::shared_ptr<TurnWatch> watch,
@@ -133,8 +169,16 @@ void FollowSignIn(std::shared_ptr<TurnWatch> watch,
     });
 }
 
+services::SecretSlot TurnWatch::WatchFile() const {
+    return services::SecretSlot(dataDir_ / kWatchFile, "the turns told of");
+}
+
+services::SecretSlot TurnWatch::SessionFile() const {
+    return services::SecretSlot(dataDir_ / kSessionFile, "sign-in");
+}
+
 std::optional<TurnWatch::State> TurnWatch::Load() const {
-    const auto text = services::SecretSlot(dataDir_ / kWatchFile, "the turns told of").Load();
+    const auto text = WatchFile().Load();
     if (!text) return std::nullopt;
     const auto json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_object() || !json.value("server", nlohmann::json()).is_string()) {
@@ -146,15 +190,23 @@ std::optional<TurnWatch::State> TurnWatch::Load() const {
     if (const auto ca = json.value("caFile", nlohmann::json()); ca.is_string())
         state.caFile = ca.get<std::string>();
     if (const auto told = json.value("told", nlohmann::json()); told.is_object())
-        for (const auto& [room, snapshot] : told.items())
-            if (snapshot.is_string()) state.told[room] = snapshot.get<std::string>();
+        for (const auto& [room, mark] : told.items())
+            if (mark.is_string()) state.told.turns[room] = mark.get<std::string>();
+    if (const auto invited = json.value("invited", nlohmann::json()); invited.is_array())
+        for (const auto& room : invited)
+            if (room.is_string()) state.told.invitations.insert(room.get<std::string>());
+    if (const auto every = json.value("every", nlohmann::json()); every.is_number_integer())
+        state.every = std::chrono::seconds(every.get<std::int64_t>());
     return state;
 }
 
 void TurnWatch::Save(const State& state) const {
-    const nlohmann::json json{
-        {"server", state.server}, {"caFile", state.caFile}, {"told", state.told}};
-    services::SecretSlot(dataDir_ / kWatchFile, "the turns told of").Save(json.dump());
+    const nlohmann::json json{{"server", state.server},
+                              {"caFile", state.caFile},
+                              {"told", state.told.turns},
+                              {"invited", state.told.invitations},
+                              {"every", state.every.count()}};
+    WatchFile().Save(json.dump());
 }
 
 }  // namespace quartet::app

@@ -16,6 +16,7 @@
 #include "game/board/SideDriver.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
+#include "game/online/RoomTurns.hpp"
 
 namespace quartet {
 
@@ -241,6 +242,12 @@ void DiceController::SetNextTurn() {
 void DiceController::NoticeTurnOfThisUser() {
     const auto& me = gameSetting().thisUserColor;
     if (!gameSetting().IsOnline() || !me || turn() != *me || Color() == *me) return;
+    // Told by the notice or seen on the screen: a check after the game closes stays quiet.
+    const auto& record = game().services.noticeRecord;
+    const auto& room = gameSetting().currentRoomData.roomId;
+    if (record && room && gameController)
+        if (auto snapshot = gameController->MakeSnapshot())
+            record->TurnTold(*room, game::online::TurnFingerprint(std::move(*snapshot)));
     if (const auto& notifications = game().services.notifications)
         AppNotificationManager::NotifyTurn(runtime(), *notifications);
 }

@@ -88,6 +88,8 @@ class GameController : public GameBehaviour<GameController> {
     void PlacePieces();
     /// Writes the snapshot now; `savingSide` is the colour whose action caused it.
     void SaveGameSnapshot(const std::optional<std::string>& savingSide);
+    /// The snapshot of the board as it stands; none while a piece is off the board.
+    std::optional<GameData> MakeSnapshot() const;
     /// Whether a piece of some side is in the middle of a walk.
     bool AnyPieceWalking() const;
 

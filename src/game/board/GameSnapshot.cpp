@@ -90,29 +90,20 @@ bool GameController::AnyPieceWalking() const {
     return false;
 }
 
-void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
-    engine::Log(std::string("SaveGameSnapshot onGame ") +
-                (game().gameController.onGame ? "True" : "False"));
+std::optional<GameData> GameController::MakeSnapshot() const {
     const bool online = gameSetting().IsOnline();
-    if (savingSide && online && gameSetting().sideSetting.modeMap[*savingSide] != Side::LOCAL)
-        return;
-    engine::Log("Game snapshot saved");
     GameData data;
     data.md = gameSetting().mode;
     data.t = game().diceController.turn;
     data.nT = game().diceController.nextTurn;
     data.tUC = gameSetting().thisUserColor;
     data.rL = gameSetting().rankingList;
-    if (savingSide && !game().gameController.onGame) return;
-    // A board in the middle of a walk cannot be resumed (the walk is not part of it); the
-    // snapshot at the walk's end, with the move counted, follows.
-    if (online && AnyPieceWalking()) return;
     const std::string signalName = signalCircle ? signalCircle->name() : "";
     for (const auto& color : GameSetting::colors) {
         if (!gameSetting().IsPlaying(color)) continue;
         if (!online && gameSetting().IsRanked(color)) continue;
         DiceController* side = GetDice(color);
-        if (!side) return;
+        if (!side) return std::nullopt;
         DiceData d;
         d.iP = gameSetting().playingMap[color];
         d.c = color;
@@ -127,13 +118,30 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
         for (int i = 0; i < 4; ++i) {
             PieceController* piece = side->GetPiece(i);
             SquareController* cell = piece ? piece->Cell() : nullptr;
-            if (!cell) return;
+            if (!cell) return std::nullopt;
             const std::string& name = piece->object().name();
             d.pM[name] = PieceData{name, cell->myIndex, StackPosition(piece->object(), signalName),
                                    piece->outcome};
         }
         data.dM[color] = std::move(d);
     }
+    return data;
+}
+
+void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
+    engine::Log(std::string("SaveGameSnapshot onGame ") +
+                (game().gameController.onGame ? "True" : "False"));
+    const bool online = gameSetting().IsOnline();
+    if (savingSide && online && gameSetting().sideSetting.modeMap[*savingSide] != Side::LOCAL)
+        return;
+    engine::Log("Game snapshot saved");
+    if (savingSide && !game().gameController.onGame) return;
+    // A board in the middle of a walk cannot be resumed (the walk is not part of it); the
+    // snapshot at the walk's end, with the move counted, follows.
+    if (online && AnyPieceWalking()) return;
+    const auto snapshot = MakeSnapshot();
+    if (!snapshot) return;
+    const GameData& data = *snapshot;
     const std::string text = data.ToJson();
     engine::Log("GameDataJson to save: " + text);
     gameSetting().currentGameData = data;

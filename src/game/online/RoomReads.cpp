@@ -6,6 +6,7 @@
 #include "game/GameState.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/Rooms.hpp"
+#include "game/online/RoomTurns.hpp"
 #include "game/online/Seats.hpp"
 
 namespace game::online {
@@ -96,7 +97,11 @@ void ListRooms(quartet::GameState& game, const services::QuerySnapshot& snapshot
             ++*received;
             continue;
         }
-        if (entry.ContainsField("Challenge")) online.challenges.push_back(entry.id);
+        if (entry.ContainsField("Challenge")) {
+            online.challenges.push_back(entry.id);
+            // Listed among the matches: the user has seen the invitation.
+            if (game.services.noticeRecord) game.services.noticeRecord->InvitationTold(entry.id);
+        }
         GetRoomData(game, entry.id, false,
                     [&game, id = entry.id, received, complete](RoomData room) {
                         if (HasRoom(game, id)) return;

@@ -76,11 +76,11 @@ void ReadRoom(services::DocumentDatabase& database, const std::shared_ptr<Look>&
                  });
 }
 
-// A short stable name of a snapshot (FNV-1a, 64 bits): the store keeps that, not the text,
-// which other players write and may make large.
-std::string Fingerprint(const std::string& snapshot) {
+// FNV-1a, 64 bits: the store keeps that, not the text, which other players write and may
+// make large.
+std::string Fingerprint(const std::string& text) {
     std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : snapshot) hash = (hash ^ c) * 1099511628211ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
     return digits;
@@ -103,6 +103,7 @@ void ReadRoomTurns(services::DocumentDatabase& database, const std::string& uid,
             turn.roomId = entry.id;
             // The final ranking in the entry: the match has ended for this user.
             turn.finished = entry.ContainsField("LeaderBoard");
+            turn.invited = entry.ContainsField("Challenge");
             look->rooms.push_back(std::move(turn));
         }
         look->outstanding = int(look->rooms.size()) + 1;
@@ -115,16 +116,30 @@ void ReadRoomTurns(services::DocumentDatabase& database, const std::string& uid,
     });
 }
 
-TurnNotices DecideTurnNotices(const std::vector<RoomTurn>& rooms,
-                              const std::map<std::string, std::string>& told) {
+std::string TurnFingerprint(const std::string& snapshot) {
+    std::string error;
+    auto data = quartet::GameData::FromJson(snapshot, error);
+    return data ? TurnFingerprint(std::move(*data)) : Fingerprint(snapshot);
+}
+
+std::string TurnFingerprint(quartet::GameData snapshot) {
+    snapshot.tUC.reset();
+    return Fingerprint(snapshot.ToJson());
+}
+
+TurnNotices DecideTurnNotices(const std::vector<RoomTurn>& rooms, const Told& told) {
     TurnNotices out;
     for (const auto& room : rooms) {
         out.unfinished = out.unfinished || !room.finished;
+        if (room.invited && !room.finished) {
+            out.invitation = out.invitation || !told.invitations.contains(room.roomId);
+            out.told.invitations.insert(room.roomId);
+        }
         if (!room.usersTurn) continue;
-        const std::string mark = Fingerprint(room.snapshot);
-        const auto before = told.find(room.roomId);
-        if (before == told.end() || before->second != mark) out.notify = true;
-        out.told[room.roomId] = mark;
+        const std::string mark = TurnFingerprint(room.snapshot);
+        const auto before = told.turns.find(room.roomId);
+        if (before == told.turns.end() || before->second != mark) out.notify = true;
+        out.told.turns[room.roomId] = mark;
     }
     return out;
 }

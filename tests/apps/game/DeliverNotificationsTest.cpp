@@ -1,9 +1,10 @@
 // From a start of the home scene to the desktop: the reminder is pending in the store, and
 // `quartet --deliver-notifications` after its due time shows it on a private session bus.
-// "It's your turn!" while the game is not running: signed in, the game leaves the watch in its
-// data directory; `quartet --deliver-notifications` then resumes the remembered session with a
-// real quartet-server, reads the user's rooms and shows the notice once per turn; the turn
-// timer follows sign-in, sign-out and the end of the last match.
+// "It's your turn!" and "New challenge" while the game is not running: signed in, the game
+// leaves the watch in its data directory; `quartet --deliver-notifications` then resumes the
+// remembered session with a real quartet-server, reads the user's rooms and shows each
+// notice once per turn or invitation (counting what the running game told of); the turn
+// timer follows sign-in and sign-out, and slows down while no match waits.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,8 @@
 #include "base/DataDirectory.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
+#include "game/board/GameData.hpp"
+#include "game/online/RoomTurns.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "protocol/Value.hpp"
 #include "services/InMemoryBackend.hpp"
@@ -217,6 +221,21 @@ class TurnWatchTest : public ::testing::Test {
             "allPlayRooms/room1",
             {{"State", 1}, {"GameData", R"({"t":")" + colour + R"(","nT":")" + extra + R"("})"}});
     }
+    // The friend makes `room` with the user seated and invites them to it.
+    void Invite(const std::string& room) {
+        quartet::OnlineDeviceSetup setup;
+        setup.roomId = room;
+        setup.seats = {{"yellow", friendOf->uid, "friend"}, {"red", me->uid, "me"}};
+        setup.myColor = "yellow";
+        friendOf->Await([&](auto done) {
+            quartet::CreateRoomDocuments(*friendOf->online.database, setup, done);
+        });
+        friendOf->Await([&](auto done) {
+            friendOf->online.database->Set(
+                "users/" + me->uid + "/myRooms/" + room,
+                {{"Timestamp", protocol::ServerTimestamp()}, {"Challenge", true}}, done);
+        });
+    }
     // A TurnWatch whose timer commands are recorded.
     quartet::app::TurnWatch Watch() {
         return quartet::app::TurnWatch(home, TurnTimer(home, commands));
@@ -276,7 +295,7 @@ TEST_F(TurnWatchTest, TheDeliveryRunSaysItsYourTurnOncePerTurnOfTheUser) {
     EXPECT_EQ(info.st_mode & 0777, 0600);
 }
 
-TEST_F(TurnWatchTest, TheTimerRunsFromSignInUntilSignOutOrTheLastMatchsEnd) {
+TEST_F(TurnWatchTest, TheTimerRunsFromSignInToSignOutLessOftenWhileNoMatchWaits) {
     auto watch = Watch();
     watch.Start(Url(), "");
     ASSERT_EQ(commands.size(), 2u);
@@ -288,7 +307,7 @@ TEST_F(TurnWatchTest, TheTimerRunsFromSignInUntilSignOutOrTheLastMatchsEnd) {
     auto notifications = Notifications();
     EXPECT_EQ(watch.Check(*notifications), TurnCheck::Looked);
     EXPECT_EQ(Shown(), 1u);
-    EXPECT_TRUE(commands.empty()) << "a match is unfinished: the timer goes on";
+    EXPECT_TRUE(commands.empty()) << "a match is unfinished: the timer goes on as it is";
     {
         std::string error;
         auto game = base::DataDirectoryLock::Acquire(home, error);
@@ -299,15 +318,68 @@ TEST_F(TurnWatchTest, TheTimerRunsFromSignInUntilSignOutOrTheLastMatchsEnd) {
     }
     me->Merge("allPlayRooms/room1", {{"State", 2}});
     EXPECT_EQ(watch.Check(*notifications), TurnCheck::Looked);
-    EXPECT_EQ(commands, (Commands{{"systemctl", "--user", "stop", commands.at(0).at(3)}}))
-        << "no match left: the timer stops";
+    ASSERT_EQ(commands.size(), 2u) << "no match left: the timer slows down";
+    EXPECT_EQ(commands[0][2], "stop");
     EXPECT_TRUE(commands[0][3].starts_with("quartet-turns-"));
+    EXPECT_EQ(commands[1][5], "--on-active=900s");
+    commands.clear();
+    EXPECT_EQ(watch.Check(*notifications), TurnCheck::Looked);
+    EXPECT_TRUE(commands.empty()) << "already slow";
+
+    Invite("room2");
+    EXPECT_EQ(watch.Check(*notifications), TurnCheck::Looked);
+    ASSERT_EQ(commands.size(), 2u) << "an invitation waits: the timer speeds up again";
+    EXPECT_EQ(commands[1][5], "--on-active=300s");
 
     commands.clear();
     watch.Stop();
     EXPECT_FALSE(std::filesystem::exists(home / "turns.json"));
     EXPECT_EQ(commands.size(), 1u);
     EXPECT_EQ(watch.Check(*notifications), TurnCheck::NotWatching);
+}
+
+TEST_F(TurnWatchTest, AnInvitationIsToldOnceWithTheWordsOfItsPushMessage) {
+    Watch().Start(Url(), "");
+    Invite("room2");
+    ASSERT_EQ(Deliver(), 0);
+    ASSERT_EQ(Shown(), 1u);
+    EXPECT_EQ(desktop.shown()[0].summary, "New challenge");
+    EXPECT_EQ(desktop.shown()[0].body, "A friend has invited you to a match");
+    ASSERT_EQ(Deliver(), 0);
+    EXPECT_EQ(Shown(), 1u) << "the same invitation is told once";
+
+    Invite("room3");
+    Turn("yellow");
+    ASSERT_EQ(Deliver(), 0);
+    ASSERT_EQ(Shown(), 3u) << "a new invitation and a new turn, each told";
+    std::set<std::string> summaries{desktop.shown()[1].summary, desktop.shown()[2].summary};
+    EXPECT_EQ(summaries, (std::set<std::string>{"New challenge", "It's your turn!"}));
+}
+
+TEST_F(TurnWatchTest, WhatTheRunningGameToldOfIsNotToldAgainOnceItCloses) {
+    auto watch = Watch();
+    watch.Start(Url(), "");
+    // The friend's device wrote the snapshot; the running game named the turn from its own.
+    Turn("yellow");
+    std::string error;
+    auto held = quartet::GameData::FromJson(R"({"t":"yellow","nT":"red"})", error);
+    ASSERT_TRUE(held) << error;
+    held->tUC = "yellow";
+    watch.TurnTold("room1", game::online::TurnFingerprint(*held));
+    Invite("room2");
+    watch.InvitationTold("room2");
+    ASSERT_EQ(Deliver(), 0);
+    EXPECT_EQ(Shown(), 0u);
+
+    Turn("red");
+    Turn("yellow", "green");
+    ASSERT_EQ(Deliver(), 0);
+    ASSERT_EQ(Shown(), 1u) << "the next turn was not told of";
+    EXPECT_EQ(desktop.shown()[0].summary, "It's your turn!");
+
+    watch.Stop();
+    watch.TurnTold("room1", "0123456789abcdef");
+    EXPECT_FALSE(std::filesystem::exists(home / "turns.json")) << "signed out: nothing is kept";
 }
 
 TEST_F(TurnWatchTest, AForgottenSignInOrAnUnreachableServiceEndsOrKeepsTheWatch) {

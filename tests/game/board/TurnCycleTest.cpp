@@ -6,6 +6,7 @@
 #include <set>
 
 #include "BoardTestKit.hpp"
+#include "game/online/RoomTurns.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
 
 namespace {
@@ -187,25 +188,43 @@ TEST(TurnCycle, TheNextTurnSkipsSidesThatDoNotPlayOrHaveFinished) {
 
 }  // namespace
 
+namespace {
+
+// Remembers the turns the game told of.
+struct TurnsTold : game::online::NoticeRecord {
+    void TurnTold(const std::string& roomId, const std::string& fingerprint) override {
+        told.emplace_back(roomId, fingerprint);
+    }
+    void InvitationTold(const std::string&) override {}
+    std::vector<std::pair<std::string, std::string>> told;
+};
+
+}  // namespace
+
 TEST(TurnCycle, AnOnlineTurnReachingThisUserIsNoticedWhileTheWindowIsNotFocused) {
     struct Case {
         int mode;
         bool focused;
         std::size_t notices;
+        bool told;  // remembered as told of, by the notice or on the screen
     };
-    for (const Case c : {Case{GameSetting::FRIENDS, false, 1}, Case{GameSetting::FRIENDS, true, 0},
-                         Case{GameSetting::LOCAL, false, 0}}) {
+    for (const Case c :
+         {Case{GameSetting::FRIENDS, false, 1, true}, Case{GameSetting::FRIENDS, true, 0, true},
+          Case{GameSetting::LOCAL, false, 0, false}}) {
         SCOPED_TRACE(std::to_string(c.mode) + (c.focused ? " focused" : " not focused"));
         Match match;
         auto notifications = std::make_shared<services::InMemoryLocalNotifications>();
         notifications->Initialize({});
+        auto record = std::make_shared<TurnsTold>();
         WorldServices services;
         services.notifications = notifications;
+        services.noticeRecord = record;
         match.game().UseServices(services);
         GameData data = Position{}.Data();
         data.md = c.mode;
         data.tUC = "yellow";
         match.Load(data);
+        match.game().gameSetting.currentRoomData.roomId = "room1";
         match.runtime().screen().focused = c.focused;
         match.Throw(3);  // red has nothing out: the throw is lost and the turn goes to yellow
         match.Advance(3);
@@ -214,6 +233,14 @@ TEST(TurnCycle, AnOnlineTurnReachingThisUserIsNoticedWhileTheWindowIsNotFocused)
         ASSERT_EQ(notifications->delivered().size(), c.notices);
         if (c.notices) {
             EXPECT_EQ(notifications->delivered()[0].notification.Title, "It's your turn!");
+        }
+        ASSERT_EQ(record->told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(record->told[0].first, "room1");
+            const auto saved = match.game().gameSetting.currentGameData;
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(record->told[0].second, game::online::TurnFingerprint(*saved))
+                << "the turn as the board holds it once passed";
         }
     }
 }

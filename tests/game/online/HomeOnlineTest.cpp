@@ -3,6 +3,8 @@
 // 50 coins. Each device is a world of its own.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "OnlineDevices.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
@@ -11,6 +13,7 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/online/Friends.hpp"
+#include "game/online/RoomTurns.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "protocol/Push.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
@@ -85,6 +88,13 @@ struct Home {
     }
 };
 
+// Remembers the invitations the game told of.
+struct InvitationsTold : game::online::NoticeRecord {
+    void TurnTold(const std::string&, const std::string&) override {}
+    void InvitationTold(const std::string& roomId) override { told.insert(roomId); }
+    std::set<std::string> told;
+};
+
 class HomeOnline : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -115,6 +125,8 @@ TEST_F(HomeOnline, TwoPlayersOfARandomMatchLandInOneRoom) {
 
 TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     Home host(service), guest(service);
+    auto record = std::make_shared<InvitationsTold>();
+    guest.device->game().services.noticeRecord = record;
     const std::string room = host.InviteFriend(guest.Uid());
 
     quartet::ActiveGameCard* card = nullptr;
@@ -124,6 +136,7 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     }));
     EXPECT_EQ(card->roomId, room);
     EXPECT_EQ(card->turnText->text, "New Challenge");
+    EXPECT_EQ(record->told, std::set<std::string>{room}) << "seen among the matches";
     card->OnClick();
     ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; }));
     EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
@@ -165,6 +178,8 @@ TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNo
     auto notifications = std::make_shared<services::InMemoryLocalNotifications>();
     quartet::WorldServices given = guest->game().services;
     given.notifications = notifications;
+    auto record = std::make_shared<InvitationsTold>();
+    given.noticeRecord = record;
     guest->game().UseServices(std::move(given));
     guest->rt.RegisterScene("GameScene",
                             [](engine::Runtime& r) { r.CreateObject("GameComponents"); });
@@ -180,6 +195,7 @@ TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNo
             guest->RunUntil([&] { return guest->rt.settings().GetString("playRoom") == room; }));
         notifications->DeliverDue(services::WallClock::now());
         ASSERT_EQ(notifications->delivered().size(), shown + (focused ? 0 : 1));
+        EXPECT_EQ(record->told.contains(room), !focused) << "told only on the desktop";
         if (focused) continue;
         EXPECT_EQ(notifications->delivered().back().notification.Title, protocol::kChallengeTitle);
         EXPECT_EQ(notifications->delivered().back().notification.Body, protocol::kChallengeBody);

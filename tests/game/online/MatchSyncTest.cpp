@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "MemoryRoom.hpp"
@@ -18,6 +20,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/ProfileController.hpp"
+#include "game/online/RoomTurns.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
 
@@ -231,6 +234,41 @@ TEST(MatchSync, AResumedDeviceReplaysWhatTheRoomsSnapshotHadNotAppliedItsOwnEntr
         << "the recorded history is kept, nothing taken back or written twice";
     EXPECT_EQ(replayed->AppliedPlayData().DiceVals, std::optional(resumed->diceOutcomes));
     EXPECT_EQ(replayed->AppliedPlayData().PieceVals, std::optional(resumed->pieceVals));
+}
+
+// Remembers the turns a device told its user of.
+struct TurnsTold : game::online::NoticeRecord {
+    void TurnTold(const std::string& roomId, const std::string& fingerprint) override {
+        told.insert(roomId + " " + fingerprint);
+    }
+    void InvitationTold(const std::string&) override {}
+    std::set<std::string> told;
+};
+
+TEST(MatchSync, TheTurnADeviceTellsOfIsTheTurnTheRoomRecords) {
+    // A check made after the game closes reads the room, which the other player's device
+    // wrote: it must know the turn this device told of.
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    Match match(2, 0, 11);
+    const std::string room = "room11";
+    std::set<std::string> recorded;  // the turns of red the room has held
+    const auto listener = match.backend->Listen(
+        *protocol::Path::Parse("allPlayRooms/" + room), [&](const protocol::Value& snapshot) {
+            const auto text = snapshot["data"].value("GameData", std::string());
+            if (text.find(R"("t":"red")") != std::string::npos)
+                recorded.insert(room + " " + game::online::TurnFingerprint(text));
+        });
+    auto red = std::make_shared<TurnsTold>();
+    match.devices[1]->Game().services.noticeRecord = red;
+    ASSERT_EQ(match.devices[1]->Game().gameSetting.thisUserColor, "red");
+    ASSERT_TRUE(match.Play());
+    match.backend->Unlisten(listener);
+    EXPECT_GT(red->told.size(), 10u);
+    std::vector<std::string> unknown;
+    std::set_difference(red->told.begin(), red->told.end(), recorded.begin(), recorded.end(),
+                        std::back_inserter(unknown));
+    EXPECT_TRUE(unknown.empty()) << unknown.size() << " of " << red->told.size()
+                                 << " turns told of are not the room's";
 }
 
 TEST(MatchSync, AnOpenSeatShowsSearchingUntilItsPlayerRecordHasAName) {
