@@ -97,9 +97,10 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
         }
     };
     // Reads wait for storage, so they leave the I/O thread, and the requests after them follow.
+    // A listen stays (unless behind a read): what it registers, made on a reader thread, cost
+    // an idle connection about 250 bytes more.
     const std::string& op = request.op;
-    bool reads = op == "get" || op == "query" || op == "listen" || op == "auth.resume" ||
-                 op == "auth.social";
+    bool reads = op == "get" || op == "query" || op == "auth.resume" || op == "auth.social";
     lanes_.Run(*client, reads, [this, client, request = std::move(request), reply] {
         Guarded(reply, [&] { Dispatch(client, request, reply); });
     });
