@@ -56,9 +56,12 @@ done
 
 ticks=$(getconf CLK_TCK)
 cpu_seconds() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$1/stat"; }
+status=0
 "$sim_bin" online "${servers[@]}" --matches "$matches" --players "$players" \
-  --concurrency "$concurrency" "$@" 2>"$work/sim.err" | tail -n 1
-status=${PIPESTATUS[0]}
+  --concurrency "$concurrency" "$@" >"$work/lines" 2>"$work/sim.err" || status=$?
+# The matches that went wrong in full, then the summary.
+grep -v '"identical":true' "$work/lines" | head -n -1 || true
+tail -n 1 "$work/lines"
 for pid in "${pids[@]}"; do
   echo "{\"server\":$pid,\"cpuSeconds\":$(cpu_seconds "$pid"),\"peakRssKiB\":$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")}"
 done

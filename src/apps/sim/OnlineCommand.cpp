@@ -33,7 +33,9 @@ std::optional<services::ConnectionOptions> ParseServer(std::string url) {
 
 int DriverThreads(const OnlineOptions& options) {
     if (options.threads > 0) return options.threads;
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    // The devices' connection threads and a server on the same machine need the rest: more
+    // driver threads only made the throw-to-replay times longer (docs/online-sim.md).
+    return int(std::max(1u, std::thread::hardware_concurrency() / 4));
 }
 
 }  // namespace
@@ -50,7 +52,7 @@ void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options) {
     cmd.add_option("--seed", options.seed, "seed of the first match");
     cmd.add_option("--threads", options.threads,
                    "driver threads, each stepping the devices of its share of the matches "
-                   "(default: the processor count, at most the concurrency)")
+                   "(default: a quarter of the processors, at most the concurrency)")
         ->check(CLI::PositiveNumber);
     cmd.add_option("--frame-seconds", options.frameSeconds,
                    "game time of one frame of each device (default 1/60)")

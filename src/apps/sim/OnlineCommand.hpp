@@ -16,7 +16,7 @@ struct OnlineOptions {
     int matches = 1;
     int players = 2;
     int concurrency = 1;
-    /// Driver threads; 0: one per processor.
+    /// Driver threads; 0: a quarter of the processors.
     int threads = 0;
     std::uint64_t seed = 1;
     double dropRate = 0;

@@ -189,8 +189,13 @@ bool OnlineDevice::WaitingForOthers() const {
         turn == setup_.myColor)
         return false;
     DiceController* dice = gc_->GetDice(turn);
-    return dice && dice->CanPlay() && !dice->receivedLabour &&
-           Length(dice->currentPlayData.DiceVals) <= Applied(game, turn).first;
+    if (!dice || dice->receivedLabour || !dice->ChildHasPlayed()) return false;
+    const auto [throws, moves] = Applied(game, turn);
+    const PlayData& delivered = dice->currentPlayData;
+    // Its next throw, or the move of a throw some piece can take (a throw no piece can take
+    // is settled on this device, without waiting).
+    if (dice->outcome <= 0) return Length(delivered.DiceVals) <= throws;
+    return dice->PiecesCanMove() && Length(delivered.PieceVals) <= moves;
 }
 
 bool OnlineDevice::Behind() const {

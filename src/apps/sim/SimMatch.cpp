@@ -117,7 +117,10 @@ std::size_t SimMatch::StepDue(WallClock::duration idlePoll, const std::function<
 
 void SimMatch::CatchUp(std::size_t device, int maxFrames) {
     OnlineDevice& d = *devices_.at(device);
-    for (int n = 0; n < maxFrames && !d.Settled() && (d.Pending() > 0 || d.Behind()); ++n)
+    // Behind on one side while waiting for another's entry, frames would only pass time.
+    for (int n = 0; n < maxFrames && !d.Settled() &&
+                    (d.Pending() > 0 || (d.Behind() && !d.WaitingForOthers()));
+         ++n)
         Frame(device);
 }
 
