@@ -53,7 +53,10 @@ struct Phone {
             "ws://127.0.0.1:" + std::to_string(port), online));
         game().storeController.coins = 100;
         rt->RegisterScene("Intro", quartet::BuildIntroScene);
-        rt->RegisterScene("Home", quartet::BuildHomeScene);
+        rt->RegisterScene("Home", [this](engine::Runtime& r) {
+            ++homeScreens;
+            quartet::BuildHomeScene(r);
+        });
         quartet::GameSceneOptions scene;
         scene.afterBuild = [](engine::Runtime& r) {
             quartet::AddMatchButtons(r);
@@ -70,6 +73,7 @@ struct Phone {
     }
     quartet::GameState& game() { return quartet::GameState::Of(*rt); }
     bool matchSeen = false;
+    int homeScreens = 0;
 
     void Frame() {
         rt->Frame();
@@ -197,13 +201,19 @@ TEST_P(ResumeFromCard, TheRestartedDeviceEndsWithTheSameBoard) {
     killed = std::make_unique<Phone>(killedDir.Path(), server.Port());
     ASSERT_TRUE(SignIn(*killed, false)) << "the sign-in is remembered";
     EXPECT_EQ(killed->game().authentication.user->uid, uid);
-    quartet::ActiveGameCard* card = nullptr;
-    ASSERT_TRUE(RunUntil([&] {
-        card = killed->CardOf(roomId);
-        return card && card->listening;
-    })) << "the room's card shows";
-    card->OnClick();
-    ASSERT_TRUE(RunUntil([&] { return killed->Playing(); }));
+    // The sign-in may show the home screen again once its writes are done: a card tapped
+    // just before is gone, and the player taps the one shown now.
+    for (int taps = 0; taps < 3 && !killed->Playing(); ++taps) {
+        quartet::ActiveGameCard* card = nullptr;
+        ASSERT_TRUE(RunUntil([&] {
+            card = killed->CardOf(roomId);
+            return card && card->listening;
+        })) << "the room's card shows";
+        const int homes = killed->homeScreens;
+        ASSERT_EQ(killed->rt->TapObject(card->object()), &card->object()) << "the player taps it";
+        RunUntil([&] { return killed->Playing() || killed->homeScreens != homes; });
+    }
+    ASSERT_TRUE(killed->Playing());
     EXPECT_EQ(killed->Mine(), mine);
 
     ASSERT_TRUE(RunUntil([&] { return !killed->Playing() && !other->Playing(); }, 120))
