@@ -70,6 +70,10 @@ std::string HexEncode(std::string_view bytes) {
 
 TokenSigner::TokenSigner(std::string secret) : secret_(std::move(secret)) {
     if (secret_.size() < 32) throw std::runtime_error("token secret shorter than 32 bytes");
+    // OpenSSL loads its configuration on first use; left to the first token check on a reader
+    // thread, the error state made there outlives OpenSSL's own clean-up at exit.
+    if (OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) != 1)
+        throw std::runtime_error("OpenSSL could not be initialised");
 }
 
 std::string TokenSigner::Mac(std::string_view data) const {
