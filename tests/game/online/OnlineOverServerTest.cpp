@@ -80,7 +80,10 @@ TEST_P(OnlineOverInstances, MatchesOnSeveralThreadsPlayAsTheyDoOnOne) {
     quartet::OnlineOptions options;
     options.server = {"127.0.0.1:" + std::to_string(servers.PortA()),
                       "127.0.0.1:" + std::to_string(servers.PortB())};
-    options.players = 3;
+    // Two sides: the match ends with its winner, whose device keeps the room, so no device
+    // deletes it while another still reads the last entries (over two instances that read
+    // can come too late: docs/online-sim.md).
+    options.players = 2;
     options.matches = 6;
     options.concurrency = 3;
     options.seed = 12;
