@@ -11,22 +11,29 @@
 
 namespace server {
 
-/// Committed documents (or their absence) by path, up to a bound; the committer's alone.
+/// Committed documents (or their absence) by path, within a budget; the committer's alone.
 class CommittedDocuments {
   public:
-    /// Keeps up to `capacity` paths, each document under `maxBytes` of JSON.
-    explicit CommittedDocuments(std::size_t capacity = 16384, std::size_t maxBytes = 16384);
+    /// Keeps documents of under `maxBytes` of JSON each, up to `budget` bytes of JSON and
+    /// paths together.
+    explicit CommittedDocuments(std::size_t budget = 4u << 20, std::size_t maxBytes = 16384);
     /// The committed state of `path` (none: no document), or nullptr when not known.
     const std::optional<protocol::DocumentEntry>* Find(const std::string& path) const;
     /// Remembers the committed state of `path`; `bytes` is the size of its JSON.
     void Remember(const std::string& path, std::optional<protocol::DocumentEntry> entry,
                   std::size_t bytes);
     /// Forgets everything (a failed commit: what was read inside it may not be committed).
-    void Clear() { documents_.clear(); }
+    void Clear();
 
   private:
-    std::size_t capacity_, maxBytes_;
-    std::unordered_map<std::string, std::optional<protocol::DocumentEntry>> documents_;
+    struct Known {
+        std::optional<protocol::DocumentEntry> entry;
+        std::size_t bytes = 0;
+    };
+    void Forget(const std::string& path);
+
+    std::size_t budget_, maxBytes_, used_ = 0;
+    std::unordered_map<std::string, Known> documents_;
 };
 
 }  // namespace server

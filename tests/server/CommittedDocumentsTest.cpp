@@ -97,22 +97,27 @@ TEST_F(CommittedDocumentsStore, AGroupThatFailsLeavesNothingOfItsWritesBehind) {
     EXPECT_EQ(store.Get(*Path::Parse("rooms/a"))->fields["n"], 1);
 }
 
-TEST(CommittedDocuments, ForgetWhatIsTooLargeAndStartOverWhenFull) {
-    server::CommittedDocuments documents(2, 100);
+TEST(CommittedDocuments, ForgetWhatIsTooLargeAndStartOverPastTheirBudget) {
+    // A budget of 40 bytes of JSON and paths; no document over 20 bytes.
+    server::CommittedDocuments documents(40, 20);
     auto entry = [](int n) { return protocol::DocumentEntry{"x", Value{{"n", n}}, n}; };
-    documents.Remember("a", entry(1), 10);
+    documents.Remember("a", entry(1), 9);
     documents.Remember("gone", std::nullopt, 0);
     ASSERT_NE(documents.Find("a"), nullptr);
     EXPECT_EQ((*documents.Find("a"))->version, 1);
     ASSERT_NE(documents.Find("gone"), nullptr) << "an absent document is known too";
     EXPECT_FALSE(*documents.Find("gone"));
-    documents.Remember("a", entry(2), 500);
+    documents.Remember("a", entry(2), 50);
     EXPECT_EQ(documents.Find("a"), nullptr) << "a document grown too large is forgotten";
-    documents.Remember("b", entry(3), 10);
-    documents.Remember("c", entry(4), 10);
-    EXPECT_EQ(documents.Find("gone"), nullptr) << "full: started over";
+    documents.Remember("b", entry(3), 19);  // 4 + 20 bytes so far
+    ASSERT_NE(documents.Find("gone"), nullptr) << "within the budget";
+    documents.Remember("b", entry(4), 19);
+    ASSERT_NE(documents.Find("gone"), nullptr) << "a rewrite costs only its new size";
+    documents.Remember("c", entry(5), 19);
+    EXPECT_EQ(documents.Find("gone"), nullptr) << "past the budget: started over";
+    EXPECT_EQ(documents.Find("b"), nullptr);
     ASSERT_NE(documents.Find("c"), nullptr);
-    EXPECT_EQ((*documents.Find("c"))->version, 4);
+    EXPECT_EQ((*documents.Find("c"))->version, 5);
 }
 
 }  // namespace
