@@ -19,17 +19,18 @@ using game::online::OnlineController;
 constexpr const char* kAppName = "[DEFAULT]";
 const std::vector<std::string> kReadPermissions = {"public_profile", "email"};
 
-// The completion of a record write for `uid`: home, unless that user has signed out since
-// (a late write must not pull the sign-in scene away from whoever uses it now).
-std::function<void()> HomeFor(engine::Runtime& runtime, bool force = false) {
+// The completion of a sign-in's record write for `uid`: home, unless that user has signed
+// out since (a late write must not pull the sign-in scene away from whoever uses it now).
+// Only the sign-in scene leads home: one sign-in ends in several writes, and the ones that
+// finish after the first home screen showed must not load it again under the player's taps.
+std::function<void()> HomeFor(engine::Runtime& runtime, bool loginTime = false) {
     const auto& user = GameState::Of(runtime).authentication.user;
-    return [&runtime, uid = user ? user->uid : std::string(), force] {
+    return [&runtime, uid = user ? user->uid : std::string(), loginTime] {
         const auto& now = GameState::Of(runtime).authentication.user;
         if (!now || now->uid != uid) return;
-        if (force) {
-            engine::Log("LastActive On set and supposed to go home ");
-            return SceneController::ForceGoHome(runtime);
-        }
+        if (loginTime) engine::Log("LastActive On set and supposed to go home ");
+        if (runtime.sceneName() != SceneController::INTRO) return;
+        if (loginTime) return SceneController::ForceGoHome(runtime);
         SceneController::MoveSceneScript(runtime, SceneController::HOME);
     };
 }
@@ -289,8 +290,9 @@ void Authentication::OnTokenReceived(const std::string& token) {
 void Authentication::UpdateNotificationToken(engine::Runtime& runtime, const std::string& token) {
     if (!GameState::Of(runtime).authentication.user) return;
     engine::Log("Updating notification token..");
+    // The token only joins the record: the sign-in's own writes lead home.
     GameState::Of(runtime).onlineController.WriteData(
-        UserPath(runtime), protocol::Value{{"NotificationToken", token}}, HomeFor(runtime, true));
+        UserPath(runtime), protocol::Value{{"NotificationToken", token}}, nullptr);
 }
 
 void Authentication::OnMessageReceived(const services::PushMessage& message) {

@@ -72,6 +72,8 @@ class Authentication : public GameBehaviour<Authentication, ServiceStarter> {
     /// The record of an anonymous user: CreatedOn and LastActive, then "Home".
     static void CreateAccount(engine::Runtime& runtime);
     static void UpdateLoginTime(engine::Runtime& runtime);
+    /// Saves `token` in the signed-in user's record and leaves the scene as it is; drops it
+    /// while nobody is signed in.
     static void UpdateNotificationToken(engine::Runtime& runtime, const std::string& token);
     /// Logs the outcome of `task` under `operation`; whether it succeeded.
     static bool LogTaskCompletion(const std::optional<services::Error>& error,

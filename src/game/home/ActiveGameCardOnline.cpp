@@ -127,8 +127,11 @@ void ActiveGameCard::OpenRoom() {
     game::online::SetChallengeAccepted(game(), *roomId);
     engine::Ref<ActiveGameCard> self = this;
     game::online::GetRoomData(
-        game(), *roomId, true, [self, wasChallenge](game::online::RoomData room) {
-            if (!self) return;
+        game(), *roomId, true, [self, wasChallenge, id = *roomId](game::online::RoomData room) {
+            if (!self) {
+                engine::Log("Room " + id + " arrived after its card closed; not opened");
+                return;
+            }
             // A room gone meanwhile leaves nothing to resume: the card stays as it is.
             if (room.IsEmpty()) {
                 engine::LogError("Room " + self->roomId.value_or("") + " is gone; nothing to open");

@@ -3,6 +3,7 @@
 // memory or on a real quartet-server on loopback, and the log lines it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,7 @@ class LogLines {
             if (l == text) return true;
         return false;
     }
+    long Count(const std::string& text) const { return std::ranges::count(lines, text); }
     bool Mentions(const std::string& part) const {
         for (const auto& l : lines)
             if (l.find(part) != std::string::npos) return true;

@@ -118,12 +118,6 @@ TEST_P(SignIn, TheSettingsWindowSignsOutToTheSignInScene) {
     ASSERT_TRUE(device->OpenIntro());
     device->rt.Tap("AnonymousBtn");
     ASSERT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
-    // The service's push token comes after the first home screen, and its write goes home
-    // once more: the settings window opens on the home screen that stays.
-    if (service->Real()) {
-        ASSERT_TRUE(
-            device->RunUntil([&] { return device->Record().contains("NotificationToken"); }));
-    }
     device->rt.Frame();
     device->rt.Tap("SettingsBtn");
     device->rt.Advance(0.3);
@@ -203,12 +197,22 @@ TEST(SignInServer, ARememberedSignInPassesTheSceneWithoutATap) {
         uid = first->game().authentication.user->uid;
     }
     auto again = service.NewDevice(state.Path());
+    int homeScreens = 0;
+    again->rt.RegisterScene("Home", [&](engine::Runtime& rt) {
+        ++homeScreens;
+        quartet::BuildHomeScene(rt);
+    });
     LogLines log;
     again->rt.LoadSceneNow("Intro");
     ASSERT_TRUE(again->RunUntil([&] { return again->AtHome(); }));
     EXPECT_EQ(again->game().authentication.user->uid, uid);
-    EXPECT_TRUE(log.Has("LastActive On set and supposed to go home "));
     EXPECT_FALSE(log.Has("Sign-in completed")) << "nobody tapped";
+    // The push token comes with the sign-in and is saved, but the home screen stays the one
+    // the player already sees.
+    ASSERT_TRUE(again->RunUntil([&] { return again->Record().contains("NotificationToken"); }));
+    again->RunFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(homeScreens, 1);
+    EXPECT_EQ(log.Count("LastActive On set and supposed to go home "), 1);
 }
 
 TEST(SignInServer, ADamagedOrRevokedStoredSignInLeadsToTheButtonsNotACrash) {

@@ -9,6 +9,7 @@
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Widgets.hpp"
+#include "game/account/Authentication.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
@@ -27,10 +28,14 @@ using quartet::GameSetting;
 struct Home {
     std::unique_ptr<Device> device;
     int matchScenes = 0;
+    int homeScreens = 0;
 
     explicit Home(onlinetest::Service& service) : device(service.NewDevice()) {
         auto& rt = device->rt;
-        rt.RegisterScene("Home", quartet::BuildHomeScene);
+        rt.RegisterScene("Home", [this](engine::Runtime& r) {
+            ++homeScreens;
+            quartet::BuildHomeScene(r);
+        });
         rt.RegisterScene("GameScene", [this](engine::Runtime& r) {
             ++matchScenes;
             r.CreateObject("GameComponents");
@@ -148,6 +153,50 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
         return entry && !entry->contains("Challenge");
     })) << "opening the match accepts the invitation";
 }
+
+// When the sign-in's push-token write finishes, relative to the player's tap on a card.
+struct TokenMoment {
+    const char* name;
+    bool beforeTheMatchOpens;
+};
+
+std::ostream& operator<<(std::ostream& out, const TokenMoment& moment) {
+    return out << moment.name;
+}
+
+class LateTokenWrite : public HomeOnline, public ::testing::WithParamInterface<TokenMoment> {};
+
+TEST_P(LateTokenWrite, KeepsTheTappedCardsMatchOpenAndTheTokenSaved) {
+    Home host(service), guest(service);
+    const std::string room = host.InviteFriend(guest.Uid());
+    quartet::ActiveGameCard* card = nullptr;
+    ASSERT_TRUE(guest.RunUntil([&] {
+        card = guest.OnlineCard();
+        return card && card->listening;
+    }));
+    auto writeToken = [&] {
+        quartet::Authentication::UpdateNotificationToken(guest.device->rt, "late-token");
+    };
+
+    if (GetParam().beforeTheMatchOpens) writeToken();
+    ASSERT_EQ(guest.device->rt.TapObject(card->object()), &card->object());
+    ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; })) << "the tap is kept";
+    if (!GetParam().beforeTheMatchOpens) writeToken();
+    EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
+    // A write may be answered after a later read: wait until the token is saved.
+    EXPECT_TRUE(guest.RunUntil([&] {
+        const auto record = guest.device->Read("users/" + guest.Uid());
+        return record && (*record)["NotificationToken"] == "late-token";
+    })) << "the token is still saved";
+    guest.device->rt.Frame();
+    EXPECT_EQ(guest.homeScreens, 1) << "the home screen is not loaded again";
+    EXPECT_EQ(guest.device->rt.sceneName(), "GameScene") << "the player stays in the match";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LateTokenWrite,
+                         ::testing::Values(TokenMoment{"UnderTheTap", true},
+                                           TokenMoment{"InTheMatch", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HomeOnline, ThePushedRoomOpensWithoutATapAsSoonAsItsCardIsBuilt) {
     Home host(service), guest(service);

@@ -201,19 +201,16 @@ TEST_P(ResumeFromCard, TheRestartedDeviceEndsWithTheSameBoard) {
     killed = std::make_unique<Phone>(killedDir.Path(), server.Port());
     ASSERT_TRUE(SignIn(*killed, false)) << "the sign-in is remembered";
     EXPECT_EQ(killed->game().authentication.user->uid, uid);
-    // The sign-in may show the home screen again once its writes are done: a card tapped
-    // just before is gone, and the player taps the one shown now.
-    for (int taps = 0; taps < 3 && !killed->Playing(); ++taps) {
-        quartet::ActiveGameCard* card = nullptr;
-        ASSERT_TRUE(RunUntil([&] {
-            card = killed->CardOf(roomId);
-            return card && card->listening;
-        })) << "the room's card shows";
-        const int homes = killed->homeScreens;
-        ASSERT_EQ(killed->rt->TapObject(card->object()), &card->object()) << "the player taps it";
-        RunUntil([&] { return killed->Playing() || killed->homeScreens != homes; });
-    }
-    ASSERT_TRUE(killed->Playing());
+    // The player taps the card as soon as it shows; the sign-in's later writes (the push
+    // token among them) leave that home screen and the tap alone.
+    quartet::ActiveGameCard* card = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        card = killed->CardOf(roomId);
+        return card && card->listening;
+    })) << "the room's card shows";
+    ASSERT_EQ(killed->rt->TapObject(card->object()), &card->object()) << "the player taps it";
+    ASSERT_TRUE(RunUntil([&] { return killed->Playing(); })) << "the one tap opens the match";
+    EXPECT_EQ(killed->homeScreens, 1);
     EXPECT_EQ(killed->Mine(), mine);
 
     ASSERT_TRUE(RunUntil([&] { return !killed->Playing() && !other->Playing(); }, 120))
