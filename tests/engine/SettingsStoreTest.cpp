@@ -229,8 +229,11 @@ TEST_F(SettingsTest, AFailedBackgroundWriteIsReportedOnTheFlushingThreadAndRetri
     EXPECT_FALSE(store.Flush()) << "the failure comes back with the next flush";
     EXPECT_TRUE(store.dirty());
     engine::Logger::SetHook(nullptr, nullptr);
-    ASSERT_EQ(threads.errorThreads.size(), 1u);
-    EXPECT_EQ(threads.errorThreads[0], std::this_thread::get_id());
+    // One failure, or two when the background write failed before the flush handed it over
+    // again: either way every one is told on this thread, never on the writer's.
+    ASSERT_FALSE(threads.errorThreads.empty());
+    EXPECT_LE(threads.errorThreads.size(), 2u);
+    for (const auto& id : threads.errorThreads) EXPECT_EQ(id, std::this_thread::get_id());
     fs::remove(dir / "blocker");
     EXPECT_TRUE(store.Flush());
     EXPECT_EQ(SettingsStore(blocked).GetInt("rule"), 1);
