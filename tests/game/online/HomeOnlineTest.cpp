@@ -186,7 +186,7 @@ TEST_P(LateTokenWrite, KeepsTheTappedCardsMatchOpenAndTheTokenSaved) {
     // A write may be answered after a later read: wait until the token is saved.
     EXPECT_TRUE(guest.RunUntil([&] {
         const auto record = guest.device->Read("users/" + guest.Uid());
-        return record && (*record)["NotificationToken"] == "late-token";
+        return record && record->value("NotificationToken", "") == "late-token";
     })) << "the token is still saved";
     guest.device->rt.Frame();
     EXPECT_EQ(guest.homeScreens, 1) << "the home screen is not loaded again";
