@@ -24,9 +24,11 @@ OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::Main
     OnlineServices s;
     s.connection = std::make_shared<ServiceConnection>(options, queue, &network);
     s.database = std::make_shared<WsDocumentDatabase>(s.connection);
-    s.auth = std::make_shared<WsAuthService>(s.connection, slot("session.token", "sign-in"));
+    auto gate = std::make_shared<SignOutGate>();
+    s.auth = std::make_shared<WsAuthService>(s.connection, slot("session.token", "sign-in"), gate);
     s.push = std::make_shared<WsPushMessaging>(s.connection, slot("push.token", "the push token"));
-    s.social = std::make_shared<WsSocialKit>(s.connection, slot("social.token", "the social-network sign-in"));
+    s.social = std::make_shared<WsSocialKit>(s.connection, slot("social.token", "the social-network sign-in"),
+                                             gate);
     return s;
 }
 

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <utility>
-#include <vector>
 
 #include "protocol/Message.hpp"
 
@@ -28,16 +27,6 @@ struct WsAuthService::State {
     std::optional<std::string> token;
     std::map<int, std::function<void()>> handlers;
     int nextId = 1;
-    // A sign-in sent while a sign-out is unanswered could be issued a token that the
-    // sign-out's revocation then makes useless: such sign-ins wait for the answer.
-    int signOutsUnanswered = 0;
-    std::vector<std::function<void()>> afterSignOut;
-
-    void SignOutAnswered() {
-        if (--signOutsUnanswered > 0) return;
-        auto waiting = std::exchange(afterSignOut, {});
-        for (auto& send : waiting) send();
-    }
 
     void SetUser(std::optional<AuthUser> next) {
         if (next == user) return;
@@ -57,8 +46,10 @@ struct WsAuthService::State {
     }
 };
 
-WsAuthService::WsAuthService(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered)
+WsAuthService::WsAuthService(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered,
+                             std::shared_ptr<SignOutGate> gate)
     : connection_(std::move(connection)),
+      gate_(std::move(gate)),
       state_(std::make_shared<State>(connection_, std::move(remembered))) {
     state_->token = state_->slot.Load();
     if (!state_->token) return;
@@ -101,15 +92,18 @@ void WsAuthService::CheckDependencies(std::function<void(bool)> done) {
 }
 
 void WsAuthService::SignInWith(const char* op, Value body, SignInCallback done) {
-    if (state_->signOutsUnanswered > 0) {
-        state_->afterSignOut.push_back([this, op, body = std::move(body), done]() mutable {
-            SignInWith(op, std::move(body), std::move(done));
-        });
-        return;
-    }
     std::weak_ptr<State> weak = state_;
     auto queue = connection_->MainQueue();
-    connection_->Request(op, std::move(body), [weak, queue, done](const Value& r) {
+    std::weak_ptr<ServiceConnection> connection = connection_;
+    gate_->WhenClear([connection, op, body = std::move(body), weak, queue, done]() mutable {
+        if (auto c = connection.lock()) c->Request(op, std::move(body), Answered(weak, queue, done));
+    });
+}
+
+ServiceConnection::ResponseHandler WsAuthService::Answered(std::weak_ptr<State> weak,
+                                                           engine::MainQueuePoster queue,
+                                                           SignInCallback done) {
+    return [weak, queue, done](const Value& r) {
         queue.Post([weak, r, done] {
             Result<AuthUser> result{protocol::ResponseError(r), {}};
             auto s = weak.lock();
@@ -122,7 +116,7 @@ void WsAuthService::SignInWith(const char* op, Value body, SignInCallback done) 
             }
             if (done) done(result);
         });
-    });
+    };
 }
 
 void WsAuthService::SignInAnonymously(SignInCallback done) {
@@ -135,12 +129,12 @@ void WsAuthService::SignInWithSocialToken(const std::string& accessToken, SignIn
 
 void WsAuthService::SignOut() {
     state_->Forget();
-    ++state_->signOutsUnanswered;
-    std::weak_ptr<State> weak = state_;
+    gate_->SignOutSent();
+    std::weak_ptr<SignOutGate> gate = gate_;
     auto queue = connection_->MainQueue();
-    connection_->Request("auth.signOut", Value::object(), [weak, queue](const Value&) {
-        queue.Post([weak] {
-            if (auto s = weak.lock()) s->SignOutAnswered();
+    connection_->Request("auth.signOut", Value::object(), [gate, queue](const Value&) {
+        queue.Post([gate] {
+            if (auto g = gate.lock()) g->SignOutAnswered();
         });
     });
     state_->SetUser(std::nullopt);

@@ -5,6 +5,7 @@
 #include "services/AuthService.hpp"
 #include "services/SecretSlot.hpp"
 #include "services/ServiceConnection.hpp"
+#include "services/SignOutGate.hpp"
 
 namespace services {
 
@@ -12,7 +13,8 @@ namespace services {
 class WsAuthService : public AuthService {
   public:
     /// Resumes the remembered session (if any) as soon as the service answers.
-    WsAuthService(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered);
+    WsAuthService(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered,
+                  std::shared_ptr<SignOutGate> gate);
 
     std::optional<AuthUser> CurrentUser() const override;
     int AddStateChanged(std::function<void()> handler) override;
@@ -25,7 +27,11 @@ class WsAuthService : public AuthService {
   private:
     struct State;
     void SignInWith(const char* op, Value body, SignInCallback done);
+    static ServiceConnection::ResponseHandler Answered(std::weak_ptr<State> weak,
+                                                       engine::MainQueuePoster queue,
+                                                       SignInCallback done);
     std::shared_ptr<ServiceConnection> connection_;
+    std::shared_ptr<SignOutGate> gate_;
     std::shared_ptr<State> state_;
 };
 

@@ -37,8 +37,11 @@ std::optional<AccessToken> TokenFromJson(const Value& j) {
 
 }  // namespace
 
-WsSocialKit::WsSocialKit(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered)
-    : connection_(std::move(connection)), state_(std::make_shared<State>(std::move(remembered))) {
+WsSocialKit::WsSocialKit(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered,
+                         std::shared_ptr<SignOutGate> gate)
+    : connection_(std::move(connection)),
+      gate_(std::move(gate)),
+      state_(std::make_shared<State>(std::move(remembered))) {
     if (auto saved = state_->slot.Load())
         state_->token = TokenFromJson(Value::parse(*saved, nullptr, false));
 }
@@ -87,7 +90,19 @@ void WsSocialKit::Account(const char* op, Value body, std::vector<std::string> p
                           TokenCallback done) {
     std::weak_ptr<State> weak = state_;
     auto queue = connection_->MainQueue();
-    connection_->Request(op, std::move(body), [weak, queue, permissions, done](const Value& r) {
+    std::weak_ptr<ServiceConnection> connection = connection_;
+    gate_->WhenClear([connection, op, body = std::move(body), weak, queue, permissions,
+                      done]() mutable {
+        if (auto c = connection.lock())
+            c->Request(op, std::move(body), Answered(weak, queue, permissions, done));
+    });
+}
+
+ServiceConnection::ResponseHandler WsSocialKit::Answered(std::weak_ptr<State> weak,
+                                                         engine::MainQueuePoster queue,
+                                                         std::vector<std::string> permissions,
+                                                         TokenCallback done) {
+    return [weak, queue, permissions, done](const Value& r) {
         Result<AccessToken> result{protocol::ResponseError(r), {}};
         if (result.Ok()) {
             Value login = r;
@@ -108,7 +123,7 @@ void WsSocialKit::Account(const char* op, Value body, std::vector<std::string> p
             }
             if (done) done(result);
         });
-    });
+    };
 }
 
 void WsSocialKit::DownloadPicture(const std::string& userId,

@@ -4,6 +4,7 @@
 
 #include "services/SecretSlot.hpp"
 #include "services/ServiceConnection.hpp"
+#include "services/SignOutGate.hpp"
 #include "services/SocialKit.hpp"
 
 namespace services {
@@ -11,7 +12,8 @@ namespace services {
 /// The real social kit; the host is the connection's host.
 class WsSocialKit : public SocialKit {
   public:
-    WsSocialKit(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered);
+    WsSocialKit(std::shared_ptr<ServiceConnection> connection, SecretSlot remembered,
+                std::shared_ptr<SignOutGate> gate);
 
     bool IsInitialized() const override { return initialized_; }
     void Init(std::function<void()> onInit, std::function<void(bool)> onHideShow) override;
@@ -33,7 +35,12 @@ class WsSocialKit : public SocialKit {
     /// Sends one account op; a token in the answer becomes the kit's current token.
     void Account(const char* op, Value body, std::vector<std::string> permissions,
                  TokenCallback done);
+    static ServiceConnection::ResponseHandler Answered(std::weak_ptr<State> weak,
+                                                       engine::MainQueuePoster queue,
+                                                       std::vector<std::string> permissions,
+                                                       TokenCallback done);
     std::shared_ptr<ServiceConnection> connection_;
+    std::shared_ptr<SignOutGate> gate_;
     std::shared_ptr<State> state_;
     bool initialized_ = false;
 };
