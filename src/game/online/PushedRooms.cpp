@@ -5,10 +5,22 @@
 #include "game/GameState.hpp"
 #include "game/online/RoomTurns.hpp"
 
+#include <optional>
+#include <string>
+
 namespace game::online {
+namespace {
+
+// The room a message names: the value of its data, the last one when there are several.
+std::optional<std::string> PushedRoom(const services::PushMessage& message) {
+    if (message.data.empty()) return std::nullopt;
+    return message.data.rbegin()->second;
+}
+
+}  // namespace
 
 void StorePlayRoom(engine::SettingsStore& settings, const services::PushMessage& message) {
-    if (!message.data.empty()) settings.SetString(kPlayRoom, message.data.rbegin()->second);
+    if (const auto room = PushedRoom(message)) settings.SetString(kPlayRoom, *room);
 }
 
 void OnPushMessage(engine::Runtime& runtime, const services::PushMessage& message) {
@@ -19,8 +31,9 @@ void OnPushMessage(engine::Runtime& runtime, const services::PushMessage& messag
                                                message.title.value_or(""),
                                                message.body.value_or(""));
     // Told on the desktop; a focused window tells of it once the home screen lists it.
-    if (services.noticeRecord && !runtime.screen().focused && !message.data.empty())
-        services.noticeRecord->InvitationTold(message.data.rbegin()->second);
+    const auto room = PushedRoom(message);
+    if (services.noticeRecord && !runtime.screen().focused && room)
+        services.noticeRecord->InvitationTold(*room);
 }
 
 }  // namespace game::online
