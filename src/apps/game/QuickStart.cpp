@@ -4,6 +4,7 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "game/GameState.hpp"
+#include "game/ads/AdScreen.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/LocalPlayer.hpp"
@@ -23,6 +24,19 @@ bool Choose(engine::Object& parent, const std::string& key, bool byTag) {
     }
     return false;
 }
+
+// A person closes a full-screen ad once it lets them; an unattended match must too, or it
+// waits behind the ad for ever.
+class AdCloser : public engine::Behaviour<AdCloser> {
+  public:
+    engine::Ref<AdScreen> screen;
+
+    void Update() override {
+        if (screen && screen->Showing() && screen->closeButton &&
+            screen->closeButton->activeInHierarchy())
+            runtime().TapObject(*screen->closeButton);
+    }
+};
 
 }  // namespace
 
@@ -59,7 +73,10 @@ void AddAutoplayer(engine::Runtime& runtime) {
         engine::LogError("autoplay: the match scene has no match controller");
         return;
     }
-    runtime.CreateObject("Autoplayer").AddComponent<LocalPlayer>().gc = gc;
+    engine::Object& autoplayer = runtime.CreateObject("Autoplayer");
+    autoplayer.AddComponent<LocalPlayer>().gc = gc;
+    if (engine::Object* ads = runtime.Find("AdDisplayer"))
+        autoplayer.AddComponent<AdCloser>().screen = ads->GetComponent<AdScreen>();
 }
 
 bool OpenWindow(engine::Runtime& runtime, const std::string& window) {
