@@ -16,7 +16,7 @@ using protocol::Value;
 
 // The creator sits on yellow; the k-th random joiner takes the k-th of these.
 constexpr std::array<const char*, 3> kJoinerSeats{"red", "green", "blue"};
-constexpr std::int64_t kCreated = 0;
+constexpr std::int64_t kOver = 2;
 
 Error Denied(std::string why) {
     return Error{protocol::codes::kPermissionDenied, std::move(why)};
@@ -126,9 +126,10 @@ bool RoomRules::IsCountStep(const Room& room, const Mutation& m) const {
     const Value& now = room.doc->fields;
     auto count = IntField(now, "UserCount"), next = IntField(m.fields, "UserCount");
     auto seats = IntField(now, "NumOfPlayers");
-    // Only a room still waiting for players, one seat at a time, up to its size.
+    // A room with an open seat, one seat at a time, up to its size; its creator may have
+    // played on meanwhile (the joiner replays that), but a finished match takes nobody.
     return count && next && seats && *next == *count + 1 && *next <= *seats &&
-           IntField(now, "State") == kCreated;
+           IntField(now, "State") != kOver;
 }
 
 std::optional<Error> RoomRules::Check(const std::vector<Mutation>& batch) {

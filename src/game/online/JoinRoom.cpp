@@ -47,7 +47,7 @@ void TryRoom(const JoinPtr& join);
 
 bool Joinable(const Join& join, const RoomData& room, const std::string& roomId) {
     return room.NumOfPlayers == join.numOfPlayers && room.UserCount >= 1 &&
-           room.UserCount < room.NumOfPlayers && room.State == RoomData::CREATED &&
+           room.UserCount < room.NumOfPlayers && room.State != RoomData::OVER &&
            !HasRoom(join.game, roomId);
 }
 
