@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Plays online matches against fresh quartet-servers on loopback and prints the simulator's
-# summary with each server's CPU time and peak memory.
+# summary with each server's CPU time (and average cores over the run) and peak memory.
 #   tools/online-figures.sh sqlite|postgresql MATCHES PLAYERS CONCURRENCY [quartet-sim options]
+# e.g. --pace 6 plays the matches as phones do, at six times real time; without --pace they
+# are played as fast as the processors allow (a saturation figure).
 # Binaries from build/release; postgresql starts a throwaway cluster (tools/pg-cluster.sh)
 # with two server instances on it, the devices of every match spread over both.
 set -euo pipefail
@@ -57,13 +59,17 @@ done
 ticks=$(getconf CLK_TCK)
 cpu_seconds() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$1/stat"; }
 status=0
+started=$(date +%s%N)
 "$sim_bin" online "${servers[@]}" --matches "$matches" --players "$players" \
   --concurrency "$concurrency" "$@" >"$work/lines" 2>"$work/sim.err" || status=$?
 # The matches that went wrong in full, then the summary.
 grep -v '"identical":true' "$work/lines" | head -n -1 || true
 tail -n 1 "$work/lines"
+elapsed_ns=$(( $(date +%s%N) - started ))
 for pid in "${pids[@]}"; do
-  echo "{\"server\":$pid,\"cpuSeconds\":$(cpu_seconds "$pid"),\"peakRssKiB\":$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")}"
+  cpu=$(cpu_seconds "$pid")
+  cores=$(awk -v c="$cpu" -v ns="$elapsed_ns" 'BEGIN { printf "%.2f", c / (ns / 1e9) }')
+  echo "{\"server\":$pid,\"cpuSeconds\":$cpu,\"cores\":$cores,\"peakRssKiB\":$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")}"
 done
 echo "{\"loadAverage\":\"$(cut -d" " -f1-3 /proc/loadavg)\"}"
 exit "$status"

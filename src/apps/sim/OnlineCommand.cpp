@@ -7,6 +7,8 @@
 #include <random>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "apps/sim/OnlineDriver.hpp"
 #include "engine/Log.hpp"
 
@@ -38,6 +40,15 @@ int DriverThreads(const OnlineOptions& options) {
     return int(std::max(1u, std::thread::hardware_concurrency() / 4));
 }
 
+// The simulator's own processor time and peak memory, beside the servers' in the figures.
+nlohmann::ordered_json OwnUsage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {{"cpuSeconds", seconds(usage.ru_utime) + seconds(usage.ru_stime)},
+            {"peakRssKiB", usage.ru_maxrss}};
+}
+
 }  // namespace
 
 void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options) {
@@ -57,6 +68,10 @@ void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options) {
     cmd.add_option("--frame-seconds", options.frameSeconds,
                    "game time of one frame of each device (default 1/60)")
         ->check(CLI::Range(0.001, 0.2));
+    cmd.add_option("--pace", options.pace,
+                   "game time runs at this many times wall time on every device, 1: in real "
+                   "time (default 0: as fast as the processors allow)")
+        ->check(CLI::NonNegativeNumber);
     cmd.add_option("--stall-seconds", options.stallSeconds,
                    "a match in which no device throws for this long (real time) is stuck")
         ->check(CLI::PositiveNumber);
@@ -102,7 +117,10 @@ int RunOnlineCommand(const OnlineOptions& options, std::ostream& out, std::ostre
         for (auto& driver : drivers) running.emplace_back([&driver] { driver->Run(); });
     }
     const double seconds = std::chrono::duration<double>(WallClock::now() - begin).count();
-    out << results.Summary(seconds).dump() << '\n';
+    auto summary = results.Summary(seconds);
+    summary["pace"] = options.pace;
+    summary["simulator"] = OwnUsage();
+    out << summary.dump() << '\n';
     return results.AnyFault() ? 1 : 0;
 }
 

@@ -23,6 +23,8 @@ struct OnlineOptions {
     int rule = 0;
     /// Game time of one frame of every device; longer frames step idle devices less often.
     double frameSeconds = 1.0 / 60;
+    /// Game seconds per wall second on every device; 0: as fast as the processors allow.
+    double pace = 0;
     /// Real seconds without a throw in a match after which it counts as stuck.
     double stallSeconds = 60;
 };

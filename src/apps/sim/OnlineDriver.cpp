@@ -31,8 +31,12 @@ std::vector<std::uint64_t> Doorbell::Take() {
 }
 
 void Doorbell::Wait(WallClock::duration most) {
+    WaitUntil(WallClock::now() + most);
+}
+
+void Doorbell::WaitUntil(WallClock::time_point until) {
     std::unique_lock lock(mutex_);
-    rung_.wait_for(lock, most, [this] { return !ready_.empty(); });
+    rung_.wait_until(lock, until, [this] { return !ready_.empty(); });
 }
 
 std::optional<int> MatchDealer::Deal() {
@@ -50,7 +54,9 @@ DriverThread::DriverThread(const OnlineOptions& options,
       runTag_(std::move(runTag)),
       concurrency_(concurrency),
       dealer_(dealer),
-      results_(results) {}
+      results_(results) {
+    if (options.pace > 0) grid_.emplace(options.pace, options.frameSeconds);
+}
 
 void DriverThread::StartMatches() {
     while (int(matches_.size()) < concurrency_) {
@@ -66,30 +72,53 @@ void DriverThread::StartMatches() {
     }
 }
 
+std::optional<std::int64_t> DriverThread::Tick() const {
+    if (!grid_) return std::nullopt;
+    return grid_->TickAt(WallClock::now());
+}
+
 std::size_t DriverThread::ServeRung() {
     const int maxFrames = int(std::ceil(kCatchUpSeconds / options_.frameSeconds));
     const auto rung = bell_->Take();
+    const auto tick = Tick();
     for (const std::uint64_t id : rung) {
         const auto it = matches_.find(id / kDevicesPerMatch);
         if (it != matches_.end())
-            it->second->CatchUp(std::size_t(id % kDevicesPerMatch), maxFrames);
+            it->second->CatchUp(std::size_t(id % kDevicesPerMatch), maxFrames, tick);
     }
     return rung.size();
 }
 
+std::size_t DriverThread::Pass(std::optional<std::int64_t> tick) {
+    std::size_t frames = 0;
+    for (auto it = matches_.begin(); it != matches_.end();) {
+        frames += it->second->StepDue(kIdlePoll, tick, [this] { ServeRung(); });
+        if (it->second->Finished(results_))
+            it = matches_.erase(it);
+        else
+            ++it;
+    }
+    StartMatches();
+    return frames;
+}
+
 void DriverThread::Run() {
     StartMatches();
-    while (!matches_.empty()) {
-        std::size_t work = ServeRung();
-        for (auto it = matches_.begin(); it != matches_.end();) {
-            work += it->second->StepDue(kIdlePoll, [this] { ServeRung(); });
-            if (it->second->Finished(results_))
-                it = matches_.erase(it);
-            else
-                ++it;
+    if (!grid_) {
+        while (!matches_.empty()) {
+            const std::size_t rung = ServeRung();
+            if (rung + Pass(std::nullopt) == 0) bell_->Wait(kIdlePoll);
         }
-        StartMatches();
-        if (work == 0) bell_->Wait(kIdlePoll);
+        return;
+    }
+    // On the pace grid one pass per tick; between passes only the service's deliveries.
+    std::int64_t passed = -1;
+    while (!matches_.empty()) {
+        ServeRung();
+        const std::int64_t tick = *Tick();
+        if (tick != passed) Pass(tick);
+        passed = tick;
+        bell_->WaitUntil(grid_->StartOf(tick + 1));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "apps/sim/FramePace.hpp"
 #include "apps/sim/SimMatch.hpp"
 
 namespace quartet {
@@ -23,6 +24,8 @@ class Doorbell {
     std::vector<std::uint64_t> Take();
     /// Sleeps until a ring or `most` has passed.
     void Wait(WallClock::duration most);
+    /// Sleeps until a ring or `until`.
+    void WaitUntil(WallClock::time_point until);
 
   private:
     std::mutex mutex_;
@@ -52,6 +55,11 @@ class DriverThread {
     void StartMatches();
     /// Lets every rung device catch up; returns how many were rung.
     std::size_t ServeRung();
+    /// Steps every device that is due, ends the matches that are over and starts new ones;
+    /// returns the frames run.
+    std::size_t Pass(std::optional<std::int64_t> tick);
+    /// The tick of the pace grid now; none when playing as fast as possible.
+    std::optional<std::int64_t> Tick() const;
     const OnlineOptions& options_;
     const std::vector<services::ConnectionOptions>& servers_;
     std::string runTag_;
@@ -59,6 +67,7 @@ class DriverThread {
     MatchDealer& dealer_;
     SimResults& results_;
     std::shared_ptr<Doorbell> bell_ = std::make_shared<Doorbell>();
+    std::optional<PaceGrid> grid_;
     // By serial; a ring for a match that has gone finds nothing.
     std::map<std::uint64_t, std::unique_ptr<SimMatch>> matches_;
     std::uint64_t nextSerial_ = 0;

@@ -1,6 +1,7 @@
 #include "apps/sim/SimMatch.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "engine/Runtime.hpp"
@@ -28,8 +29,11 @@ std::vector<std::string> SeatColours(int players) {
     return colours;
 }
 
-void SimResults::Report(const Json& line, Outcome outcome, const std::vector<double>& replayMs) {
+void SimResults::Report(const Json& line, Outcome outcome, const std::vector<double>& replayMs,
+                        PacedFrames paced) {
     std::lock_guard lock(mutex_);
+    paced_.run += paced.run;
+    paced_.late += paced.late;
     out_ << line.dump() << '\n' << std::flush;
     ++done_;
     desyncs_ += outcome == Outcome::Desync;
@@ -48,6 +52,8 @@ Json SimResults::Summary(double seconds) const {
     summary["throwToReplayMs"] = {{"p50", Percentile(replayMs_, 0.5)},
                                   {"p99", Percentile(replayMs_, 0.99)},
                                   {"samples", replayMs_.size()}};
+    // Frames that came a tick late: the driver could not keep every device at the pace.
+    if (paced_.run > 0) summary["lateFrames"] = double(paced_.late) / double(paced_.run);
     summary["desyncs"] = desyncs_;
     summary["stuck"] = stuck_;
     summary["failed"] = failed_;
@@ -91,37 +97,45 @@ SimMatch::SimMatch(const OnlineOptions& options,
         devices_.push_back(std::move(device));
     }
     lastFrame_.assign(devices_.size(), WallClock::now());
+    pace_.resize(devices_.size());
     for (std::size_t i = 0; i < devices_.size(); ++i) SignIn(i);
 }
 
-void SimMatch::Frame(std::size_t device) {
+void SimMatch::Frame(std::size_t device, std::optional<std::int64_t> tick) {
     devices_[device]->Frame();
     lastFrame_[device] = WallClock::now();
+    if (!tick) return;
+    ++paced_.run;
+    paced_.late += pace_[device].Ran(*tick);
 }
 
-std::size_t SimMatch::StepDue(WallClock::duration idlePoll, const std::function<void()>& between) {
+std::size_t SimMatch::StepDue(WallClock::duration idlePoll, std::optional<std::int64_t> tick,
+                              const std::function<void()>& between) {
     std::size_t frames = 0;
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         OnlineDevice& device = *devices_[i];
-        if (device.Settled()) continue;
+        if (device.Settled() || (tick && !pace_[i].Due(*tick))) continue;
         // A device that waits for another only moves on when the service delivers; the
         // slow poll is a safety net, not how it learns.
         const bool idle = device.Pending() == 0 && (!device.IsOpen() || device.WaitingForOthers());
-        if (idle && WallClock::now() - lastFrame_[i] < idlePoll) continue;
-        Frame(i);
+        if (idle && WallClock::now() - lastFrame_[i] < idlePoll) {
+            if (tick) pace_[i].Waited(*tick);
+            continue;
+        }
+        Frame(i, tick);
         ++frames;
         between();
     }
     return frames;
 }
 
-void SimMatch::CatchUp(std::size_t device, int maxFrames) {
+void SimMatch::CatchUp(std::size_t device, int maxFrames, std::optional<std::int64_t> tick) {
     OnlineDevice& d = *devices_.at(device);
     // Behind on one side while waiting for another's entry, frames would only pass time.
-    for (int n = 0; n < maxFrames && !d.Settled() &&
+    for (int n = 0; n < maxFrames && !d.Settled() && (!tick || pace_[device].MayRunAhead(*tick)) &&
                     (d.Pending() > 0 || (d.Behind() && !d.WaitingForOthers()));
          ++n)
-        Frame(device);
+        Frame(device, tick);
 }
 
 bool SimMatch::Finished(SimResults& results) {
@@ -201,6 +215,10 @@ void SimMatch::Report(SimResults& results, bool stuck) {
     line["players"] = options_.players;
     line["ranking"] = devices_[0]->Game().gameSetting.rankingList;
     line["throws"] = devices_[0]->Recorder().throws;
+    double gameSeconds = 0;
+    for (const auto& device : devices_)
+        gameSeconds = std::max(gameSeconds, device->Runtime().time().time);
+    line["gameSeconds"] = std::round(gameSeconds * 1000) / 1000;
     line["identical"] = identical;
     line["stuck"] = stuck;
     line["drops"] = drops_;
@@ -212,7 +230,7 @@ void SimMatch::Report(SimResults& results, bool stuck) {
                             : stuck         ? Outcome::Stuck
                             : identical     ? Outcome::Identical
                                             : Outcome::Desync;
-    results.Report(line, outcome, replayMs_);
+    results.Report(line, outcome, replayMs_, paced_);
 }
 
 // Every device's final board, to see where they part.

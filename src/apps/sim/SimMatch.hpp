@@ -3,33 +3,38 @@
 // the figures it reports.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "apps/sim/FramePace.hpp"
 #include "apps/sim/OnlineCommand.hpp"
 #include "apps/sim/OnlineDevice.hpp"
 #include "services/OnlineServices.hpp"
 
 namespace quartet {
 
-using WallClock = std::chrono::steady_clock;
-
 /// What every match reports, collected from all driver threads.
 class SimResults {
   public:
     explicit SimResults(std::ostream& out) : out_(out) {}
     enum class Outcome { Identical, Desync, Stuck, Failed };
+    /// Frames run on the pace grid, and those of them that came a tick or more late.
+    struct PacedFrames {
+        std::int64_t run = 0, late = 0;
+    };
     /// Prints the match's line and counts it with its throw-to-replay times.
     void Report(const nlohmann::ordered_json& line, Outcome outcome,
-                const std::vector<double>& replayMs);
+                const std::vector<double>& replayMs, PacedFrames paced);
     /// The summary of every match reported, over `seconds` of real time.
     nlohmann::ordered_json Summary(double seconds) const;
     /// Whether a match desynchronised, got stuck or failed.
@@ -40,6 +45,7 @@ class SimResults {
     std::ostream& out_;
     int done_ = 0, desyncs_ = 0, stuck_ = 0, failed_ = 0;
     std::vector<double> replayMs_;
+    PacedFrames paced_;
 };
 
 /// Called with each device's world as it is made, before its services exist.
@@ -54,17 +60,20 @@ class SimMatch {
 
     std::size_t DeviceCount() const { return devices_.size(); }
     /// Runs a frame of every device that has work, or that has been waiting for
-    /// `idlePoll`; `between` runs after each frame. Returns the frames run.
-    std::size_t StepDue(WallClock::duration idlePoll, const std::function<void()>& between);
+    /// `idlePoll`; `between` runs after each frame. Returns the frames run. With a `tick` of
+    /// the pace grid, only the devices whose frame is due at that tick.
+    std::size_t StepDue(WallClock::duration idlePoll, std::optional<std::int64_t> tick,
+                        const std::function<void()>& between);
     /// Runs frames of `device` back to back while it has queued work or a delivered entry
-    /// to replay, at most `maxFrames`.
-    void CatchUp(std::size_t device, int maxFrames);
+    /// to replay, at most `maxFrames`, and on the pace grid no further ahead of `tick` than
+    /// a woken device may run.
+    void CatchUp(std::size_t device, int maxFrames, std::optional<std::int64_t> tick);
     /// Once the match has ended, stalled or failed: reports it and returns true.
     bool Finished(SimResults& results);
 
   private:
     enum class Phase { SigningIn, Creating, Playing, Failed };
-    void Frame(std::size_t device);
+    void Frame(std::size_t device, std::optional<std::int64_t> tick);
     void SignIn(std::size_t i);
     void CreateRoom();
     void OnThrow(std::size_t device, const std::string& side, bool transferred);
@@ -78,6 +87,8 @@ class SimMatch {
     std::vector<services::OnlineServices> services_;
     std::vector<std::unique_ptr<OnlineDevice>> devices_;
     std::vector<WallClock::time_point> lastFrame_;
+    std::vector<DevicePace> pace_;
+    SimResults::PacedFrames paced_;
     Phase phase_ = Phase::SigningIn;
     std::size_t signedIn_ = 0;
     std::string error_;

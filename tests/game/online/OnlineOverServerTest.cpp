@@ -65,6 +65,29 @@ TEST_F(OnlineOverServer, DroppedConnectionsResumeWithoutSkippingOrRepeatingAnEnt
     EXPECT_EQ(summary["stuck"], 0);
 }
 
+TEST_F(OnlineOverServer, APacedMatchIsTheSameMatchPlayedNoFasterThanItsPace) {
+    quartet::OnlineOptions options;
+    options.server = {"127.0.0.1:" + std::to_string(server.Port())};
+    options.seed = 31;
+    options.frameSeconds = 0.1;
+    const auto fast = RunSim(options);
+    options.pace = 200;
+    const auto paced = RunSim(options);
+    ASSERT_EQ(fast.size(), 2u);
+    ASSERT_EQ(paced.size(), 2u);
+    EXPECT_TRUE(paced[0]["identical"]);
+    EXPECT_EQ(paced[0]["ranking"], fast[0]["ranking"]);
+    EXPECT_EQ(paced[0]["throws"], fast[0]["throws"]);
+    const auto& summary = paced.back();
+    EXPECT_EQ(summary["pace"], 200);
+    EXPECT_TRUE(summary.contains("lateFrames"));
+    EXPECT_FALSE(fast.back().contains("lateFrames"));
+    // No device's clock ran ahead of the pace by more than the few frames a woken device may.
+    const double gameSeconds = paced[0]["gameSeconds"];
+    EXPECT_GT(gameSeconds, 100);
+    EXPECT_GE(double(summary["seconds"]), (gameSeconds - 1) / options.pace);
+}
+
 // Matches on several driver threads, their devices spread over two instances of one
 // service (on SQLite both are one server).
 class OnlineOverInstances : public ::testing::TestWithParam<std::string> {
