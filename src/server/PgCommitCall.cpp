@@ -7,7 +7,8 @@ namespace {
 
 // NOTIFY refuses payloads of 8000 bytes or more.
 constexpr std::size_t kMaxPayload = 7000;
-// A document up to this size travels in its notification, so other instances need not read it.
+// A document up to this size travels in its notification; a larger one is kept in
+// quartet_bodies under its path and version, where other instances fetch it.
 constexpr std::size_t kMaxCarried = 2000;
 // The widest version the database can put in place of a note's placeholder.
 constexpr std::size_t kVersionDigits = 20;
@@ -20,7 +21,8 @@ constexpr const char* kDefinition = R"sql(
 CREATE OR REPLACE FUNCTION quartet_commit(
     lock_paths text[], seen_parents text[], seen_ids text[], seen_versions bigint[],
     batches int, up_parents text[], up_ids text[], up_bodies text[], up_batches int[],
-    del_parents text[], del_ids text[], channel text, notes text[])
+    del_parents text[], del_ids text[], channel text, notes text[], kept_ups int[],
+    kept_paths text[], kept_batches int[], kept_bodies text[])
 RETURNS TABLE(r_parent text, r_id text, r_body text, r_version bigint)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -57,6 +59,16 @@ BEGIN
     FOR i IN 1..coalesce(array_length(del_ids, 1), 0) LOOP
         DELETE FROM quartet_docs WHERE parent = del_parents[i] AND id = del_ids[i];
     END LOOP;
+    -- Bodies too large for the notes: the rows' own (by their place among the writes) and
+    -- the ones a later batch of the group overwrote.
+    IF kept_ups <> '{}' OR kept_paths <> '{}' THEN
+        INSERT INTO quartet_bodies(version, path, body)
+            SELECT versions[up_batches[k]], up_parents[k] || '/' || up_ids[k], up_bodies[k]
+            FROM unnest(kept_ups) AS k
+            UNION ALL
+            SELECT versions[k.batch], k.path, k.body
+            FROM unnest(kept_paths, kept_batches, kept_bodies) AS k(path, batch, body);
+    END IF;
     FOREACH p IN ARRAY notes LOOP
         PERFORM pg_notify(channel, format(p, VARIADIC versions::text[]));
     END LOOP;
@@ -107,6 +119,7 @@ std::size_t PgCommitCall::Write(const protocol::Path& path,
     upIds_.push_back(path.Id());
     upBodies_.push_back(fields->dump());
     upBatches_.push_back(std::to_string(batch + 1));
+    upAt_[path.String()] = {upBodies_.size() - 1, batch};
     return upBodies_.back().size();
 }
 
@@ -116,6 +129,8 @@ void PgCommitCall::Announce(const Change& change) {
         note["f"] = nullptr;
     } else if (auto body = change.fields->dump(); body.size() <= kMaxCarried) {
         note["f"] = *change.fields;
+    } else {
+        kept_.push_back({change.path.String(), BatchOf(change.version), std::move(body)});
     }
     // format() puts the batch's version where "%N$s" stands.
     std::string rest = note.dump().substr(1);
@@ -148,13 +163,26 @@ PgConnection::Statement PgCommitCall::Statement() const {
     for (const auto& n : notes_) {
         if (n.size() > 1) notes.push_back(n + "]");
     }
+    // A kept body that is also its row's last write is sent once.
+    std::vector<std::string> keptUps, keptPaths, keptBatches, keptBodies;
+    for (const auto& k : kept_) {
+        if (auto up = upAt_.find(k.path); up != upAt_.end() && up->second.second == k.batch) {
+            keptUps.push_back(std::to_string(up->second.first + 1));
+        } else {
+            keptPaths.push_back(k.path);
+            keptBatches.push_back(std::to_string(k.batch + 1));
+            keptBodies.push_back(k.body);
+        }
+    }
     return {
         "SELECT r_parent, r_id, r_body, r_version FROM quartet_commit($1::text[],"
         " $2::text[], $3::text[], $4::bigint[], $5::int, $6::text[], $7::text[],"
-        " $8::text[], $9::int[], $10::text[], $11::text[], $12, $13::text[])",
+        " $8::text[], $9::int[], $10::text[], $11::text[], $12, $13::text[], $14::int[],"
+        " $15::text[], $16::int[], $17::text[])",
         {PgArray(lockPaths), PgArray(parents), PgArray(ids), PgArray(versions),
          std::to_string(batches_), PgArray(upParents_), PgArray(upIds_), PgArray(upBodies_),
-         PgArray(upBatches_), PgArray(delParents_), PgArray(delIds_), channel_, PgArray(notes)}};
+         PgArray(upBatches_), PgArray(delParents_), PgArray(delIds_), channel_, PgArray(notes),
+         PgArray(keptUps), PgArray(keptPaths), PgArray(keptBatches), PgArray(keptBodies)}};
 }
 
 PgCommitCall::Answer PgCommitCall::Read(const PgResult& result) {

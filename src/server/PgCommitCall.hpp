@@ -33,7 +33,9 @@ class PgCommitCall {
     /// the size of the body written.
     std::size_t Write(const protocol::Path& path, const std::optional<protocol::Value>& fields,
                       std::size_t batch);
-    /// Tells the other instances of `change`, whose version is provisional.
+    /// Tells the other instances of `change`, whose version is provisional: its fields go
+    /// in the notification, or when too large are kept for them under its path and version.
+    /// At most one change per path and batch.
     void Announce(const Change& change);
     /// The statement.
     PgConnection::Statement Statement() const;
@@ -50,6 +52,14 @@ class PgCommitCall {
     std::string channel_;
     std::map<std::string, std::pair<protocol::Path, std::int64_t>> expected_;
     std::vector<std::string> upParents_, upIds_, upBodies_, upBatches_, delParents_, delIds_;
+    // Each written row's place among the writes, and its batch.
+    std::map<std::string, std::pair<std::size_t, std::size_t>> upAt_;
+    struct Kept {
+        std::string path;
+        std::size_t batch;
+        std::string body;
+    };
+    std::vector<Kept> kept_;
     // Notification payloads, each "[" and its notes so far; the last one's size once sent.
     std::vector<std::string> notes_{"["};
     std::size_t noteBytes_ = 1;

@@ -21,6 +21,10 @@ constexpr std::size_t kMaxGroup = 512;
 constexpr std::size_t kCacheBytes = 32u << 20;
 // Tries of a group whose rows keep changing under it, or that meets a deadlock.
 constexpr int kAttempts = 8;
+// Kept bodies only bridge a commit and the other instances' fetch of them, which takes
+// moments; one still missing after this is taken for notifications lost.
+constexpr const char* kPrune = "DELETE FROM quartet_bodies WHERE at < now() - interval '2 minutes'";
+constexpr auto kPruneEvery = std::chrono::seconds(10);
 
 std::size_t Bytes(const std::optional<protocol::DocumentEntry>& row) {
     return row ? row->fields.dump().size() : 0;
@@ -28,6 +32,15 @@ std::size_t Bytes(const std::optional<protocol::DocumentEntry>& row) {
 
 PgRowCache::Known AsKnown(std::optional<protocol::DocumentEntry> row, std::int64_t version) {
     return PgRowCache::Known{std::move(row), version};
+}
+
+// Other instances hear each batch's end state of a path, which is all its listeners see.
+void AnnounceEndStates(PgCommitCall& call, const std::vector<Change>& changes) {
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (std::none_of(std::next(it), changes.end(),
+                         [&](const Change& later) { return later.path == it->path; }))
+            call.Announce(*it);
+    }
 }
 
 }  // namespace
@@ -40,6 +53,13 @@ PgStore::PgStore(std::string url) : url_(std::move(url)), rows_(kCacheBytes) {
         "CREATE TABLE IF NOT EXISTS quartet_docs(parent TEXT NOT NULL, id TEXT NOT NULL,"
         " body TEXT NOT NULL, version BIGINT NOT NULL, PRIMARY KEY(parent, id))");
     writer_->Run("CREATE SEQUENCE IF NOT EXISTS quartet_seq");
+    // Unlogged: a database crash also ends every LISTEN connection, and their instances
+    // then read what they watch afresh.
+    writer_->Run(
+        "CREATE UNLOGGED TABLE IF NOT EXISTS quartet_bodies(version BIGINT NOT NULL,"
+        " path TEXT NOT NULL, body TEXT NOT NULL, at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+        " PRIMARY KEY(version, path))");
+    writer_->Run("CREATE INDEX IF NOT EXISTS quartet_bodies_at ON quartet_bodies(at)");
     writer_->Run(PgCommitCall::Definition());
     writer_->Run("SELECT pg_advisory_unlock(7101)");
     writerPid_ = PQbackendPID(writer_->Handle());
@@ -50,6 +70,7 @@ PgStore::PgStore(std::string url) : url_(std::move(url)), rows_(kCacheBytes) {
     committer_ = std::thread([this] { CommitLoop(); });
     listener_ =
         std::thread([this, c = std::move(listening)]() mutable { ListenLoop(std::move(c)); });
+    pruner_ = std::thread([this] { PruneLoop(); });
 }
 
 PgStore::~PgStore() {
@@ -257,9 +278,8 @@ PgStore::Plan PgStore::Planned(std::deque<Pending>& group, KnownRows state) {
     for (std::size_t i = 0; i < group.size(); ++i) {
         auto result =
             ApplyBatch(txn, group[i].batch, group[i].guard, PgCommitCall::Provisional(i), now);
-        if (auto* changes = std::get_if<std::vector<Change>>(&result)) {
-            for (const auto& ch : *changes) plan.call.Announce(ch);
-        }
+        if (auto* changes = std::get_if<std::vector<Change>>(&result))
+            AnnounceEndStates(plan.call, *changes);
         plan.results.push_back(std::move(result));
     }
     // Only each row's last write of the group reaches the database.
@@ -332,9 +352,9 @@ void PgStore::SetResyncHandler(std::function<void()> handler) {
     resync_ = std::move(handler);
 }
 
-std::vector<Change> PgStore::Received(const protocol::Value& notes) {
+std::vector<Change> PgStore::Received(const std::vector<protocol::Value>& notes) {
     std::vector<Change> changes;
-    std::vector<std::string> uncarried;
+    std::vector<std::size_t> uncarried;
     for (const auto& note : notes) {
         if (!note.is_object()) continue;
         auto path = protocol::Path::Parse(note.value("p", std::string()));
@@ -343,28 +363,31 @@ std::vector<Change> PgStore::Received(const protocol::Value& notes) {
             Change{*path, std::nullopt, note.value("v", std::int64_t(0)), note.value("c", false)});
         auto carried = note.find("f");
         if (carried == note.end()) {
-            uncarried.push_back(path->String());
+            uncarried.push_back(changes.size() - 1);
         } else {
             if (!carried->is_null()) changes.back().fields = *carried;
             Learn(changes.back());
         }
     }
     if (uncarried.empty()) return changes;
-    // Small documents come in the payload; the rest, read together, from their rows.
+    // Small documents come in the notes; the rest exactly as committed, fetched together.
+    std::vector<std::string> versions;
+    for (auto i : uncarried) versions.push_back(std::to_string(changes[i].version));
     auto reader = Borrow();
-    auto rows = ReadRows(*reader, uncarried);
+    auto kept = Rows(reader->Run(
+        "SELECT path, version, body FROM quartet_bodies WHERE version = ANY($1::bigint[])",
+        {PgArray(versions)}));
     Return(std::move(reader));
-    for (auto& change : changes) {
-        if (std::find(uncarried.begin(), uncarried.end(), change.path.String()) == uncarried.end())
-            continue;
-        auto row = rows.find(change.path.String());
-        if (row == rows.end()) {
-            // Deleted since, at a version not known here.
-            rows_.Forget(change.path.String());
-            continue;
-        }
-        change.fields = row->second.fields;
-        change.version = std::max(change.version, row->second.version);
+    std::map<std::pair<std::string, std::int64_t>, std::string> bodies;
+    for (auto& row : kept) bodies[{row[0], std::stoll(row[1])}] = std::move(row[2]);
+    for (auto i : uncarried) {
+        auto& change = changes[i];
+        auto body = bodies.find({change.path.String(), change.version});
+        // Thrown, the listener starts again and reads every listened document afresh.
+        if (body == bodies.end())
+            throw std::runtime_error("the body of " + change.path.String() + " at version " +
+                                     std::to_string(change.version) + " is no longer kept");
+        change.fields = protocol::Value::parse(body->second);
         Learn(change);
     }
     return changes;
@@ -404,16 +427,19 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
                 c.reset();
                 continue;
             }
+            // Everything heard so far is served together, with one fetch of kept bodies.
+            std::vector<protocol::Value> notes;
             while (PGnotify* n = PQnotifies(c->Handle())) {
                 bool own = n->be_pid == writerPid_;
-                auto notes = protocol::Value::parse(n->extra, nullptr, false);
+                auto parsed = protocol::Value::parse(n->extra, nullptr, false);
                 PQfreemem(n);
-                if (own || !notes.is_array()) continue;
-                auto changes = Received(notes);
-                if (changes.empty()) continue;
-                std::lock_guard lock(handlerMutex_);
-                if (handler_) handler_(std::move(changes));
+                if (own || !parsed.is_array()) continue;
+                for (auto& note : parsed) notes.push_back(std::move(note));
             }
+            auto changes = Received(notes);
+            if (changes.empty()) continue;
+            std::lock_guard lock(handlerMutex_);
+            if (handler_) handler_(std::move(changes));
         } catch (const StorageUnavailable&) {
             // The back-off logs the outage once.
             c.reset();
@@ -424,12 +450,29 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
     }
 }
 
+void PgStore::PruneLoop() {
+    std::unique_lock lock(queueMutex_);
+    do {
+        lock.unlock();
+        try {
+            WithReader([](PgConnection& c) { return c.Run(kPrune); });
+        } catch (const StorageUnavailable&) {
+            // The back-off logs the outage once.
+        } catch (const std::exception& e) {
+            base::LogError(std::string("pruning kept bodies: ") + e.what());
+        }
+        lock.lock();
+    } while (!pruneDue_.wait_for(lock, kPruneEvery, [&] { return closing_; }));
+}
+
 void PgStore::Close() {
     {
         std::lock_guard lock(queueMutex_);
         closing_ = true;
         queueReady_.notify_all();
+        pruneDue_.notify_all();
     }
+    if (pruner_.joinable()) pruner_.join();
     if (committer_.joinable()) committer_.join();
     stopListening_ = true;
     if (listener_.joinable()) listener_.join();

@@ -69,8 +69,11 @@ class PgStore : public Store {
     KnownRows Assumed(PgConnection& c, const std::vector<std::string>& paths);
     Plan Planned(std::deque<Pending>& group, KnownRows state);
     void ListenLoop(std::unique_ptr<PgConnection> listening);
-    // The changes of another instance's notification, with the documents it did not carry.
-    std::vector<Change> Received(const protocol::Value& notes);
+    // The changes of other instances' notes, in order, with the documents they did not
+    // carry; throws when one of those is no longer kept.
+    std::vector<Change> Received(const std::vector<protocol::Value>& notes);
+    // Drops kept bodies once they are old, now and then.
+    void PruneLoop();
     // Keeps a row this instance uses in step with another instance's change of it.
     void Learn(const Change& change);
     static std::map<std::string, protocol::DocumentEntry> ParseRows(const PgResult& result);
@@ -89,6 +92,7 @@ class PgStore : public Store {
     std::vector<std::unique_ptr<PgConnection>> pool_;
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
+    std::condition_variable pruneDue_;
     std::deque<Pending> queue_;
     bool closing_ = false;
     std::mutex handlerMutex_;
@@ -97,6 +101,7 @@ class PgStore : public Store {
     std::atomic<bool> stopListening_{false};
     std::thread committer_;
     std::thread listener_;
+    std::thread pruner_;
 };
 
 }  // namespace server

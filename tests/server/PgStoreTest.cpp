@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "server/PgConnection.hpp"
 #include "support/ServerProcess.hpp"
@@ -21,28 +22,49 @@ using protocol::MutationKind;
 using protocol::Path;
 using protocol::Value;
 
-// Collects the changes a store reports as made elsewhere.
+// Collects the changes a store reports as made elsewhere; held, it keeps the store's
+// listener waiting in the handler.
 class Heard {
   public:
     void Add(std::vector<server::Change> changes) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        waiting_ = held_;
+        arrived_.notify_all();
+        arrived_.wait(lock, [&] { return !held_; });
+        waiting_ = false;
         for (auto& c : changes) changes_.push_back(std::move(c));
         arrived_.notify_all();
     }
     // Waits until a change of `path` arrives; returns every change heard until then.
     std::vector<server::Change> Until(const std::string& path) {
+        return Until([&](const server::Change& c) { return c.path.String() == path; });
+    }
+    std::vector<server::Change> Until(const std::function<bool(const server::Change&)>& match) {
         std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, std::chrono::seconds(20), [&] {
-            for (const auto& c : changes_)
-                if (c.path.String() == path) return true;
-            return false;
-        });
+        arrived_.wait_for(lock, std::chrono::seconds(20),
+                          [&] { return std::any_of(changes_.begin(), changes_.end(), match); });
         return changes_;
+    }
+    // The next delivery waits in the handler until Release.
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    // Waits until a held delivery is waiting.
+    bool Waiting() {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return waiting_; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        arrived_.notify_all();
     }
 
   private:
     std::mutex mutex_;
     std::condition_variable arrived_;
+    bool held_ = false, waiting_ = false;
     std::vector<server::Change> changes_;
 };
 
@@ -60,6 +82,26 @@ Mutation Set(const std::string& path, Value fields) {
 
 Mutation Merge(const std::string& path, Value fields, std::optional<std::int64_t> ifVersion = {}) {
     return Mutation{MutationKind::Merge, *Path::Parse(path), std::move(fields), ifVersion};
+}
+
+Mutation Delete(const std::string& path) {
+    return Mutation{MutationKind::Delete, *Path::Parse(path), {}, {}};
+}
+
+// A document too large to travel in a notification.
+Value Large(char fill) {
+    return Value{{"s", std::string(3000, fill)}};
+}
+
+// Versions and their documents, large ones told apart by size and first character.
+std::string Describe(const std::vector<std::pair<std::int64_t, std::optional<Value>>>& versions) {
+    std::string out;
+    for (const auto& [version, fields] : versions) {
+        auto body = fields ? fields->dump() : "deleted";
+        if (body.size() > 40) body = std::to_string(body.size()) + " bytes of " + body.substr(6, 1);
+        out += std::to_string(version) + ": " + body + "; ";
+    }
+    return out;
 }
 
 bool Has(const std::vector<server::Change>& changes, const std::string& path) {
@@ -84,7 +126,15 @@ class PgStoreTest : public ::testing::Test {
         ASSERT_TRUE(Has(heard.Until("t/ready"), "t/ready"));
     }
     void TearDown() override {
+        heard.Release();
         if (mine) mine->SetRemoteChangeHandler(nullptr);
+    }
+    // Keeps `mine`'s listener busy until Release, so what `other` commits meanwhile is
+    // heard only after all of it has been committed.
+    void HoldTheListener() {
+        heard.Hold();
+        ASSERT_TRUE(Commit(*other, {Set("t/hold", {{"n", 1}})}));
+        ASSERT_TRUE(heard.Waiting());
     }
     static bool Commit(server::Store& store, std::vector<Mutation> batch) {
         return std::holds_alternative<std::vector<server::Change>>(
@@ -111,6 +161,107 @@ TEST_F(PgStoreTest, AnotherInstancesBatchArrivesWithItsRows) {
     EXPECT_EQ(last["t/large"], large);
     EXPECT_EQ(last["t/b"], (Value{{"n", 2}}));
     EXPECT_FALSE(last["t/gone"]) << "a deleted document arrives without fields";
+}
+
+TEST_F(PgStoreTest, EveryVersionOfALargeDocumentIsHeardInOrderUpToItsDeletion) {
+    struct Case {
+        const char* what;
+        std::vector<std::optional<Value>> versions;  // none: deleted
+        bool oneGroup;
+    };
+    const Case cases[] = {
+        {"each committed on its own",
+         {Large('a'), Value{{"n", 1}}, Large('b'), std::nullopt},
+         false},
+        {"all in one commit group", {Large('c'), Large('d'), std::nullopt}, true},
+        {"in one group, the last one kept", {Large('e'), Value{{"n", 2}}, Large('f')}, true},
+    };
+    server::PgConnection admin(url);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "t/doc" + std::to_string(n++);
+        std::vector<Mutation> writes;
+        for (const auto& v : c.versions) writes.push_back(v ? Set(path, *v) : Delete(path));
+        HoldTheListener();
+        std::vector<server::CommitResult> results;
+        if (c.oneGroup) {
+            // The committer waits on a lock while the writes queue up behind it.
+            admin.Run("SELECT pg_advisory_lock(hashtextextended('t/block', 0))");
+            auto block = std::async([&] { return CommitNow(*other, {Set("t/block", {})}); });
+            while (server::Rows(admin.Run("SELECT count(*) FROM pg_locks WHERE locktype ="
+                                          " 'advisory' AND NOT granted"))[0][0] == "0")
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::vector<std::future<server::CommitResult>> pending;
+            for (auto& w : writes)
+                pending.push_back(std::async([&, w] { return CommitNow(*other, {w}); }));
+            // Each waits to be queued before the lock goes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            admin.Run("SELECT pg_advisory_unlock(hashtextextended('t/block', 0))");
+            ASSERT_TRUE(std::holds_alternative<std::vector<server::Change>>(block.get()));
+            for (auto& p : pending) results.push_back(p.get());
+        } else {
+            for (auto& w : writes) results.push_back(CommitNow(*other, {w}));
+        }
+        std::vector<std::pair<std::int64_t, std::optional<Value>>> committed, delivered;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            auto* changes = std::get_if<std::vector<server::Change>>(&results[i]);
+            ASSERT_TRUE(changes);
+            committed.emplace_back(changes->at(0).version, c.versions[i]);
+        }
+        std::sort(committed.begin(), committed.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        heard.Release();
+        const auto last = committed.back().first;
+        for (const auto& h : heard.Until([&](const server::Change& h) {
+                 return h.path.String() == path && h.version == last;
+             }))
+            if (h.path.String() == path) delivered.emplace_back(h.version, h.fields);
+        EXPECT_TRUE(delivered == committed)
+            << "heard " << Describe(delivered) << "instead of " << Describe(committed);
+    }
+}
+
+TEST_F(PgStoreTest, ABodyNoLongerKeptMakesTheListenerReadEverythingAgain) {
+    std::mutex mutex;
+    std::condition_variable resynced;
+    int resyncs = 0;
+    mine->SetResyncHandler([&] {
+        std::lock_guard lock(mutex);
+        ++resyncs;
+        resynced.notify_all();
+    });
+    HoldTheListener();
+    ASSERT_TRUE(Commit(*other, {Set("t/lost", Large('x'))}));
+    server::PgConnection(url).Run("DELETE FROM quartet_bodies");
+    heard.Release();
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(resynced.wait_for(lock, std::chrono::seconds(20), [&] { return resyncs > 0; }));
+    }
+    mine->SetResyncHandler(nullptr);
+    ASSERT_TRUE(Commit(*other, {Set("t/after", {{"n", 1}})}));
+    for (const auto& c : heard.Until("t/after"))
+        EXPECT_FALSE(c.path.String() == "t/lost" && !c.fields) << "heard as deleted";
+}
+
+TEST_F(PgStoreTest, KeptBodiesAreDroppedOnceOld) {
+    server::PgConnection admin(url);
+    admin.Run(
+        "INSERT INTO quartet_bodies(version, path, body, at) VALUES"
+        " (1, 't/old', '{}', now() - interval '1 hour'), (2, 't/new', '{}', now())");
+    // An instance drops them when it starts, and every few seconds after.
+    server::PgStore fresh(url);
+    auto kept = [&] {
+        std::string paths;
+        for (const auto& row : server::Rows(
+                 admin.Run("SELECT path FROM quartet_bodies WHERE version < 3 ORDER BY path")))
+            paths += row[0] + " ";
+        return paths;
+    };
+    for (int i = 0; i < 400 && kept() != "t/new "; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(kept(), "t/new ");
 }
 
 TEST_F(PgStoreTest, AStoreHearsWhatIsCommittedTheMomentItExists) {

@@ -95,21 +95,32 @@ class OnlineOverInstances : public ::testing::TestWithParam<std::string> {
     void SetUp() override {
         if (!servers.Available()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
     }
+    quartet::OnlineOptions Options(int players, int matches, std::uint64_t seed) const {
+        quartet::OnlineOptions options;
+        options.server = {"127.0.0.1:" + std::to_string(servers.PortA()),
+                          "127.0.0.1:" + std::to_string(servers.PortB())};
+        options.players = players;
+        options.matches = matches;
+        options.concurrency = 3;
+        options.seed = seed;
+        return options;
+    }
+    // The lines of the matches, each checked to have ended with one board on every device.
+    static std::vector<nlohmann::json> PlayAll(const quartet::OnlineOptions& options) {
+        auto lines = RunSim(options);
+        EXPECT_EQ(lines.size(), std::size_t(options.matches + 1));
+        EXPECT_EQ(lines.back()["desyncs"], 0);
+        EXPECT_EQ(lines.back()["stuck"], 0);
+        lines.pop_back();
+        for (const auto& line : lines) EXPECT_TRUE(line["identical"]) << line;
+        return lines;
+    }
     testsupport::Instances servers{
         GetParam(), "quartet_sim", {"--rate-log-ins", "0", "--rate-sign-ups", "0"}};
 };
 
 TEST_P(OnlineOverInstances, MatchesOnSeveralThreadsPlayAsTheyDoOnOne) {
-    quartet::OnlineOptions options;
-    options.server = {"127.0.0.1:" + std::to_string(servers.PortA()),
-                      "127.0.0.1:" + std::to_string(servers.PortB())};
-    // Two sides: the match ends with its winner, whose device keeps the room, so no device
-    // deletes it while another still reads the last entries (over two instances that read
-    // can come too late: docs/online-sim.md).
-    options.players = 2;
-    options.matches = 6;
-    options.concurrency = 3;
-    options.seed = 12;
+    auto options = Options(2, 6, 12);
     options.dropRate = 0.05;
     // Each match's course follows from its devices' seeds, whichever thread plays it, with
     // whichever neighbours, and however its connections drop.
@@ -117,17 +128,17 @@ TEST_P(OnlineOverInstances, MatchesOnSeveralThreadsPlayAsTheyDoOnOne) {
     for (const int threads : {1, 3}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         options.threads = threads;
-        const auto lines = RunSim(options);
-        ASSERT_EQ(lines.size(), std::size_t(options.matches + 1));
-        EXPECT_EQ(lines.back()["desyncs"], 0);
-        EXPECT_EQ(lines.back()["stuck"], 0);
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            EXPECT_TRUE(lines[i]["identical"]) << lines[i];
-            byMatch[threads > 1][lines[i]["match"]] = {lines[i]["ranking"], lines[i]["throws"]};
-        }
+        for (const auto& line : PlayAll(options))
+            byMatch[threads > 1][line["match"]] = {line["ranking"], line["throws"]};
     }
     EXPECT_EQ(byMatch[0].size(), std::size_t(options.matches));
     EXPECT_EQ(byMatch[0], byMatch[1]);
+}
+
+TEST_P(OnlineOverInstances, FourDevicesEndEveryMatchThoughTheLosersDeleteTheRoomAtOnce) {
+    // Each device that did not win deletes the room right after writing its last entries,
+    // which the devices on the other instance must still hear.
+    PlayAll(Options(4, 3, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, OnlineOverInstances, ::testing::Values("sqlite", "postgresql"));
