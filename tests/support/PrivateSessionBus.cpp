@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
-extern char** environ;
+#include "support/TiedChild.hpp"
 
 namespace testsupport {
 
@@ -18,22 +18,20 @@ PrivateSessionBus::PrivateSessionBus(const std::filesystem::path& directory) {
     int out[2];
     if (pipe(out) != 0) return;
     const std::string listen = "--address=unix:path=" + (directory / "bus").string();
-    const char* argv[] = {"dbus-daemon", "--session",         "--nofork", listen.c_str(),
-                          "--nopidfile", "--print-address=1", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int r =
-        posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (r != 0) {
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    try {
+        pid_ = SpawnTiedChild(
+            {"dbus-daemon", "--session", "--nofork", listen, "--nopidfile", "--print-address=1"},
+            [&] {
+                dup2(out[1], STDOUT_FILENO);
+                dup2(devNull, STDERR_FILENO);
+                close_range(3, ~0U, 0);
+            });
+    } catch (const std::runtime_error&) {
         pid_ = -1;
-        close(out[0]);
-        return;
     }
+    close(devNull);
+    close(out[1]);
     std::string line;
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n') line += c;

@@ -7,7 +7,6 @@
 // timer follows sign-in and sign-out, and slows down while no match waits.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -34,6 +33,7 @@
 #include "services/OnlineServices.hpp"
 #include "support/PrivateSessionBus.hpp"
 #include "support/ServerProcess.hpp"
+#include "support/TiedChild.hpp"
 
 namespace {
 
@@ -45,14 +45,7 @@ using Commands = std::vector<std::vector<std::string>>;
 int RunGame(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::vector<std::string> argv{QUARTET_GAME_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-    for (auto& s : envCopy) e.push_back(s.data());
-    e.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), e.data()) != 0) return -1;
+    const pid_t pid = testsupport::SpawnTiedChild(argv, {}, &env);
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

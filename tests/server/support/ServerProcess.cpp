@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/TiedChild.hpp"
+
 namespace testsupport {
 
 TempDir::TempDir() {
@@ -52,27 +54,21 @@ ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path&
     if (std::find(extraArgs.begin(), extraArgs.end(), "--listen") == extraArgs.end())
         args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
+    const int logFd = errorLog.empty()
+                          ? -1
+                          : open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = SpawnTiedChild(args, [&] {
         if (openFileLimit > 0) {
             rlimit limit{rlim_t(openFileLimit), rlim_t(openFileLimit)};
             setrlimit(RLIMIT_NOFILE, &limit);
         }
         dup2(out[1], STDOUT_FILENO);
-        if (!errorLog.empty()) {
-            int log = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (log >= 0) dup2(log, STDERR_FILENO);
-        }
+        if (logFd >= 0) dup2(logFd, STDERR_FILENO);
         // The test's own sockets (a proxy's tunnels) must not stay open in the server: a
         // cut tunnel would otherwise stay connected.
         close_range(3, ~0U, 0);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    });
+    if (logFd >= 0) close(logFd);
     close(out[1]);
     // The server prints "listening on ADDR:PORT" once it accepts connections.
     std::string text;
