@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "QuickStart.hpp"
+#include "apps/sim/MatchRunner.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
+#include "game/ads/AdScreen.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
+#include "services/InMemoryAdSource.hpp"
 
 namespace {
 
@@ -118,4 +121,43 @@ TEST(AutoplayTest, AMatchLeftForTheHomeScreenResumesFromItsCardWithEveryPieceInP
         }
     EXPECT_EQ(pieces, 12);
     EXPECT_EQ(game().gameSetting.sideSetting.modeMap["green"], Side::LOCAL);
+}
+
+TEST(AutoplayTest, TheAutoplayerClosesTheInterstitialOfAMatchStartOnceItMayAndNotBefore) {
+    engine::Runtime rt;
+    auto& game = quartet::GameState::Of(rt);
+    quartet::WorldServices services;
+    services.advertising = std::make_shared<services::Advertising>(
+        std::make_shared<services::InMemoryAdSource>(rt.mainThread()));
+    game.UseServices(services);
+    std::string error;
+    const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
+    ASSERT_TRUE(board) << error;
+    rt.RegisterScene("Home", quartet::BuildHomeScene);
+    rt.RegisterScene("GameScene", [&](engine::Runtime& r) {
+        quartet::BuildGameScene(r, *board, {});
+        quartet::app::AddAutoplayer(r);
+    });
+    rt.LoadSceneNow("Home");
+    rt.Advance(0.1);  // the ads are loaded
+    ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 2, "red"));
+    rt.Frame();
+    rt.Frame();
+    auto* screen = rt.Find("AdDisplayer")->GetComponent<quartet::AdScreen>();
+    ASSERT_TRUE(screen->Showing()) << "the first match opens with an ad not yet closable";
+    quartet::DiceController* red = quartet::FindGameController(rt)->GetDice("red");
+
+    double shown = 0;
+    int closableFrames = 0;
+    while (screen->Showing() && shown < 60) {
+        closableFrames += screen->closeButton->activeInHierarchy();
+        ASSERT_LE(closableFrames, 1) << "the ad stayed once its close button showed";
+        ASSERT_EQ(red->outcome, 0) << "the die behind the ad was thrown";
+        rt.Frame();
+        shown += rt.time().unscaledDeltaTime;
+    }
+    EXPECT_FALSE(screen->Showing());
+    // The ad was opened two frames before the count began.
+    EXPECT_GE(shown, 5.0 - 2.0 / 60) << "closed before its close button showed";
+    EXPECT_TRUE(rt.RunUntil([&] { return red->outcome > 0; }, 10)) << "and the match goes on";
 }
