@@ -74,6 +74,8 @@ struct Phone {
     quartet::GameState& game() { return quartet::GameState::Of(*rt); }
     bool matchSeen = false;
     int homeScreens = 0;
+    // Takes no frames: its main thread stands still while its writes go out.
+    bool frozen = false;
 
     void Frame() {
         rt->Frame();
@@ -93,6 +95,21 @@ struct Phone {
         return auth && auth->anonymousBtn && auth->anonymousBtn->interactable &&
                auth->anonymousBtn->object().activeInHierarchy();
     }
+    static std::size_t Length(const auto& list) { return list ? list->size() : 0; }
+    // The entries of `colour` this device was delivered: throws and moves.
+    std::pair<std::size_t, std::size_t> Delivered(const std::string& colour) {
+        quartet::DiceController* die = Die(colour);
+        if (!die) return {0, 0};
+        return {Length(die->currentPlayData.DiceVals), Length(die->currentPlayData.PieceVals)};
+    }
+    // On turn is `colour`, whose every delivered entry this board has applied.
+    bool WaitsFor(const std::string& colour) {
+        quartet::DiceController* die = Die(colour);
+        if (!die || game().diceController.turn != colour || game().gameController.animating)
+            return false;
+        const auto& applied = die->AppliedPlayData();
+        return Delivered(colour) == std::pair{Length(applied.DiceVals), Length(applied.PieceVals)};
+    }
     // Where the match stands on this device: the turn and, per side, the held throw and the
     // entries recorded, applied and delivered.
     std::string State() {
@@ -100,15 +117,14 @@ struct Phone {
         for (const char* colour : {"red", "yellow"}) {
             quartet::DiceController* die = Die(colour);
             if (!die) continue;
-            auto length = [](const auto& list) { return list ? list->size() : 0; };
             const auto& applied = die->AppliedPlayData();
             out += std::string(" ") + colour + ": held " + std::to_string(die->outcome) +
                    " recorded " + std::to_string(die->diceOutcomes.size()) + "/" +
                    std::to_string(die->pieceVals.size()) + " applied " +
-                   std::to_string(length(applied.DiceVals)) + "/" +
-                   std::to_string(length(applied.PieceVals)) + " delivered " +
-                   std::to_string(length(die->currentPlayData.DiceVals)) + "/" +
-                   std::to_string(length(die->currentPlayData.PieceVals)) + ";";
+                   std::to_string(Length(applied.DiceVals)) + "/" +
+                   std::to_string(Length(applied.PieceVals)) + " delivered " +
+                   std::to_string(Length(die->currentPlayData.DiceVals)) + "/" +
+                   std::to_string(Length(die->currentPlayData.PieceVals)) + ";";
         }
         return out;
     }
@@ -148,14 +164,31 @@ class ResumeFromCard : public ::testing::TestWithParam<KillCase> {
                                       serverDir.Path() / "secret", 0, {"--rate-log-ins", "0"}};
     std::unique_ptr<Phone> killed, other;
 
-    // Runs both phones a frame at a time until `done` (at most `seconds` of wall time).
-    bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (Clock::now() > deadline) return false;
+    // Where both devices stand; a run that changes none of it for long is stuck.
+    std::string Progress() {
+        std::string out;
+        for (Phone* phone : {killed.get(), other.get()})
+            if (phone) out += phone->rt->sceneName() + " " + phone->State() + "|";
+        return out;
+    }
+    // True once `seen` has stood still for a minute; otherwise it takes the latest state.
+    bool Stuck(std::string& seen, Clock::time_point& movedAt) {
+        if (std::string now = Progress(); now != seen) {
+            seen = std::move(now);
+            movedAt = Clock::now();
+        }
+        return Clock::now() - movedAt > std::chrono::minutes(1);
+    }
+    // Runs both phones a frame at a time until `done`. A loaded machine only slows this
+    // down: it gives up once neither device has moved on for a minute of wall time.
+    bool RunUntil(const std::function<bool()>& done) {
+        std::string seen = Progress();
+        auto movedAt = Clock::now();
+        for (unsigned frame = 1; !done(); ++frame) {
+            if (frame % 256 == 0 && Stuck(seen, movedAt)) return false;
             // A device whose match has ended is left alone, as the simulated devices are.
             for (Phone* phone : {killed.get(), other.get()})
-                if (phone && !(phone->Ended())) phone->Frame();
+                if (phone && !phone->frozen && !phone->Ended()) phone->Frame();
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         return true;
@@ -194,9 +227,16 @@ TEST_P(ResumeFromCard, TheRestartedDeviceEndsWithTheSameBoard) {
         moves = die->pieceVals.size();
         return now;
     })) << "the moment to kill never came";
+    // Whatever the killed device recorded reaches the service before it dies, so every run
+    // restarts from the same record, however slow the machine.
+    const std::pair recorded{killed->Die(mine)->diceOutcomes.size(),
+                             killed->Die(mine)->pieceVals.size()};
+    killed->frozen = true;
+    ASSERT_TRUE(RunUntil([&] { return other->Delivered(mine) == recorded; }))
+        << "the other device sees every entry of the killed one";
     killed.reset();
-    // The other device goes on alone until it waits for the killed one.
-    RunUntil([] { return false; }, 1);
+    ASSERT_TRUE(RunUntil([&] { return other->WaitsFor(mine) || !other->Playing(); }))
+        << "the other device goes on alone until it waits for the killed one";
 
     killed = std::make_unique<Phone>(killedDir.Path(), server.Port());
     ASSERT_TRUE(SignIn(*killed, false)) << "the sign-in is remembered";
@@ -213,7 +253,7 @@ TEST_P(ResumeFromCard, TheRestartedDeviceEndsWithTheSameBoard) {
     EXPECT_EQ(killed->homeScreens, 1);
     EXPECT_EQ(killed->Mine(), mine);
 
-    ASSERT_TRUE(RunUntil([&] { return !killed->Playing() && !other->Playing(); }, 120))
+    ASSERT_TRUE(RunUntil([&] { return !killed->Playing() && !other->Playing(); }))
         << "both devices play to the end. Restarted: " << killed->State()
         << " Other: " << other->State();
     EXPECT_EQ(quartet::FinalBoard(*killed->rt), quartet::FinalBoard(*other->rt));
