@@ -16,8 +16,9 @@ namespace testsupport {
 
 class StubService {
   public:
-    /// The answer to `request` on the `connection`th connection (from 1); none hangs up.
-    /// Called on the service's own thread.
+    /// The answer to `request` on the `connection`th connection (from 1); none hangs up; an
+    /// array is sent as its messages one by one (none for an empty one), so an answer can be
+    /// held back and sent with a later one. Called on the service's own thread.
     using Answer =
         std::function<std::optional<nlohmann::json>(int connection, const nlohmann::json& request)>;
 
@@ -61,8 +62,11 @@ class StubService {
                 buffer.consume(buffer.size());
                 auto answer = answer_(connection, request);
                 if (!answer) break;
-                ws.text(true);
-                ws.write(boost::asio::buffer(answer->dump()), ec);
+                if (!answer->is_array()) answer = nlohmann::json::array({*answer});
+                for (const auto& message : *answer) {
+                    ws.text(true);
+                    if (!ec) ws.write(boost::asio::buffer(message.dump()), ec);
+                }
             }
         }
     }
