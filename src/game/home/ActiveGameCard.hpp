@@ -89,6 +89,8 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
                  const Background* background);
     void Refresh(const game::online::RoomData& update);
     void OpenRoom();
+    // The room could not be read back: the player is told, and the card takes taps again.
+    void NotOpened();
     void StartFromSeats(const game::online::RoomData& room, bool friends);
     bool clickRegistered_ = false;
 };

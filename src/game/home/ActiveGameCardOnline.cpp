@@ -18,6 +18,7 @@ namespace {
 
 // How long a card waits for a photo another card is downloading before it looks again.
 constexpr double kPhotoRetrySeconds = 1;
+constexpr const char* kNotOpened = "This match could not be opened.";
 
 bool Listed(const std::vector<std::string>& list, const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -132,10 +133,11 @@ void ActiveGameCard::OpenRoom() {
                 engine::Log("Room " + id + " arrived after its card closed; not opened");
                 return;
             }
-            // A room gone meanwhile leaves nothing to resume: the card stays as it is.
+            // A room gone meanwhile (or out of reach) leaves nothing to resume: the card stays
+            // as it is, says so, and can be tapped again.
             if (room.IsEmpty()) {
                 engine::LogError("Room " + self->roomId.value_or("") + " is gone; nothing to open");
-                return;
+                return self->NotOpened();
             }
             engine::Log("Set Room Data");
             std::string error;
@@ -149,6 +151,13 @@ void ActiveGameCard::OpenRoom() {
             if (auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr)
                 home->Play(false);
         });
+}
+
+void ActiveGameCard::NotOpened() {
+    if (auto* button = object().GetComponent<engine::Button>()) button->interactable = true;
+    engine::Object* canvas = runtime().Find("Canvas");
+    if (auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr)
+        home->Tell(kNotOpened);
 }
 
 void ActiveGameCard::StartFromSeats(const game::online::RoomData& room, bool friends) {

@@ -82,10 +82,11 @@ class HomeController : public GameBehaviour<HomeController> {
                           int defaultSideMode);
     /// Fills the match settings from a snapshot being resumed.
     void SetPredefParams(const GameData& gameData);
+    /// Shows `message` in the home screen's toast.
+    void Tell(const std::string& message);
 
   private:
     void StartRoomList();
-    void Tell(const std::string& message);
     void PlayRandom();
     void PlayFriends();
     void SetBusy(bool busy);

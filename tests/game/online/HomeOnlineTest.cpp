@@ -14,6 +14,7 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/online/Friends.hpp"
+#include "game/online/RoomEnd.hpp"
 #include "game/online/RoomTurns.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "protocol/Push.hpp"
@@ -152,6 +153,30 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
         const auto entry = guest.device->Read(entryPath);
         return entry && !entry->contains("Challenge");
     })) << "opening the match accepts the invitation";
+}
+
+TEST_F(HomeOnline, ATappedCardWhoseRoomIsGoneSaysSoAndTakesTapsAgain) {
+    Home host(service), guest(service);
+    const std::string room = host.InviteFriend(guest.Uid());
+    quartet::ActiveGameCard* card = nullptr;
+    ASSERT_TRUE(guest.RunUntil([&] {
+        card = guest.OnlineCard();
+        return card && card->listening;
+    }));
+    const std::string shown = card->turnText->text;
+    game::online::DeleteRoomData(host.device->game(), room);
+    ASSERT_TRUE(host.RunUntil([&] { return !host.device->Read("allPlayRooms/" + room); }));
+
+    auto* button = card->object().GetComponent<engine::Button>();
+    for (int tap = 1; tap <= 2; ++tap) {
+        ASSERT_EQ(guest.device->rt.TapObject(card->object()), &card->object()) << "tap " << tap;
+        EXPECT_FALSE(button->interactable) << "while its room is read";
+        ASSERT_TRUE(guest.RunUntil([&] { return button->interactable; })) << "tap " << tap;
+        EXPECT_EQ(guest.ToastText(), "This match could not be opened.");
+    }
+    EXPECT_EQ(guest.matchScenes, 0);
+    EXPECT_EQ(guest.OnlineCard(), card) << "the card stays";
+    EXPECT_EQ(card->turnText->text, shown) << "as it was";
 }
 
 // When the sign-in's push-token write finishes, relative to the player's tap on a card.
