@@ -42,6 +42,21 @@ void Settings::Awake() {
     }
 }
 
+void Settings::StoreEachChange() {
+    engine::Ref<Settings> self = this;
+    auto onChange = [self](engine::Toggle* toggle, void (Settings::*store)()) {
+        if (toggle)
+            toggle->onValueChanged.AddListener([self, store](bool) {
+                if (self) (self.get()->*store)();
+            });
+    };
+    onChange(soundToggle.get(), &Settings::StoreSound);
+    onChange(roomChatToggle.get(), &Settings::StoreRoomChat);
+    onChange(marksToggle.get(), &Settings::StoreMarks);
+    for (int rule : {GameSetting::CLASSIC_RULE, GameSetting::PRISON_RULE})
+        onChange(RuleToggle(std::size_t(rule)), &Settings::StoreRule);
+}
+
 void Settings::OnServerEdited(const std::string& url) {
     std::string error;
     if (!services::ParseServiceUrl(url, error)) {
@@ -53,21 +68,43 @@ void Settings::OnServerEdited(const std::string& url) {
 }
 
 void Settings::Update() {
-    auto& store = runtime().settings();
-    if (soundToggle) store.SetInt(kSound, soundToggle->isOn() ? 0 : 1);
-    for (int rule : {GameSetting::CLASSIC_RULE, GameSetting::PRISON_RULE}) {
-        auto* toggle = RuleToggle(std::size_t(rule));
-        if (!toggle || !toggle->isOn()) continue;
-        store.SetInt(kRule, rule);
-        gameSetting().gameRule = rule;
+    // The first frame shown stores what the window shows (a fresh install's defaults); later
+    // frames store nothing: each switch is stored when it changes.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        StoreEachChange();
+        StoreSound();
+        StoreRule();
+        StoreRoomChat();
+        StoreMarks();
     }
     if (serverStatus)
         serverStatus->text = !serverNote_.empty()              ? serverNote_
                              : runtime().network().Reachable() ? "Connected"
                                                                : "Not reachable";
-    if (roomChatToggle) store.SetInt(kRoomChat, roomChatToggle->isOn() ? 0 : 1);
-    if (roomChatToggle && chatController) chatController->Activate();
-    if (marksToggle) store.SetInt(kShapeMarks, marksToggle->isOn() ? 0 : 1);
+}
+
+void Settings::StoreSound() {
+    if (soundToggle) runtime().settings().SetInt(kSound, soundToggle->isOn() ? 0 : 1);
+}
+
+void Settings::StoreRule() {
+    for (int rule : {GameSetting::CLASSIC_RULE, GameSetting::PRISON_RULE}) {
+        auto* toggle = RuleToggle(std::size_t(rule));
+        if (!toggle || !toggle->isOn()) continue;
+        runtime().settings().SetInt(kRule, rule);
+        gameSetting().gameRule = rule;
+    }
+}
+
+void Settings::StoreRoomChat() {
+    if (!roomChatToggle) return;
+    runtime().settings().SetInt(kRoomChat, roomChatToggle->isOn() ? 0 : 1);
+    if (chatController) chatController->Activate();
+}
+
+void Settings::StoreMarks() {
+    if (marksToggle) runtime().settings().SetInt(kShapeMarks, marksToggle->isOn() ? 0 : 1);
 }
 
 void Settings::Logout() {

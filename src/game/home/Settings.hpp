@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: sound, room chat, shape marks and the rule, kept in the settings store while
-// shown.
+// The settings window: sound, room chat, shape marks and the rule, kept in the settings store:
+// all of them the first time it is shown, then each switch as it changes.
 #include <string>
 #include "engine/Component.hpp"
 
@@ -38,7 +38,8 @@ class Settings : public GameBehaviour<Settings> {
 
     /// Sets the toggles from the store.
     void Awake() override;
-    /// Writes the toggles' state to the store (and the rule to GameSetting) every frame.
+    /// Stores every toggle on the first frame shown, and each one as it changes from then on;
+    /// keeps the service status up to date.
     void Update() override;
     /// Hides the backdrop (the window's parent), then the window.
     void OnClose();
@@ -51,6 +52,14 @@ class Settings : public GameBehaviour<Settings> {
 
   private:
     engine::Toggle* RuleToggle(std::size_t index) const;
+    void StoreEachChange();
+    void StoreSound();
+    // The rule that is on, also into GameSetting at once.
+    void StoreRule();
+    // Also tells the match's chat input, which shows only while the room chat is on.
+    void StoreRoomChat();
+    void StoreMarks();
+    bool shownOnce_ = false;
     std::string serverNote_;  // what became of the last edit; empty: show reachability
 };
 

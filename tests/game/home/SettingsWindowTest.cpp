@@ -63,6 +63,19 @@ TEST_F(SettingsWindowTest, EachTapIsStoredOnTheNextFrameWithTheWindowStillOpen) 
     }
 }
 
+TEST_F(SettingsWindowTest, WhileOpenItStoresASwitchWhenItChangesAndLeavesTheStoreAloneElse) {
+    Open();
+    home.rt.settings().SetInt("sound", 1);  // written by someone else meanwhile
+    home.rt.Advance(1);
+    EXPECT_EQ(Stored("sound"), 1) << "frames store nothing";
+    home.rt.Tap("RoomChatToggle");
+    EXPECT_EQ(Stored("roomChat"), 1) << "stored in the tap's own frame";
+    EXPECT_EQ(Stored("sound"), 1) << "only the switch that changed";
+    home.rt.Tap("PrisonRule");
+    EXPECT_EQ(Stored("rule"), 1);
+    EXPECT_EQ(home.game().gameSetting.gameRule, GameSetting::PRISON_RULE);
+}
+
 TEST_F(SettingsWindowTest, TheRuleTakesEffectInTheMatchSettingsAtOnce) {
     Open();
     home.rt.Tap("PrisonRule");
