@@ -192,11 +192,13 @@ TEST_F(PgStoreTest, EveryVersionOfALargeDocumentIsHeardInOrderUpToItsDeletion) {
             while (server::Rows(admin.Run("SELECT count(*) FROM pg_locks WHERE locktype ="
                                           " 'advisory' AND NOT granted"))[0][0] == "0")
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Queued at once, in order, so the committer takes them together.
             std::vector<std::future<server::CommitResult>> pending;
-            for (auto& w : writes)
-                pending.push_back(std::async([&, w] { return CommitNow(*other, {w}); }));
-            // Each waits to be queued before the lock goes.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (auto& w : writes) {
+                auto done = std::make_shared<std::promise<server::CommitResult>>();
+                pending.push_back(done->get_future());
+                other->Commit({w}, {}, [done](server::CommitResult r) { done->set_value(r); });
+            }
             admin.Run("SELECT pg_advisory_unlock(hashtextextended('t/block', 0))");
             ASSERT_TRUE(std::holds_alternative<std::vector<server::Change>>(block.get()));
             for (auto& p : pending) results.push_back(p.get());
