@@ -34,6 +34,38 @@ PgRowCache::Known AsKnown(std::optional<protocol::DocumentEntry> row, std::int64
     return PgRowCache::Known{std::move(row), version};
 }
 
+// An explicit transaction on the writer, rolled back unless committed: the locks its calls
+// take stay held until it ends.
+class HeldLocks {
+  public:
+    explicit HeldLocks(PgConnection& c) : c_(c) {}
+    ~HeldLocks() {
+        try {
+            Rollback();
+        } catch (const std::exception&) {
+            // A lost connection has ended the transaction already.
+        }
+    }
+    HeldLocks(const HeldLocks&) = delete;
+    HeldLocks& operator=(const HeldLocks&) = delete;
+    void Begin() {
+        if (open_) return;
+        c_.Run("BEGIN");
+        open_ = true;
+    }
+    void Commit() { End("COMMIT"); }
+    void Rollback() { End("ROLLBACK"); }
+
+  private:
+    void End(const char* how) {
+        if (!open_) return;
+        open_ = false;
+        c_.Run(how);
+    }
+    PgConnection& c_;
+    bool open_ = false;
+};
+
 // Other instances hear each batch's end state of a path, which is all its listeners see.
 void AnnounceEndStates(PgCommitCall& call, const std::vector<Change>& changes) {
     for (auto it = changes.begin(); it != changes.end(); ++it) {
@@ -302,6 +334,9 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
         return std::vector<CommitResult>(
             group.size(), protocol::Error{protocol::codes::kUnavailable, "storage failure"});
     };
+    // Once a row has changed under the group, the calls run in one transaction: its locks
+    // keep the rows as the last call answered them, so the next call goes through.
+    HeldLocks held(c);
     for (int attempt = 1;; ++attempt) {
         auto plan = Planned(group, state);
         // One found lost before the call is sent has applied nothing of it.
@@ -310,9 +345,13 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
         PgCommitCall::Answer answer;
         try {
             answer = PgCommitCall::Read(c.RunPrepared(plan.call.Statement()));
+            // The notifications go out with the commit.
+            if (std::holds_alternative<std::vector<std::int64_t>>(answer)) held.Commit();
         } catch (const StorageUnavailable&) {
             throw;
         } catch (const std::exception& e) {
+            // A deadlock or a failed commit has ended the transaction.
+            held.Rollback();
             if (c.Retryable() && attempt < kAttempts) continue;
             return failed(e.what());
         }
@@ -322,8 +361,9 @@ std::vector<CommitResult> PgStore::CommitOnWriter(std::deque<Pending>& group) {
                 rows_.Replace(key, AsKnown(row, row ? row->version : 0), Bytes(row));
                 state[key] = std::move(row);
             }
-            if (attempt < kAttempts) continue;
-            return failed("the rows kept changing");
+            if (attempt >= kAttempts) return failed("the rows kept changing");
+            held.Begin();
+            continue;
         }
         const auto& versions = std::get<std::vector<std::int64_t>>(answer);
         for (auto& result : plan.results) {

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <map>
@@ -350,6 +351,33 @@ TEST_F(PgStoreTest, ARowChangedBehindItsBackIsReadAgainBeforeAWriteApplies) {
         ASSERT_TRUE(stored) << c.what;
         EXPECT_EQ(stored->fields, c.stored) << c.what;
     }
+}
+
+TEST_F(PgStoreTest, AGroupGoesThroughThoughAnotherWriterKeepsChangingItsRows) {
+    ASSERT_TRUE(Commit(*mine, {Set("t/hot", {{"n", 1}})}));
+    // Two other writers take turns changing the row under its lock, one always waiting for
+    // it ahead of the store's next call.
+    std::atomic<bool> stop{false};
+    auto writer = [&] {
+        server::PgConnection c(url);
+        while (!stop) {
+            c.Run("BEGIN");
+            c.Run("SELECT pg_advisory_xact_lock(hashtextextended('t/hot', 0))");
+            c.Run(
+                "UPDATE quartet_docs SET version = nextval('quartet_seq')"
+                " WHERE parent = 't' AND id = 'hot'");
+            c.Run("SELECT pg_sleep(0.005)");
+            c.Run("COMMIT");
+        }
+    };
+    std::thread first(writer), second(writer);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(Commit(*mine, {Merge("t/hot", {{"m", i}})})) << i;
+    stop = true;
+    first.join();
+    second.join();
+    auto stored = mine->Get(*Path::Parse("t/hot"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->fields, (Value{{"n", 1}, {"m", 9}}));
 }
 
 TEST_F(PgStoreTest, OtherInstancesHearTheVersionsTheCommitsAnsweredAndTheFieldsAsWritten) {
