@@ -21,7 +21,9 @@ namespace bench {
 /// Single-row autocommit inserts per second on PostgreSQL at `url` (pgbench-style), from
 /// `connections` connections each inserting as fast as it can for `duration`.
 double PgCommitRate(const std::string& url, int connections, std::chrono::milliseconds duration);
-/// One connection commits a row and notifies; another, listening, wakes: send to wake-up.
-Samples PgNotifyWakes(const std::string& url, int count);
+/// One connection commits a row and notifies; the first of `listeners` listening
+/// connections wakes: send to wake-up. The others listen too, as every instance of the
+/// service does, so each commit signals as many backends as the service's would.
+Samples PgNotifyWakes(const std::string& url, int count, int listeners);
 
 }  // namespace bench

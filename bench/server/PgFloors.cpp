@@ -36,6 +36,19 @@ constexpr const char* kTable =
 constexpr const char* kInsert =
     "INSERT INTO bench_floor(v) VALUES('vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv')";
 
+// Waits up to a second for notifications on `c`; true when some came.
+bool Drain(PGconn* c) {
+    pollfd fd{PQsocket(c), POLLIN, 0};
+    poll(&fd, 1, 1000);
+    PQconsumeInput(c);
+    bool any = false;
+    while (PGnotify* n = PQnotifies(c)) {
+        any = true;
+        PQfreemem(n);
+    }
+    return any;
+}
+
 }  // namespace
 
 double PgCommitRate(const std::string& url, int connections, std::chrono::milliseconds duration) {
@@ -58,26 +71,27 @@ double PgCommitRate(const std::string& url, int connections, std::chrono::millis
     return double(commits) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-Samples PgNotifyWakes(const std::string& url, int count) {
-    auto writer = Connect(url), listener = Connect(url);
+Samples PgNotifyWakes(const std::string& url, int count, int listeners) {
+    auto writer = Connect(url);
     Exec(writer.get(), kTable);
-    Exec(listener.get(), "LISTEN bench_wake");
+    std::vector<Connection> listening;
+    for (int i = 0; i < listeners; ++i) {
+        listening.push_back(Connect(url));
+        Exec(listening.back().get(), "LISTEN bench_wake");
+    }
     const std::string commitAndNotify = std::string(kInsert) + "; NOTIFY bench_wake";
     Samples samples;
     for (int i = 0; i < count; ++i) {
         auto start = Clock::now();
         Exec(writer.get(), commitAndNotify.c_str());
-        for (bool woken = false; !woken;) {
-            pollfd fd{PQsocket(listener.get()), POLLIN, 0};
-            poll(&fd, 1, 1000);
-            PQconsumeInput(listener.get());
-            while (PGnotify* n = PQnotifies(listener.get())) {
-                woken = true;
-                PQfreemem(n);
-            }
+        while (!Drain(listening.front().get())) {
         }
         samples.micros.push_back(
             std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        // The others' notifications, so they do not pile up.
+        for (std::size_t l = 1; l < listening.size(); ++l)
+            while (!Drain(listening[l].get())) {
+            }
     }
     return samples;
 }

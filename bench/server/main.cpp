@@ -95,21 +95,26 @@ void PostgresFigures(bench::Rig& rig, const std::string& pg, const std::filesyst
     const auto slice = window / kPgRounds;
     const int wakes = (quick ? 100 : 500) / kPgRounds;
     double raw1 = 0, raw50 = 0, pgOne = 0, pgFifty = 0;
-    bench::Samples wake, cross;
+    // The service's two instances both listen, so each commit wakes two listeners; the
+    // one-listener floor is printed beside it.
+    bench::Samples wake, lone, cross;
     for (int round = 0; round < kPgRounds; ++round) {
         raw1 += bench::PgCommitRate(floorUrl, 1, slice) / kPgRounds;
         pgOne += bench::WriteRate(rig, {a.Port()}, 1, slice) / kPgRounds;
         raw50 += bench::PgCommitRate(floorUrl, 50, slice) / kPgRounds;
         pgFifty += bench::WriteRate(rig, {a.Port(), b.Port()}, 50, slice) / kPgRounds;
-        auto w = bench::PgNotifyWakes(floorUrl, wakes);
+        auto w = bench::PgNotifyWakes(floorUrl, wakes, 2);
+        auto l = bench::PgNotifyWakes(floorUrl, wakes, 1);
         auto c = bench::FanOut(rig, a.Port(), b.Port(), 1, wakes).each;
         wake.micros.insert(wake.micros.end(), w.micros.begin(), w.micros.end());
+        lone.micros.insert(lone.micros.end(), l.micros.begin(), l.micros.end());
         cross.micros.insert(cross.micros.end(), c.micros.begin(), c.micros.end());
     }
     std::printf("raw single-row commits/s: 1 connection %.0f, 50 connections %.0f\n", raw1, raw50);
     std::printf("durable writes/s: 1 writer %.0f, 50 writers over 2 instances %.0f\n", pgOne,
                 pgFifty);
-    wake.Print("raw PostgreSQL commit + NOTIFY wake");
+    lone.Print("raw PostgreSQL commit + NOTIFY wake, 1 listener");
+    wake.Print("raw PostgreSQL commit + NOTIFY wake, 2 listeners");
     cross.Print("write on A -> subscriber on B");
     Verdict("1 writer / raw commit rate (target >= 0.6)", pgOne / raw1, 0.6, false);
     Verdict("50 writers / raw commit rate (target >= 3)", pgFifty / raw1, 3, false);
