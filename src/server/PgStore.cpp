@@ -470,10 +470,14 @@ void PgStore::ListenLoop(std::unique_ptr<PgConnection> c) {
             // Everything heard so far is served together, with one fetch of kept bodies.
             std::vector<protocol::Value> notes;
             while (PGnotify* n = PQnotifies(c->Handle())) {
-                bool own = n->be_pid == writerPid_;
+                // This instance's own commits are known already: not worth parsing.
+                if (n->be_pid == writerPid_) {
+                    PQfreemem(n);
+                    continue;
+                }
                 auto parsed = protocol::Value::parse(n->extra, nullptr, false);
                 PQfreemem(n);
-                if (own || !parsed.is_array()) continue;
+                if (!parsed.is_array()) continue;
                 for (auto& note : parsed) notes.push_back(std::move(note));
             }
             auto changes = Received(notes);
