@@ -17,6 +17,19 @@ namespace {
 using quartet::GameSetting;
 using Side = GameSetting::SideSetting;
 
+// Opens the home screen of `rt`, whose match scenes are the real one with the autoplayer.
+void OpenHomeWithAutoplay(engine::Runtime& rt) {
+    std::string error;
+    const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
+    ASSERT_TRUE(board) << error;
+    rt.RegisterScene("Home", quartet::BuildHomeScene);
+    rt.RegisterScene("GameScene", [board = *board](engine::Runtime& r) {
+        quartet::BuildGameScene(r, board, {});
+        quartet::app::AddAutoplayer(r);
+    });
+    rt.LoadSceneNow("Home");
+}
+
 struct QuickStartTest : ::testing::Test {
     engine::Runtime rt;
     quartet::GameState& game() { return quartet::GameState::Of(rt); }
@@ -62,15 +75,7 @@ TEST(AutoplayTest, TheAutoplayerFinishesAMatchAndLeavesTheUsersSideToTheUser) {
     engine::Runtime rt;
     auto game = [&rt]() -> quartet::GameState& { return quartet::GameState::Of(rt); };
     rt.random().Seed(3);
-    std::string error;
-    const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
-    ASSERT_TRUE(board) << error;
-    rt.RegisterScene("Home", quartet::BuildHomeScene);
-    rt.RegisterScene("GameScene", [&](engine::Runtime& r) {
-        quartet::BuildGameScene(r, *board, {});
-        quartet::app::AddAutoplayer(r);
-    });
-    rt.LoadSceneNow("Home");
+    ASSERT_NO_FATAL_FAILURE(OpenHomeWithAutoplay(rt));
     ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 2, "red"));
     rt.Advance(1);
     ASSERT_EQ(rt.sceneName(), "GameScene");
@@ -130,15 +135,7 @@ TEST(AutoplayTest, TheAutoplayerClosesTheInterstitialOfAMatchStartOnceItMayAndNo
     services.advertising = std::make_shared<services::Advertising>(
         std::make_shared<services::InMemoryAdSource>(rt.mainThread()));
     game.UseServices(services);
-    std::string error;
-    const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
-    ASSERT_TRUE(board) << error;
-    rt.RegisterScene("Home", quartet::BuildHomeScene);
-    rt.RegisterScene("GameScene", [&](engine::Runtime& r) {
-        quartet::BuildGameScene(r, *board, {});
-        quartet::app::AddAutoplayer(r);
-    });
-    rt.LoadSceneNow("Home");
+    ASSERT_NO_FATAL_FAILURE(OpenHomeWithAutoplay(rt));
     rt.Advance(0.1);  // the ads are loaded
     ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 2, "red"));
     rt.Frame();

@@ -64,6 +64,15 @@ struct Home {
                 return card;
         return nullptr;
     }
+    /// The online card once it follows its room; none if it never does.
+    quartet::ActiveGameCard* ListeningCard() {
+        quartet::ActiveGameCard* card = nullptr;
+        RunUntil([&] {
+            card = OnlineCard();
+            return card && card->listening;
+        });
+        return card && card->listening ? card : nullptr;
+    }
     std::string Uid() { return device->game().authentication.user->uid; }
     std::string ToastText() {
         engine::Object* toast = device->rt.Find("Toast");
@@ -135,11 +144,8 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     guest.device->game().services.noticeRecord = record;
     const std::string room = host.InviteFriend(guest.Uid());
 
-    quartet::ActiveGameCard* card = nullptr;
-    ASSERT_TRUE(guest.RunUntil([&] {
-        card = guest.OnlineCard();
-        return card && card->listening;
-    }));
+    quartet::ActiveGameCard* card = guest.ListeningCard();
+    ASSERT_NE(card, nullptr) << "the room's card shows";
     EXPECT_EQ(card->roomId, room);
     EXPECT_EQ(card->turnText->text, "New Challenge");
     EXPECT_EQ(record->told, std::set<std::string>{room}) << "seen among the matches";
@@ -158,11 +164,8 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
 TEST_F(HomeOnline, ATappedCardWhoseRoomIsGoneSaysSoAndTakesTapsAgain) {
     Home host(service), guest(service);
     const std::string room = host.InviteFriend(guest.Uid());
-    quartet::ActiveGameCard* card = nullptr;
-    ASSERT_TRUE(guest.RunUntil([&] {
-        card = guest.OnlineCard();
-        return card && card->listening;
-    }));
+    quartet::ActiveGameCard* card = guest.ListeningCard();
+    ASSERT_NE(card, nullptr) << "the room's card shows";
     const std::string shown = card->turnText->text;
     game::online::DeleteRoomData(host.device->game(), room);
     ASSERT_TRUE(host.RunUntil([&] { return !host.device->Read("allPlayRooms/" + room); }));
@@ -194,11 +197,8 @@ class LateTokenWrite : public HomeOnline, public ::testing::WithParamInterface<T
 TEST_P(LateTokenWrite, KeepsTheTappedCardsMatchOpenAndTheTokenSaved) {
     Home host(service), guest(service);
     const std::string room = host.InviteFriend(guest.Uid());
-    quartet::ActiveGameCard* card = nullptr;
-    ASSERT_TRUE(guest.RunUntil([&] {
-        card = guest.OnlineCard();
-        return card && card->listening;
-    }));
+    quartet::ActiveGameCard* card = guest.ListeningCard();
+    ASSERT_NE(card, nullptr) << "the room's card shows";
     auto writeToken = [&] {
         quartet::Authentication::UpdateNotificationToken(guest.device->rt, "late-token");
     };
