@@ -3,9 +3,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
-#include "BenchClient.hpp"
+#include "Agent.hpp"
 
 namespace bench {
 
@@ -13,13 +14,21 @@ namespace beast = boost::beast;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-Samples EchoRoundTrips(int count) {
-    net::io_context ioc;
-    tcp::acceptor acceptor(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
-    unsigned short port = acceptor.local_endpoint().port();
-    std::thread server([&] {
-        tcp::socket socket(ioc);
-        acceptor.accept(socket);
+namespace {
+
+// A bare Beast echo server on loopback, one connection, on a thread of its own.
+class EchoServer {
+  public:
+    EchoServer() : acceptor_(ioc_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)) {
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~EchoServer() { thread_.join(); }
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
+
+  private:
+    void Serve() {
+        tcp::socket socket(ioc_);
+        acceptor_.accept(socket);
         socket.set_option(tcp::no_delay(true));
         beast::websocket::stream<tcp::socket> ws(std::move(socket));
         ws.accept();
@@ -33,27 +42,58 @@ Samples EchoRoundTrips(int count) {
             buffer.consume(buffer.size());
             if (ec) return;
         }
-    });
+    }
+
+    net::io_context ioc_;
+    tcp::acceptor acceptor_;
+    std::thread thread_;
+};
+
+constexpr int kWarmUp = 50;
+
+}  // namespace
+
+Samples EchoRoundTrips(int count) {
+    EchoServer server;
     net::io_context clientIoc;
     beast::websocket::stream<tcp::socket> ws(clientIoc);
-    ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.Port()));
     ws.next_layer().set_option(tcp::no_delay(true));
     ws.handshake("127.0.0.1", "/");
     std::string message(200, 'x');
     Samples samples;
     beast::flat_buffer buffer;
-    for (int i = 0; i < count + 50; ++i) {
+    for (int i = 0; i < count + kWarmUp; ++i) {
         auto start = Clock::now();
         ws.text(true);
         ws.write(net::buffer(message));
         ws.read(buffer);
         buffer.consume(buffer.size());
-        if (i >= 50)
+        if (i >= kWarmUp)
             samples.micros.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     ws.close(beast::websocket::close_code::normal);
-    server.join();
+    return samples;
+}
+
+Samples AgentEchoRoundTrips(net::io_context& rigIo, int count) {
+    EchoServer server;
+    Agent agent(rigIo, server.Port());
+    agent.Connect();
+    const std::string pad(160, 'x');  // about 200 bytes with the request's own fields
+    Samples samples;
+    for (int i = 0; i < count + kWarmUp; ++i) {
+        std::promise<Clock::time_point> arrived;
+        auto start = Clock::now();
+        // Timed like a service delivery: from the send to the arrival on the client's thread.
+        agent.RequestAsync({{"op", "echo"}, {"pad", pad}},
+                           [&arrived](const nlohmann::json&) { arrived.set_value(Clock::now()); });
+        auto at = arrived.get_future().get();
+        if (i >= kWarmUp)
+            samples.micros.push_back(std::chrono::duration<double, std::micro>(at - start).count());
+    }
+    agent.Close();
     return samples;
 }
 

@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchClient.hpp"
 #include "Stats.hpp"
 
 namespace bench {
 
-/// Round trips of a small text message through a bare Beast echo server on loopback.
+/// Round trips of a small text message through a bare Beast echo server on loopback, from a
+/// blocking client.
 Samples EchoRoundTrips(int count);
+/// The same round trips from the benchmark's own client (an Agent on `rigIo`), timed as the
+/// service's deliveries are: send, hand-off to the client's I/O thread, echo, arrival there.
+Samples AgentEchoRoundTrips(net::io_context& rigIo, int count);
 /// Latencies of single-row autocommit inserts in a WAL, synchronous=FULL database in `dir`.
 Samples SqliteCommits(const std::filesystem::path& dir, int count);
 

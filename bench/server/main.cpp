@@ -129,6 +129,9 @@ void PostgresFigures(bench::Rig& rig, const std::string& pg, const std::filesyst
 
 int main(int argc, char** argv) {
     CLI::App app{"quartet-server benchmarks"};
+    app.footer(
+        "Environment: QUARTET_SERVER_BINARY runs another quartet-server build (to compare "
+        "two in one session); QUARTET_TEST_PG_URL is the PostgreSQL server.");
     bool quick = false, pgOnly = false;
     int idle = 10000, subscribers = 1000, rooms = 2500, threads = 0;
     std::string pg = testsupport::PostgresUrl();
@@ -166,10 +169,11 @@ int main(int argc, char** argv) {
     // The disk and cores are shared with other work, so the floor and the service are
     // measured in alternating rounds and each sees the same weather.
     constexpr int kRounds = 5;
-    bench::Samples echo, commit, one, hundred;
+    bench::Samples echo, agentEcho, commit, one, hundred;
     double commitMicros = 0, singleSum = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto e = bench::EchoRoundTrips(samples / kRounds);
+        auto ae = bench::AgentEchoRoundTrips(rig.Io(), samples / kRounds);
         auto c = bench::SqliteCommits(dir.Path(), (quick ? 200 : 1000) / kRounds);
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(dir.Path() / (std::string("floor.db") + suffix));
@@ -179,19 +183,26 @@ int main(int argc, char** argv) {
             bench::FanOut(rig, server.Port(), server.Port(), 100, (quick ? 50 : 300) / kRounds);
         hundred.micros.insert(hundred.micros.end(), h.each.micros.begin(), h.each.micros.end());
         echo.micros.insert(echo.micros.end(), e.micros.begin(), e.micros.end());
+        agentEcho.micros.insert(agentEcho.micros.end(), ae.micros.begin(), ae.micros.end());
         commit.micros.insert(commit.micros.end(), c.micros.begin(), c.micros.end());
         one.micros.insert(one.micros.end(), o.each.micros.begin(), o.each.micros.end());
         for (double m : c.micros) commitMicros += m;
     }
     std::printf("== floor (%d rounds alternating with the service; disk of %s)\n", kRounds,
                 dir.Path().c_str());
-    echo.Print("raw loopback WebSocket echo round trip");
+    echo.Print("raw loopback WebSocket echo, blocking client");
+    agentEcho.Print("raw loopback WebSocket echo, the bench's client");
     commit.Print("raw SQLite WAL/FULL single-row commit");
-    double floorP50 = echo.Percentile(50) + commit.Percentile(50);
-    double floorP99 = echo.Percentile(99) + commit.Percentile(99);
+    // The floor goes through the same client as the service figures, so the ratio judges
+    // the server alone; the blocking client's floor is printed beside it.
+    double floorP50 = agentEcho.Percentile(50) + commit.Percentile(50);
+    double floorP99 = agentEcho.Percentile(99) + commit.Percentile(99);
+    double blockingP50 = echo.Percentile(50) + commit.Percentile(50);
     double rawRate = 1e6 * double(commit.micros.size()) / commitMicros;
-    std::printf("floor p50=%.1f us p99=%.1f us; raw commit rate %.0f/s\n", floorP50, floorP99,
-                rawRate);
+    std::printf(
+        "floor p50=%.1f us p99=%.1f us (blocking client: p50=%.1f us p99=%.1f us); raw "
+        "commit rate %.0f/s\n",
+        floorP50, floorP99, blockingP50, echo.Percentile(99) + commit.Percentile(99), rawRate);
     std::printf("== SQLite service\n");
     one.Print("write -> 1 subscriber holds the snapshot");
     double single = singleSum / kRounds;
@@ -200,6 +211,8 @@ int main(int argc, char** argv) {
     double fifty = bench::WriteRate(rig, {server.Port()}, 50, window);
     std::printf("durable writes/s, 50 writers on different documents: %.0f\n", fifty);
     Verdict("1 subscriber p50 / floor p50 (target <= 1.5)", one.Percentile(50) / floorP50, 1.5);
+    std::printf("     (1 subscriber p50 / blocking-client floor p50: %.2f)\n",
+                one.Percentile(50) / blockingP50);
     Verdict("1 subscriber p99 / floor p99 (target <= 3)", one.Percentile(99) / floorP99, 3);
     Verdict("100 subscribers p99 / 1-subscriber p99 (target <= 3)",
             hundred.Percentile(99) / one.Percentile(99), 3);

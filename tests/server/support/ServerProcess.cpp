@@ -39,7 +39,9 @@ TempDir::~TempDir() {
 }
 
 std::string ServerBinary() {
-    return QUARTET_SERVER_BINARY;
+    // The benchmark compares binaries in one run through this variable.
+    const char* chosen = std::getenv("QUARTET_SERVER_BINARY");
+    return chosen && *chosen ? chosen : QUARTET_SERVER_BINARY;
 }
 
 ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path& secretFile,

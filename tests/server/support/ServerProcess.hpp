@@ -55,7 +55,8 @@ class ServerProcess {
     unsigned short port_ = 0;
 };
 
-/// The path of the quartet-server binary under test.
+/// The path of the quartet-server binary under test: $QUARTET_SERVER_BINARY when set, else
+/// the one built beside the tests.
 std::string ServerBinary();
 /// The PostgreSQL URL for tests, empty when QUARTET_TEST_PG_URL is unset.
 std::string PostgresUrl();
