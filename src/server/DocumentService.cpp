@@ -331,6 +331,9 @@ void DocumentService::Serve(const std::vector<Change>& changes,
 }
 
 void DocumentService::Fanout(std::vector<Change> changes) {
+    // Most commits carry no invitation: they cost the fan-out thread no wake-up.
+    if (std::none_of(changes.begin(), changes.end(), [](const Change& c) { return c.challenge; }))
+        return;
     fanout_.Post([this, changes = std::move(changes)] {
         try {
             push_.OnChanges(changes);
