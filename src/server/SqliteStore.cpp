@@ -7,6 +7,7 @@
 
 #include "base/Log.hpp"
 #include "server/BatchApplier.hpp"
+#include "server/DirectWrites.hpp"
 
 namespace server {
 namespace {
@@ -25,6 +26,7 @@ constexpr const char* kDelete = "DELETE FROM docs WHERE parent = ?1 AND id = ?2"
 constexpr const char* kSetSeq = "UPDATE meta SET value = ?1 WHERE key = 'seq'";
 constexpr std::size_t kMaxGroup = 512;
 constexpr std::size_t kReaders = 4;
+constexpr int kDirectFrames = 8;
 constexpr int kCheckpointPages = 1000;
 
 // A document as stored, with the size of its JSON.
@@ -233,6 +235,14 @@ void SqliteStore::CommitGroup(WriterStatements& s, std::deque<Pending>& group) {
         results.assign(group.size(),
                        protocol::Error{protocol::codes::kUnavailable, "storage failure"});
     }
+    // A lone commit with nothing behind it writes its few frames itself (its answer and the
+    // first snapshots), which spares the hop to each connection's I/O thread.
+    bool alone = false;
+    if (group.size() == 1) {
+        std::lock_guard lock(queueMutex_);
+        alone = queue_.empty();
+    }
+    DirectWrites direct(alone ? kDirectFrames : 0);
     for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(results[i]));
 }
 

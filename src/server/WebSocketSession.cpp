@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "protocol/Limits.hpp"
+#include "server/DirectWrites.hpp"
 
 namespace server {
 
@@ -32,6 +34,7 @@ template <class Stream>
 void WebSocketSession<Stream>::OnAccept(beast::error_code ec) {
     if (ec) return fail(ec, "websocket accept");
     open_ = true;
+    ws_.next_layer().AllowDirect();
     DoRead();
     WriteQueued();
 }
@@ -67,7 +70,7 @@ void WebSocketSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
 }
 
 template <class Stream>
-bool WebSocketSession<Stream>::Reserve(std::size_t bytes) {
+std::optional<std::size_t> WebSocketSession<Stream>::Reserve(std::size_t bytes) {
     auto before = queuedBytes_.fetch_add(bytes);
     if (before + bytes > state_.Options().maxQueuedBytesPerConnection) {
         queuedBytes_.fetch_sub(bytes);
@@ -75,13 +78,13 @@ bool WebSocketSession<Stream>::Reserve(std::size_t bytes) {
                                   "outgoing queue of " +
                                       std::to_string(state_.Options().maxQueuedBytesPerConnection) +
                                       " bytes for one connection");
-        return false;
+        return std::nullopt;
     }
     if (!state_.ReserveOutgoing(bytes)) {
         queuedBytes_.fetch_sub(bytes);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return before;
 }
 
 template <class Stream>
@@ -99,18 +102,22 @@ void WebSocketSession<Stream>::Send(std::string message) {
 template <class Stream>
 void WebSocketSession<Stream>::SendShared(Outgoing message) {
     if (dropped_.load()) return;
-    if (!Reserve(message.Size())) {
+    auto ahead = Reserve(message.Size());
+    if (!ahead) {
         dropped_ = true;
         net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Drop(); });
         return;
     }
+    // With nothing queued before it, the message may skip the hop to the I/O thread.
+    if (*ahead == 0 && DirectWrites::Take() && WriteNow(message)) return;
     outbox_.Put(ws_.get_executor(), this->shared_from_this(), std::move(message));
 }
 
 template <class Stream>
 void WebSocketSession<Stream>::Drop() {
+    ws_.next_layer().StopDirect();
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    beast::get_lowest_layer(ws_.next_layer().Inner()).socket().close(ignored);
 }
 
 template <class Stream>
@@ -145,7 +152,74 @@ struct FrameBatch {
     std::vector<net::const_buffer> parts;
 };
 
+// The bytes of `parts` from `from` on, in one string.
+std::string BytesFrom(std::span<const iovec> parts, std::size_t from) {
+    std::string rest;
+    for (const auto& p : parts) {
+        if (from >= p.iov_len) {
+            from -= p.iov_len;
+            continue;
+        }
+        rest.append(static_cast<const char*>(p.iov_base) + from, p.iov_len - from);
+        from = 0;
+    }
+    return rest;
+}
+
 }  // namespace
+
+template <class Stream>
+bool WebSocketSession<Stream>::WriteNow(const Outgoing& message) {
+    // TLS keeps one state for reading and writing: only its I/O thread may write.
+    if constexpr (!std::is_same_v<Stream, PlainStream>) {
+        return false;
+    } else {
+        FrameHeader header;
+        std::array<iovec, 3> parts{};
+        std::size_t count = 0;
+        parts[count++] = {header.data(), TextFrameHeader(message.Size(), header)};
+        if (!message.head.empty())
+            parts[count++] = {const_cast<char*>(message.head.data()), message.head.size()};
+        if (message.tail && message.tail->size() > message.tailFrom) {
+            parts[count++] = {const_cast<char*>(message.tail->data() + message.tailFrom),
+                              message.tail->size() - message.tailFrom};
+        }
+        auto span = std::span<const iovec>(parts.data(), count);
+        auto result = ws_.next_layer().TryWrite(span);
+        if (result.what == DirectWrite::Busy) return false;
+        std::shared_ptr<const std::string> rest;
+        if (result.what == DirectWrite::Written) {
+            Release(message.Size());
+        } else {
+            rest = std::make_shared<const std::string>(BytesFrom(span, result.written));
+        }
+        if (result.resume) {
+            net::post(ws_.get_executor(), [self = this->shared_from_this(), rest,
+                                           bytes = message.Size()] { self->Resume(rest, bytes); });
+        }
+        return true;
+    }
+}
+
+template <class Stream>
+void WebSocketSession<Stream>::Resume(std::shared_ptr<const std::string> rest, std::size_t bytes) {
+    auto& gate = ws_.next_layer();
+    gate.TakeHandedWire();
+    if (!rest) {
+        gate.StartHeld();
+        WriteQueued();
+        return gate.FreeWireIfIdle();
+    }
+    // The rest of a frame a direct write began goes before anything else.
+    writing_ = true;
+    gate.SetSessionWriting(true);
+    net::async_write(
+        gate.Inner(), net::buffer(*rest),
+        [self = this->shared_from_this(), rest, bytes](beast::error_code ec, std::size_t) {
+            self->Release(bytes);
+            self->OnWritten(ec);
+        });
+}
 
 template <class Stream>
 void WebSocketSession<Stream>::WriteQueued() {
@@ -157,6 +231,8 @@ void WebSocketSession<Stream>::WriteQueued() {
             if (auto self = weak.lock()) self->WriteQueued();
         });
     }
+    // A direct write holds the wire: the resume it posts comes back here.
+    if (!gate.TakeWire()) return;
     auto batch = std::make_shared<FrameBatch>();
     const std::size_t frames = std::min(queue_.size() - head_, kFramesPerWrite);
     for (std::size_t i = 0; i < frames; ++i) batch->messages.push_back(std::move(queue_[head_++]));
@@ -174,7 +250,7 @@ void WebSocketSession<Stream>::WriteQueued() {
     }
     writing_ = true;
     gate.SetSessionWriting(true);
-    net::async_write(gate.next_layer(), batch->parts,
+    net::async_write(gate.Inner(), batch->parts,
                      [self = this->shared_from_this(), batch](beast::error_code ec, std::size_t) {
                          for (const auto& m : batch->messages) self->Release(m.Size());
                          self->OnWritten(ec);
@@ -183,14 +259,17 @@ void WebSocketSession<Stream>::WriteQueued() {
 
 template <class Stream>
 void WebSocketSession<Stream>::OnWritten(beast::error_code ec) {
+    auto& gate = ws_.next_layer();
     writing_ = false;
-    ws_.next_layer().SetSessionWriting(false);
+    gate.SetSessionWriting(false);
     if (ec) {
         for (; head_ < queue_.size(); ++head_) Release(queue_[head_].Size());
         DropWritten();
+        gate.FreeWireIfIdle();
         return fail(ec, "websocket write");
     }
     WriteQueued();
+    gate.FreeWireIfIdle();
 }
 
 template <class Stream>

@@ -3,6 +3,7 @@
 // frames go out together, many in one write.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,14 @@ class WebSocketSession : public Client,
     void OnWritten(beast::error_code ec);
     // Frees the written frames' places in the queue.
     void DropWritten();
-    bool Reserve(std::size_t bytes);
+    // Counts `bytes` as queued; the bytes queued before them, none when over budget.
+    std::optional<std::size_t> Reserve(std::size_t bytes);
+    // Any thread: writes the message straight to the socket when nothing else writes to it;
+    // false when it must be queued instead.
+    bool WriteNow(const Outgoing& message);
+    // On the session's thread, after a direct write handed it the wire: writes `rest` (the
+    // unsent end of that frame, `bytes` queued in all), then what waited.
+    void Resume(std::shared_ptr<const std::string> rest, std::size_t bytes);
     void Release(std::size_t bytes);
     void Drop();
 
