@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds one configuration and runs every test.
-#   tools/test.sh [release|asan]     (default: release; build dirs: build/<config>)
+#   tools/test.sh [release|asan|tsan]     (default: release; build dirs: build/<config>)
 set -euo pipefail
 config="${1:-release}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,7 +11,8 @@ tools/deps.sh
 case "$config" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DQUARTET_SANITIZE=ON) ;;
-  *) echo "unknown configuration: $config (release or asan)" >&2; exit 2 ;;
+  tsan) flags=(-DCMAKE_BUILD_TYPE=Debug -DQUARTET_SANITIZE=thread) ;;
+  *) echo "unknown configuration: $config (release, asan or tsan)" >&2; exit 2 ;;
 esac
 build="build/$config"
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
@@ -28,4 +29,5 @@ fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900
