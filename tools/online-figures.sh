@@ -3,7 +3,8 @@
 # summary with each server's CPU time (and average cores over the run) and peak memory.
 #   tools/online-figures.sh sqlite|postgresql MATCHES PLAYERS CONCURRENCY [quartet-sim options]
 # e.g. --pace 6 plays the matches as phones do, at six times real time; without --pace they
-# are played as fast as the processors allow (a saturation figure).
+# are played as fast as the processors allow (a saturation figure). KEEP_FIGURES_DIR=1 keeps
+# the work directory with the servers' logs.
 # Binaries from build/release; postgresql starts a throwaway cluster (tools/pg-cluster.sh)
 # with two server instances on it, the devices of every match spread over both.
 set -euo pipefail
@@ -23,7 +24,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   [ -d "$work/pg" ] && "$root/tools/pg-cluster.sh" stop "$work/pg" >/dev/null 2>&1
-  rm -rf "$work"
+  if [ -n "${KEEP_FIGURES_DIR:-}" ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
