@@ -28,33 +28,34 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-  for _ in $(seq 1 50); do
-    local port=$(( 20000 + RANDOM % 20000 ))
-    if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then echo "$port"; return; fi
-  done
-  echo "no free port found" >&2
-  exit 1
-}
-
 case "$store" in
   sqlite) db="sqlite:$work/db"; instances=1 ;;
   postgresql) db="$("$root/tools/pg-cluster.sh" start "$work/pg")"; instances=2 ;;
   *) echo "unknown store: $store (sqlite or postgresql)" >&2; exit 2 ;;
 esac
 
+# Each server takes a port of its own choosing (a port found free can still be taken by an
+# outgoing connection before the server binds it) and says which in its log.
 servers=()
-for _ in $(seq 1 "$instances"); do
-  port=$(free_port)
-  "$server_bin" --listen "127.0.0.1:$port" --db "$db" --secret-file "$work/secret" \
+for i in $(seq 1 "$instances"); do
+  log="$work/server-$i.log"
+  "$server_bin" --listen 127.0.0.1:0 --db "$db" --secret-file "$work/secret" \
     --log-level error --rate-sign-ups 0 --rate-log-ins 0 --rate-writes 0 --rate-listens 0 \
-    --max-connections-per-address 20000 >"$work/server-$port.log" 2>&1 &
+    --max-connections-per-address 20000 >"$log" 2>&1 &
   pids+=("$!")
-  servers+=(--server "127.0.0.1:$port")
+  port=""
   for _ in $(seq 1 100); do
-    (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log")
+    [ -n "$port" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
+  if [ -z "$port" ]; then
+    echo "quartet-server did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  servers+=(--server "127.0.0.1:$port")
 done
 
 ticks=$(getconf CLK_TCK)
