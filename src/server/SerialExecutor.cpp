@@ -23,8 +23,10 @@ SerialExecutor::~SerialExecutor() {
 }
 
 void SerialExecutor::Post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
     ready_.notify_one();
 }
 

@@ -141,15 +141,17 @@ std::vector<protocol::DocumentEntry> SqliteStore::List(const protocol::Path& col
 
 void SqliteStore::Commit(std::vector<protocol::Mutation> batch, CommitGuard guard,
                          std::function<void(CommitResult)> done) {
+    bool queued = false;
     {
         std::lock_guard lock(queueMutex_);
         if (!closing_) {
             // Only the committer commits: the calling I/O thread never waits for an fsync.
             queue_.push_back({std::move(batch), std::move(guard), std::move(done)});
-            queueReady_.notify_one();
-            return;
+            queued = true;
         }
     }
+    // Woken after the lock is let go, the committer does not wake only to wait for it.
+    if (queued) return queueReady_.notify_one();
     done(protocol::Error{protocol::codes::kUnavailable, "server is stopping"});
 }
 
