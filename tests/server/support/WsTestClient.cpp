@@ -49,10 +49,11 @@ WsTestClient::WsTestClient(unsigned short port) : impl_(std::make_unique<Impl>()
 }
 
 WsTestClient::~WsTestClient() {
+    // Shutting down ends the reader's blocking read; the socket closes only once it is gone.
     beast::error_code ec;
     impl_->ws.next_layer().shutdown(tcp::socket::shutdown_both, ec);
-    impl_->ws.next_layer().close(ec);
     impl_->reader.join();
+    impl_->ws.next_layer().close(ec);
 }
 
 json WsTestClient::CallRaw(const std::string& text, std::chrono::milliseconds timeout) {
