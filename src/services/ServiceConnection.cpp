@@ -344,15 +344,28 @@ void ServiceConnection::DropConnection() {
     });
 }
 
-void ServiceConnection::Request(std::string op, Value body, ResponseHandler handler) {
-    net::post(impl_->ioc, [impl = impl_, op = std::move(op), body = std::move(body),
-                           handler = std::move(handler)]() mutable {
+void ServiceConnection::PostRequest(const std::shared_ptr<Impl>& impl, std::string op, Value body,
+                                    ResponseHandler handler) {
+    net::post(impl->ioc, [impl, op = std::move(op), body = std::move(body),
+                          handler = std::move(handler)]() mutable {
         if (impl->stopping) {
             if (handler) handler(protocol::MakeErrorResponse(0, Unavailable()));
             return;
         }
         impl->Send(std::move(op), std::move(body), std::move(handler));
     });
+}
+
+void ServiceConnection::Request(std::string op, Value body, ResponseHandler handler) {
+    PostRequest(impl_, std::move(op), std::move(body), std::move(handler));
+}
+
+ServiceConnection::Sender ServiceConnection::IoSender() const {
+    return [weak = std::weak_ptr<Impl>(impl_)](std::string op, Value body,
+                                               ResponseHandler handler) {
+        if (auto impl = weak.lock())
+            PostRequest(impl, std::move(op), std::move(body), std::move(handler));
+    };
 }
 
 std::int64_t ServiceConnection::Listen(std::string path, PushHandler onSnapshot) {

@@ -47,6 +47,11 @@ class ServiceConnection {
 
     /// Sends `body` with `op` and a fresh id; `handler` gets the response (thread-safe).
     void Request(std::string op, protocol::Value body, ResponseHandler handler);
+    /// Sends like `Request`.
+    using Sender = std::function<void(std::string op, protocol::Value body, ResponseHandler)>;
+    /// A `Sender` for handlers on the I/O thread. It does not keep the connection alive:
+    /// were its last owner to let go on that thread, the thread would have to join itself.
+    Sender IoSender() const;
     /// Starts a listener on `path` that survives reconnects; returns its local id.
     std::int64_t Listen(std::string path, PushHandler onSnapshot);
     /// Stops a listener; no snapshot is handed to it afterwards.
@@ -73,6 +78,8 @@ class ServiceConnection {
 
   private:
     struct Impl;
+    static void PostRequest(const std::shared_ptr<Impl>& impl, std::string op,
+                            protocol::Value body, ResponseHandler handler);
     std::shared_ptr<Impl> impl_;
     engine::MainQueuePoster mainQueue_;
 };

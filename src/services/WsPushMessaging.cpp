@@ -39,7 +39,7 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
     : connection_(std::move(connection)), state_(std::make_shared<State>(std::move(remembered))) {
     state_->token = state_->slot.Load();
     std::weak_ptr<State> weak = state_;
-    std::weak_ptr<ServiceConnection> conn = connection_;
+    auto send = connection_->IoSender();
     auto queue = connection_->MainQueue();
     connection_->OnPushMessage([weak, queue](const Value& push) {
         queue.Post([weak, message = PushMessageFromWire(push)] {
@@ -54,10 +54,10 @@ WsPushMessaging::WsPushMessaging(std::shared_ptr<ServiceConnection> connection,
     auto registration = std::make_shared<Registration>();
     registration->token = state_->token;
     connection_->AddSessionHandler(
-        [weak, conn, queue, registration] { Register(conn, registration, weak, queue); });
+        [weak, send, queue, registration] { Register(send, registration, weak, queue); });
 }
 
-void WsPushMessaging::Register(const std::weak_ptr<ServiceConnection>& conn,
+void WsPushMessaging::Register(const ServiceConnection::Sender& send,
                                const std::shared_ptr<Registration>& registration,
                                const std::weak_ptr<State>& weak, engine::MainQueuePoster queue) {
     // One registration at a time: the service keeps one token per connection, so a second
@@ -67,24 +67,22 @@ void WsPushMessaging::Register(const std::weak_ptr<ServiceConnection>& conn,
         registration->again = true;
         return;
     }
-    auto c = conn.lock();
-    if (!c) return;
     registration->inFlight = true;
     Value body = Value::object();
     if (registration->token) body["token"] = *registration->token;
-    c->Request("push.register", body, [conn, weak, queue, registration](const Value& r) {
+    send("push.register", body, [send, weak, queue, registration](const Value& r) {
         registration->inFlight = false;
         auto error = protocol::ResponseError(r);
         if (error && error->code == protocol::codes::kPermissionDenied && registration->token) {
             // The remembered token belongs to the user signed in before: ask for a new one.
             registration->token.reset();
-            return Register(conn, registration, weak, queue);
+            return Register(send, registration, weak, queue);
         }
         if (!error && r.contains("token") && r["token"].is_string()) {
             registration->token = r["token"].get<std::string>();
             Announce(weak, queue, *registration->token);
         }
-        if (std::exchange(registration->again, false)) Register(conn, registration, weak, queue);
+        if (std::exchange(registration->again, false)) Register(send, registration, weak, queue);
     });
 }
 

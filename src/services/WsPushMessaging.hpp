@@ -29,7 +29,7 @@ class WsPushMessaging : public PushMessaging {
         bool again = false;  // a session started while a request was on its way
     };
     /// Sends push.register with the current token, or for a new one (on the I/O thread).
-    static void Register(const std::weak_ptr<ServiceConnection>& conn,
+    static void Register(const ServiceConnection::Sender& send,
                          const std::shared_ptr<Registration>& registration,
                          const std::weak_ptr<State>& weak, engine::MainQueuePoster queue);
     /// Hands a confirmed token to the token handlers on the main thread.
