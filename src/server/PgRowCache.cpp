@@ -40,11 +40,6 @@ void PgRowCache::Store(const std::string& path, Known known, std::size_t bytes, 
     while (bytes_ > budget_) Drop(std::prev(recent_.end()));
 }
 
-void PgRowCache::Forget(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    if (auto it = byPath_.find(path); it != byPath_.end()) Drop(it->second);
-}
-
 void PgRowCache::Clear() {
     std::lock_guard lock(mutex_);
     recent_.clear();

@@ -33,8 +33,6 @@ class PgRowCache {
     void Offer(const std::string& path, Known known, std::size_t bytes);
     /// Records `known` whatever was known before: the database's own answer under its locks.
     void Replace(const std::string& path, Known known, std::size_t bytes);
-    /// Drops the row of `path`.
-    void Forget(const std::string& path);
     /// Drops every row (changes may have gone unheard).
     void Clear();
 

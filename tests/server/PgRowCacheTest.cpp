@@ -72,14 +72,13 @@ TEST(PgRowCache, ARowLargerThanTheBudgetIsNotKeptAndDoesNotEmptyTheCache) {
     EXPECT_FALSE(cache.Find("t/a"));
 }
 
-TEST(PgRowCache, ForgottenAndClearedRowsAreUnknown) {
+TEST(PgRowCache, ClearedRowsAreUnknown) {
     PgRowCache cache(1 << 20);
     cache.Offer("t/a", Row("a", 1, 1), 10);
     cache.Offer("t/b", Deleted(2), 0);
-    cache.Forget("t/a");
-    EXPECT_FALSE(cache.Find("t/a"));
     EXPECT_EQ(cache.Find("t/b"), Deleted(2)) << "a known absence is kept like a row";
     cache.Clear();
+    EXPECT_FALSE(cache.Find("t/a"));
     EXPECT_FALSE(cache.Find("t/b"));
     // Its byte count starts again from zero: a full budget fits after the clear.
     PgRowCache small(2 * (10 + 2 * 3 + 256));
