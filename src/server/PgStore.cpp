@@ -109,10 +109,10 @@ PgStore::~PgStore() {
     Close();
 }
 
-std::unique_ptr<PgConnection> PgStore::Connect() {
-    if (auto wait = backoff_.Wait())
+std::unique_ptr<PgConnection> PgStore::Connect(Wait wait) {
+    if (auto left = wait == Wait::kBackoff ? backoff_.Wait() : std::nullopt)
         throw StorageUnavailable("PostgreSQL unreachable; next attempt in " +
-                                 std::to_string(wait->count()) + " ms");
+                                 std::to_string(left->count()) + " ms");
     try {
         auto c = std::make_unique<PgConnection>(url_);
         backoff_.Succeeded();
@@ -143,7 +143,8 @@ void PgStore::Return(std::unique_ptr<PgConnection> c) {
 template <typename Read>
 auto PgStore::WithReader(const Read& read) {
     for (int attempt = 0;; ++attempt) {
-        auto c = Borrow();
+        // The others in the pool went through the same blip, so the second try is fresh.
+        auto c = attempt > 0 ? Connect(Wait::kNone) : Borrow();
         try {
             auto result = read(*c);
             Return(std::move(c));
@@ -245,7 +246,7 @@ std::vector<CommitResult> PgStore::CommitGroup(std::deque<Pending>& group) {
     };
     for (int attempt = 0;; ++attempt) {
         try {
-            if (!writer_->Ok()) writer_ = Connect();
+            if (!writer_->Ok()) writer_ = Connect(attempt > 0 ? Wait::kNone : Wait::kBackoff);
             return CommitOnWriter(group);
         } catch (const StaleWriter&) {
             // Lost before the transaction began, so nothing of it can have been applied.
@@ -413,11 +414,11 @@ std::vector<Change> PgStore::Received(const std::vector<protocol::Value>& notes)
     // Small documents come in the notes; the rest exactly as committed, fetched together.
     std::vector<std::string> versions;
     for (auto i : uncarried) versions.push_back(std::to_string(changes[i].version));
-    auto reader = Borrow();
-    auto kept = Rows(reader->Run(
-        "SELECT path, version, body FROM quartet_bodies WHERE version = ANY($1::bigint[])",
-        {PgArray(versions)}));
-    Return(std::move(reader));
+    auto kept = WithReader([&](PgConnection& c) {
+        return Rows(c.Run(
+            "SELECT path, version, body FROM quartet_bodies WHERE version = ANY($1::bigint[])",
+            {PgArray(versions)}));
+    });
     std::map<std::pair<std::string, std::int64_t>, std::string> bodies;
     for (auto& row : kept) bodies[{row[0], std::stoll(row[1])}] = std::move(row[2]);
     for (auto i : uncarried) {

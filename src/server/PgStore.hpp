@@ -36,8 +36,11 @@ class PgStore : public Store {
         CommitGuard guard;
         std::function<void(CommitResult)> done;
     };
-    // A new connection, unless the back-off says not yet (then StorageUnavailable).
-    std::unique_ptr<PgConnection> Connect();
+    enum class Wait { kBackoff, kNone };
+    // A new connection, unless the back-off says not yet (then StorageUnavailable). One that
+    // replaces a connection just found dead is tried at once: another thread's failed
+    // attempt in the same blip must not fail this request too.
+    std::unique_ptr<PgConnection> Connect(Wait wait = Wait::kBackoff);
     std::unique_ptr<PgConnection> Borrow();
     // Runs `read` on a pooled connection; one found lost is replaced and `read` runs again.
     template <typename Read>

@@ -76,6 +76,23 @@ TEST_F(PostgresOutage, TheServerBacksOffAnswersUnavailableAndRecoversOnTheFirstR
     EXPECT_EQ(client.Call({{"op", "get"}, {"path", doc}})["data"]["n"], 3) << "a write was lost";
 }
 
+TEST_F(PostgresOutage, TheFirstRequestsAfterABlipAreServedWhileTheBackOffStillWaits) {
+    testsupport::WsTestClient client(server->Port());
+    auto uid = client.SignInAnonymously();
+    std::string doc = "users/" + uid;
+    ASSERT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 1}}}})), "ok");
+    ASSERT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
+    // Nothing asks meanwhile, so only the notification listener fails, again and again,
+    // and the back-off it shares grows to most of a second; the pooled reader and the
+    // writer are dead but not yet known to be.
+    proxy->Down();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    proxy->Up();
+    EXPECT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
+    EXPECT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 2}}}})), "ok");
+    EXPECT_EQ(client.Call({{"op", "get"}, {"path", doc}})["data"]["n"], 2);
+}
+
 TEST_F(PostgresOutage, ListenersHearWhatOtherInstancesWroteWhileTheirDatabaseWasAway) {
     testsupport::ServerProcess direct(url, dir.Path() / "secret");
     testsupport::WsTestClient onCut(server->Port()), onOther(direct.Port());
