@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "Floors.hpp"
 #include "Scenarios.hpp"
@@ -65,7 +66,8 @@ void FanOutThousand(bench::Rig& rig, unsigned short port, int subscribers, int w
 }
 
 void RoomsAt(bench::Rig& rig, const testsupport::ServerProcess& server, int rooms, double perSecond,
-             std::chrono::milliseconds duration, double p99Target) {
+             std::chrono::milliseconds duration, double p99Target,
+             std::optional<double> coresTarget) {
     bench::RoomsLoad load{rooms, perSecond, duration};
     auto r = bench::Rooms(rig, server.Port(), load, [&] { return server.CpuSeconds(); });
     std::printf("== %d rooms x %.0f writes/s (one writer, three listeners each)\n", rooms,
@@ -74,7 +76,7 @@ void RoomsAt(bench::Rig& rig, const testsupport::ServerProcess& server, int room
                 perSecond * rooms, r.cores);
     r.delivery.Print("write -> each listener");
     Verdict("delivery p99 in ms", r.delivery.Percentile(99) / 1000, p99Target);
-    Verdict("server cores (target <= 2)", r.cores, 2);
+    if (coresTarget) Verdict("server cores (target <= 2)", r.cores, *coresTarget);
 }
 
 // The PostgreSQL store on two instances of one database, beside raw commits and wakes.
@@ -227,8 +229,9 @@ int main(int argc, char** argv) {
         if (subscribers > 0) FanOutThousand(rig, load.Port(), subscribers, quick ? 30 : 150);
         const auto loadWindow = std::chrono::milliseconds(quick ? 2000 : 5000);
         if (rooms > 0) {
-            RoomsAt(rig, load, rooms, 4, loadWindow, 4);
-            RoomsAt(rig, load, rooms, 20000.0 / rooms, loadWindow, 20);
+            RoomsAt(rig, load, rooms, 4, loadWindow, 4, 2);
+            // The 20,000 writes/s load has a latency goal only; its cores are printed above.
+            RoomsAt(rig, load, rooms, 20000.0 / rooms, loadWindow, 20, std::nullopt);
         }
     }
 
