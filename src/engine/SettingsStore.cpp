@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,18 @@ std::optional<std::string> ReadAll(const std::filesystem::path& path) {
     return text;
 }
 
+// The integer a member holds, if it fits an int; an unsigned one must not wrap.
+std::optional<int> AsInt(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= std::uint64_t(INT32_MAX)) return int(number);
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= INT32_MIN && number <= INT32_MAX) return int(number);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -57,26 +70,30 @@ void SettingsStore::Load() {
         loadProblem_ = "cannot read " + file_->string();
         return;
     }
+    // Whatever is not taken is kept beside the store: the next write replaces the file.
+    const auto aside = file_->string() + ".corrupt";
     const auto json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
-        // Keep the damaged text beside the store: the next write replaces the file.
-        const auto aside = file_->string() + ".corrupt";
         WriteFileAtomically(aside, *text);
         LogError("settings: " + file_->string() + " is corrupt; starting empty (kept as " + aside +
                  ")");
         loadProblem_ = file_->string() + " is corrupt";
         return;
     }
+    std::string skipped;
     for (const auto& [key, value] : json.items()) {
-        if (value.is_number_integer()) {
-            const auto number = value.get<long long>();
-            if (number >= INT32_MIN && number <= INT32_MAX) values_[key] = int(number);
+        if (auto number = AsInt(value)) {
+            values_[key] = *number;
         } else if (value.is_string()) {
             values_[key] = value.get<std::string>();
         } else {
-            LogError("settings: ignoring key \"" + key + "\" of unsupported type");
+            skipped += (skipped.empty() ? "\"" : ", \"") + key + "\"";
         }
     }
+    if (skipped.empty()) return;
+    WriteFileAtomically(aside, *text);
+    LogError("settings: ignoring " + skipped + " in " + file_->string() +
+             " (neither a 32-bit integer nor a string; the file is kept as " + aside + ")");
 }
 
 int SettingsStore::GetInt(std::string_view key, int defaultValue) const {

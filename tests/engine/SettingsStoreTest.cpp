@@ -144,6 +144,27 @@ TEST_F(SettingsTest, ValuesOfUnsupportedTypesAreSkippedNotFatal) {
     EXPECT_FALSE(store.HasKey("half"));
 }
 
+TEST_F(SettingsTest, ValuesItCannotHoldAreLoggedAndTheWholeFileKeptAside) {
+    const char* members[] = {
+        "99999999999", "18446744073709551615", "-2147483649", "[1]", "0.5", "true", "null",
+        "{\"o\":1}"};
+    for (const char* member : members) {
+        errors.clear();
+        fs::remove(file.string() + ".corrupt");
+        const std::string text = std::string(R"({"rule": 1, "odd": )") + member + "}";
+        Write(text);
+        SettingsStore store(file);
+        EXPECT_EQ(store.GetInt("rule"), 1) << member;
+        EXPECT_FALSE(store.HasKey("odd")) << member;
+        ASSERT_EQ(errors.size(), 1u) << member;
+        EXPECT_NE(errors[0].find("\"odd\""), std::string::npos) << errors[0];
+        EXPECT_FALSE(store.TakeLoadProblem()) << member << ": the rest was read";
+        store.SetInt("rule", 2);
+        ASSERT_TRUE(store.Flush());
+        EXPECT_EQ(Read(file.string() + ".corrupt"), text) << member << " is not lost";
+    }
+}
+
 TEST_F(SettingsTest, AnUnreadableFileReadsAsEmpty) {
     fs::create_directories(file);  // a directory where the file should be
     const fs::path aside = file.string() + ".corrupt";
