@@ -20,9 +20,12 @@ struct Reader {
         auto it = j.find(key);
         if (it == j.end() || it->is_null()) return true;
         if (!it->is_number_integer()) return Fail(where + key + " is not an integer");
-        const auto v = it->get<long long>();
-        if (v < -(1LL << 31) || v >= (1LL << 31)) return Fail(where + key + " is out of range");
-        out = int(v);
+        // Read as signed, an unsigned number past 2^63 would wrap into a small one.
+        const bool fits = it->is_number_unsigned() ? it->get<unsigned long long>() < (1ULL << 31)
+                                                   : it->get<long long>() >= -(1LL << 31) &&
+                                                         it->get<long long>() < (1LL << 31);
+        if (!fits) return Fail(where + key + " is out of range");
+        out = it->get<int>();
         return true;
     }
     bool Count(const Json& j, const char* key, std::optional<int>& out, const std::string& where) {

@@ -125,6 +125,8 @@ TEST(Snapshot, TextThatIsNotASnapshotIsRefused) {
                            "{\"dM\":{\"red\":{\"pM\":{\"red 1\":{\"pI\":1.5}}}}}",
                            "{\"rL\":[3]}",
                            "{\"md\":99999999999}",
+                           "{\"md\":18446744073709551615}",
+                           "{\"dM\":{\"red\":{\"pM\":{\"red 1\":{\"o\":18446744073709551614}}}}}",
                            "{\"dM\":{\"red\":{\"dV\":-1}}}",
                            "{\"dM\":{\"red\":{\"pV\":\"3\"}}}"};
     for (const char* text : texts) {
