@@ -148,8 +148,8 @@ void SettingsStore::Changed(std::string_view key) {
 
 std::string SettingsStore::Serialize() const {
     nlohmann::json json = nlohmann::json::object();
-    for (const auto& [key, value] : values_)
-        std::visit([&](const auto& v) { json[key] = v; }, value);
+    for (const auto& entry : values_)
+        std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
     return json.dump(1, '\t');
 }
 
