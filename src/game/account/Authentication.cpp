@@ -268,11 +268,14 @@ void Authentication::HandleSignInWithUser(const services::Result<services::AuthU
     CreateAccount(runtime());
 }
 
-void Authentication::CreateAccount(engine::Runtime& runtime) {
+void Authentication::CreateAccount(engine::Runtime& runtime, std::function<void()> written) {
     const auto now = OnlineController::GetCurrentTimestamp();
     GameState::Of(runtime).onlineController.WriteData(
         UserPath(runtime), protocol::Value{{"CreatedOn", now}, {"LastActive", now}},
-        HomeFor(runtime));
+        [home = HomeFor(runtime), written = std::move(written)] {
+            home();
+            if (written) written();
+        });
 }
 
 void Authentication::UpdateLoginTime(engine::Runtime& runtime) {

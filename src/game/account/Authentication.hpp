@@ -69,8 +69,8 @@ class Authentication : public GameBehaviour<Authentication, ServiceStarter> {
                               const std::string& name);
     /// Reports whether the user's record exists (it holds "CreatedOn").
     static void CheckIfAccountExist(engine::Runtime& runtime, std::function<void(bool)> callback);
-    /// The record of an anonymous user: CreatedOn and LastActive, then "Home".
-    static void CreateAccount(engine::Runtime& runtime);
+    /// The record of an anonymous user: CreatedOn and LastActive, then "Home" and `written`.
+    static void CreateAccount(engine::Runtime& runtime, std::function<void()> written = nullptr);
     static void UpdateLoginTime(engine::Runtime& runtime);
     /// Saves `token` in the signed-in user's record and leaves the scene as it is; drops it
     /// while nobody is signed in.

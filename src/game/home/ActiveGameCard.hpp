@@ -91,7 +91,6 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
     void OpenRoom();
     // The room could not be read back: the player is told, and the card takes taps again.
     void NotOpened();
-    void StartFromSeats(const game::online::RoomData& room, bool friends);
     bool clickRegistered_ = false;
 };
 

@@ -6,10 +6,12 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/SceneController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
+#include "game/home/RoomParams.hpp"
 #include "game/online/Friends.hpp"
 #include "game/online/Rooms.hpp"
 
@@ -120,37 +122,25 @@ void ActiveGameCard::Refresh(const game::online::RoomData& update) {
 }
 
 void ActiveGameCard::OpenRoom() {
-    const auto& user = game().authentication.user;
-    if (user && roomData.playerInfos)
-        for (const auto& [colour, info] : *roomData.playerInfos)
-            if (info.Uid == user->uid) gameSetting().thisUserColor = colour;
-    const bool wasChallenge = Listed(game().onlineController.challenges, *roomId);
-    game::online::SetChallengeAccepted(game(), *roomId);
     engine::Ref<ActiveGameCard> self = this;
-    game::online::GetRoomData(
-        game(), *roomId, true, [self, wasChallenge, id = *roomId](game::online::RoomData room) {
-            if (!self) {
-                engine::Log("Room " + id + " arrived after its card closed; not opened");
-                return;
-            }
-            // A room gone meanwhile (or out of reach) leaves nothing to resume: the card stays
-            // as it is, says so, and can be tapped again.
-            if (room.IsEmpty()) {
-                engine::LogError("Room " + self->roomId.value_or("") + " is gone; nothing to open");
-                return self->NotOpened();
-            }
-            engine::Log("Set Room Data");
-            std::string error;
-            self->gameData =
-                GameData::FromJson(room.GameData.value_or("{}"), error).value_or(GameData{});
-            self->gameSetting().currentGameData = self->gameData;
-            // A room nobody has played in yet holds no snapshot: its seats start a new match.
-            if (room.GameData.value_or("{}") == "{}") self->StartFromSeats(room, wasChallenge);
-            self->gameSetting().currentRoomData = std::move(room);
-            engine::Object* canvas = self->runtime().Find("Canvas");
-            if (auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr)
-                home->Play(false);
-        });
+    ReadRoomToPlay(game(), roomData, [self, id = *roomId](game::online::RoomData room, int mode) {
+        if (!self) {
+            engine::Log("Room " + id + " arrived after its card closed; not opened");
+            return;
+        }
+        // A room gone meanwhile (or out of reach) leaves nothing to resume: the card stays
+        // as it is, says so, and can be tapped again.
+        if (room.IsEmpty()) {
+            engine::LogError("Room " + self->roomId.value_or("") + " is gone; nothing to open");
+            return self->NotOpened();
+        }
+        engine::Log("Set Room Data");
+        std::string error;
+        self->gameData =
+            GameData::FromJson(room.GameData.value_or("{}"), error).value_or(GameData{});
+        SetRoomParams(self->game(), std::move(room), mode, false);
+        SceneController::MoveSceneScript(self->runtime(), SceneController::GAME_SCENE);
+    });
 }
 
 void ActiveGameCard::NotOpened() {
@@ -158,19 +148,6 @@ void ActiveGameCard::NotOpened() {
     engine::Object* canvas = runtime().Find("Canvas");
     if (auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr)
         home->Tell(kNotOpened);
-}
-
-void ActiveGameCard::StartFromSeats(const game::online::RoomData& room, bool friends) {
-    auto& setting = gameSetting();
-    setting.currentGameData.reset();
-    setting.mode = friends ? GameSetting::FRIENDS : GameSetting::RANDOM;
-    game().diceController.turn = "yellow";
-    for (const auto& [colour, info] : *room.playerInfos) {
-        setting.playingMap[colour] = true;
-        setting.sideSetting.modeMap[colour] = colour == setting.thisUserColor
-                                                  ? GameSetting::SideSetting::LOCAL
-                                                  : GameSetting::SideSetting::ONLINE;
-    }
 }
 
 void ActiveGameCard::OnDestroy() {

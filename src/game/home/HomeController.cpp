@@ -15,6 +15,7 @@
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/home/ActiveGameCard.hpp"
+#include "game/home/RoomParams.hpp"
 #include "game/home/Toast.hpp"
 
 namespace quartet {
@@ -182,7 +183,7 @@ void HomeController::OnGetCoins() {
 void HomeController::Play(bool newGame) {
     gameSetting().newGame = newGame;
     if (!newGame) {
-        if (gameSetting().currentGameData) SetPredefParams(*gameSetting().currentGameData);
+        if (gameSetting().currentGameData) SetPredefParams(game(), *gameSetting().currentGameData);
         SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
         return;
     }
@@ -228,8 +229,8 @@ void HomeController::SetParams() {
             SetPlayingColors(players, std::nullopt, Side::LOCAL);
             return;
         case GameSetting::FRIENDS:
-            SetPlayingColors(int(game().friendsSelectDialog.checkedUsers.size()) + 1,
-                             std::nullopt, Side::ONLINE);
+            SetPlayingColors(int(game().friendsSelectDialog.checkedUsers.size()) + 1, std::nullopt,
+                             Side::ONLINE);
             return;
         case GameSetting::RANDOM:
             SetPlayingColors(players, std::nullopt, Side::ONLINE);
@@ -254,27 +255,6 @@ void HomeController::SetPlayingColors(int numOfPlayers, std::optional<std::strin
         gameSetting().sideSetting.modeMap[c] =
             c == gameSetting().thisUserColor ? Side::LOCAL : defaultSideMode;
     }
-}
-
-void HomeController::SetPredefParams(const GameData& gameData) {
-    gameSetting().mode = gameData.md;
-    game().diceController.turn = gameData.t.value_or("yellow");
-    game().diceController.nextTurn = gameData.nT.value_or("");
-    for (const std::string& c : GameSetting::colors) SetColorMode(c, gameData.dM.Find(c));
-    gameSetting().rankingList = gameData.rL;
-    // A match of this device keeps its player's colour (and so its turned board) across a
-    // restart; online, the seat of the signed-in user says it.
-    if (!gameSetting().IsOnline() && gameData.tUC) gameSetting().thisUserColor = gameData.tUC;
-}
-
-void HomeController::SetColorMode(const std::string& colour, const DiceData* side) {
-    if (!side || !side->iP) return;
-    gameSetting().playingMap[colour] = true;
-    if (gameSetting().IsOnline())
-        gameSetting().sideSetting.modeMap[colour] =
-            colour == gameSetting().thisUserColor ? Side::LOCAL : Side::ONLINE;
-    else
-        gameSetting().sideSetting.modeMap[colour] = side->md;
 }
 
 }  // namespace quartet

@@ -80,8 +80,6 @@ class HomeController : public GameBehaviour<HomeController> {
     /// Marks `setColor` (none: "yellow") and its partners as playing; see the seat table.
     void SetPlayingColors(int numOfPlayers, std::optional<std::string> setColor,
                           int defaultSideMode);
-    /// Fills the match settings from a snapshot being resumed.
-    void SetPredefParams(const GameData& gameData);
     /// Shows `message` in the home screen's toast.
     void Tell(const std::string& message);
 
@@ -92,7 +90,6 @@ class HomeController : public GameBehaviour<HomeController> {
     void SetBusy(bool busy);
     void RoomReady(bool ready);
     ActiveGameCard* AddCardObject();
-    void SetColorMode(const std::string& colour, const DiceData* side);
     void LoadStoredSnapshot(int mode, const char* what);
     int ChosenPlayers() const;
     std::vector<std::string> unreadableMatches_;  // saved-match keys found damaged here

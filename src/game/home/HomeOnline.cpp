@@ -9,6 +9,7 @@
 #include "game/SceneController.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
+#include "game/home/RoomParams.hpp"
 #include "game/online/Rooms.hpp"
 
 namespace quartet {
@@ -111,7 +112,8 @@ void HomeController::RoomReady(bool ready) {
         Tell(kRoomFailed);
         return;
     }
-    SetParams();
+    // The room made or joined says who plays: its seats, this user's among them.
+    SetRoomParams(game(), gameSetting().currentRoomData, gameSetting().mode, true);
     SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
 }
 
