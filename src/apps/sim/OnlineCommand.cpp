@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <thread>
 
 #include <sys/resource.h>
@@ -99,8 +98,6 @@ int RunOnlineCommand(const OnlineOptions& options, std::ostream& out, std::ostre
     }
     // A match's own log lines (thousands of devices) would drown the figures.
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
-    const std::string runTag =
-        std::to_string(options.seed) + "-" + std::to_string(std::random_device{}() % 1000000);
     const int threads = std::min(DriverThreads(options), options.concurrency);
     SimResults results(out);
     MatchDealer dealer;
@@ -108,8 +105,7 @@ int RunOnlineCommand(const OnlineOptions& options, std::ostream& out, std::ostre
     std::vector<std::unique_ptr<DriverThread>> drivers;
     for (int t = 0; t < threads; ++t) {
         const int share = options.concurrency / threads + (t < options.concurrency % threads);
-        drivers.push_back(
-            std::make_unique<DriverThread>(options, servers, runTag, share, dealer, results));
+        drivers.push_back(std::make_unique<DriverThread>(options, servers, share, dealer, results));
     }
     const auto begin = WallClock::now();
     {

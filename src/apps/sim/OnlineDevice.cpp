@@ -1,13 +1,17 @@
 #include "apps/sim/OnlineDevice.hpp"
 
+#include <algorithm>
+
 #include "engine/Runtime.hpp"
+#include "game/account/Authentication.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/LocalPlayer.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/online/ChatData.hpp"
-#include "game/online/Utils.hpp"
+#include "game/home/RoomParams.hpp"
+#include "game/online/Rooms.hpp"
+#include "game/online/Seats.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
 
@@ -20,12 +24,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-PlayerInfo InfoOf(const OnlineSeat& seat) {
-    std::optional<std::string> facebookId;
-    if (!seat.facebookId.empty()) facebookId = seat.facebookId;
-    return PlayerInfo{seat.color, seat.uid, facebookId, seat.name};
-}
-
 std::size_t Length(const auto& list) {
     return list ? list->size() : 0;
 }
@@ -37,15 +35,6 @@ std::pair<std::size_t, std::size_t> Applied(const GameState& game, const std::st
     const auto it = datas->find(color);
     if (it == datas->end()) return {0, 0};
     return {Length(it->second.DiceVals), Length(it->second.PieceVals)};
-}
-
-PlayData EmptyPlay() {
-    return PlayData{std::vector<std::int32_t>{}, std::vector<std::string>{}};
-}
-
-protocol::Mutation SetOf(const std::string& path, protocol::Value fields) {
-    return protocol::Mutation{protocol::MutationKind::Set, *protocol::Path::Parse(path),
-                              std::move(fields), std::nullopt};
 }
 
 }  // namespace
@@ -64,94 +53,81 @@ class OnlineDevice::ThrowRecorder : public MatchRecorder {
     OnlineDevice& device_;
 };
 
-void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDeviceSetup& setup,
-                         std::function<void(services::Status)> done) {
-    RoomData room;
-    room.GameData = "{}";
-    room.NumOfPlayers = std::int32_t(setup.seats.size());
-    room.UserCount = 1;
-    room.Timestamp = protocol::ServerTimestamp();
-    const std::string path = "allPlayRooms/" + setup.roomId;
-    auto seat = [&](const OnlineSeat& s, const char* document) {
-        return game::online::Utils::SeatPath(setup.roomId, s.color, document);
-    };
-    std::vector<protocol::Mutation> seats;
-    for (const OnlineSeat& s : setup.seats) {
-        seats.push_back(SetOf(seat(s, "info"), InfoOf(s).ToDocument()));
-        seats.push_back(SetOf(seat(s, "playData"), EmptyPlay().ToDocument()));
-        seats.push_back(SetOf(seat(s, "chatData"), game::online::ChatData{""}.ToDocument()));
-    }
-    // The room first: its creation makes the writer the owner who may lay out the seats.
-    database.Set(path, room.ToDocument(),
-                 [&database, seats = std::move(seats),
-                  done = std::move(done)](services::Status status) mutable {
-                     if (status) return done(status);
-                     database.Commit(std::move(seats), std::move(done));
-                 });
-}
-
 OnlineDevice::OnlineDevice(const OnlineDeviceSetup& setup,
                            const std::function<WorldServices(engine::Runtime&)>& makeServices)
-    : setup_(setup),
-      runtime_(std::make_unique<engine::Runtime>(
+    : runtime_(std::make_unique<engine::Runtime>(
           std::make_unique<engine::VirtualClock>(setup.frameSeconds))),
       recorder_(std::make_shared<ThrowRecorder>(*this)) {
     runtime_->random().Seed(setup.seed);
     Game().UseServices(makeServices(*runtime_));
+    Game().gameSetting.gameRule = setup.rule;
 }
 
 OnlineDevice::~OnlineDevice() = default;
 
-void OnlineDevice::Prepare() {
-    using Side = GameSetting::SideSetting;
-    GameSetting& setting = Game().gameSetting;
-    bool open = false;
-    RoomData room;
-    room.roomId = setup_.roomId;
-    room.NumOfPlayers = std::int32_t(setup_.seats.size());
-    room.playerInfos.emplace();
-    room.playerDatas.emplace();
-    for (const OnlineSeat& seat : setup_.seats) {
-        (*room.playerInfos)[seat.color] = InfoOf(seat);
-        (*room.playerDatas)[seat.color] = EmptyPlay();
-        open = open || seat.uid.empty();
-    }
-    setting.mode = open ? GameSetting::RANDOM : GameSetting::FRIENDS;
-    setting.gameRule = setup_.rule;
-    setting.thisUserColor = setup_.myColor;
-    setting.newGame = !setup_.resumedRoom;
-    for (const auto& color : GameSetting::colors) {
-        setting.playingMap[color] = room.playerInfos->contains(color);
-        setting.sideSetting.modeMap[color] = color == setup_.myColor ? Side::LOCAL : Side::ONLINE;
-    }
-    Game().diceController.turn = setup_.firstTurn;
-    Game().diceController.nextTurn = "";
-    if (setup_.resumedRoom) {
-        const RoomData& stored = *setup_.resumedRoom;
-        room.playerDatas = stored.playerDatas;
-        room.State = stored.State;
-        std::string error;
-        if (auto data =
-                stored.GameData ? GameData::FromJson(*stored.GameData, error) : std::nullopt) {
-            Game().diceController.turn = data->t.value_or(setup_.firstTurn);
-            Game().diceController.nextTurn = data->nT.value_or("");
-            setting.rankingList = data->rL;
-            setting.currentGameData = *data;
-        }
-    }
-    setting.currentRoomData = std::move(room);
-    for (const OnlineSeat& seat : setup_.seats)
-        if (seat.color == setup_.myColor && !Game().authentication.user)
-            Game().authentication.user = services::AuthUser{seat.uid, seat.name, std::nullopt};
+void OnlineDevice::SignIn(std::function<void(std::string error)> done) {
+    auto& auth = Game().services.auth;
+    if (!auth) return done("no sign-in service");
+    engine::Runtime& rt = *runtime_;
+    auth->SignInAnonymously([&rt, done = std::move(done)](services::Result<services::AuthUser> r) {
+        if (!r.Ok()) return done("sign-in failed: " + r.error->message);
+        // What the sign-in scene learns from the service's change of user.
+        GameState::Of(rt).authentication.user = r.value;
+        Authentication::CreateAccount(rt, [done] { done(""); });
+    });
+}
+
+PlayerInfo OnlineDevice::AsFriend() const {
+    PlayerInfo info =
+        game::online::OwnSeatRecord(GameState::Of(*runtime_), "").value_or(PlayerInfo{});
+    info.Color.reset();
+    return info;
+}
+
+void OnlineDevice::CreateRoom(std::deque<PlayerInfo> friends, std::function<void(bool)> ready) {
+    GameState& game = Game();
+    game.gameSetting.mode = GameSetting::FRIENDS;
+    game.gameSetting.newGame = true;
+    const int players = int(friends.size()) + 1;
+    game::online::CreateRoom(
+        game, players, std::move(friends), [&game, ready = std::move(ready)](bool made) {
+            if (made)
+                SetRoomParams(game, game.gameSetting.currentRoomData, GameSetting::FRIENDS, true);
+            ready(made);
+        });
+}
+
+void OnlineDevice::ListRooms() {
+    const auto& user = Game().authentication.user;
+    if (user) game::online::GetMyPlayRooms(Game(), "users/" + user->uid + "/myRooms", nullptr);
+}
+
+bool OnlineDevice::Lists(const std::string& roomId) const {
+    return game::online::HasRoom(GameState::Of(*runtime_), roomId);
+}
+
+void OnlineDevice::ReadRoom(const std::string& roomId, std::function<void(bool)> ready) {
+    GameState& game = Game();
+    const auto& rooms = game.onlineController.myPlayRooms;
+    const auto listed = std::find_if(rooms.begin(), rooms.end(),
+                                     [&](const RoomData& room) { return room.roomId == roomId; });
+    if (listed == rooms.end()) return ready(false);
+    ReadRoomToPlay(game, *listed, [&game, ready = std::move(ready)](RoomData room, int mode) {
+        if (room.IsEmpty()) return ready(false);
+        SetRoomParams(game, std::move(room), mode, false);
+        ready(true);
+    });
 }
 
 bool OnlineDevice::Open() {
+    if (Game().gameSetting.currentRoomData.IsEmpty()) return false;
     GameSceneOptions options;
     options.events = recorder_;
     // The match screen as the window has it, chat input included.
     options.afterBuild = [](engine::Runtime& rt) { AddMatchButtons(rt); };
     if (!RegisterGameScene(*runtime_, options)) return false;
-    Prepare();
+    // The home screen stops its room list when the match scene replaces it.
+    game::online::DestroyRoomListeners(Game());
     runtime_->LoadSceneNow("GameScene");
     GameController* gc = FindGameController(*runtime_);
     if (!gc) return false;
@@ -160,6 +136,14 @@ bool OnlineDevice::Open() {
     open_ = true;
     runtime_->Frame();  // the match starts here
     return true;
+}
+
+std::string OnlineDevice::MyColor() const {
+    return GameState::Of(*runtime_).gameSetting.thisUserColor.value_or("");
+}
+
+std::string OnlineDevice::RoomId() const {
+    return GameState::Of(*runtime_).gameSetting.currentRoomData.roomId.value_or("");
 }
 
 const MatchRecorder& OnlineDevice::Recorder() const {
@@ -186,7 +170,7 @@ bool OnlineDevice::WaitingForOthers() const {
     const GameState& game = GameState::Of(*runtime_);
     const std::string& turn = game.diceController.turn;
     if (!open_ || !gc_ || !game.gameController.onGame || game.gameController.animating ||
-        turn == setup_.myColor)
+        game.gameSetting.thisUserColor == turn)
         return false;
     DiceController* dice = gc_->GetDice(turn);
     if (!dice || dice->receivedLabour || !dice->ChildHasPlayed()) return false;
@@ -201,10 +185,13 @@ bool OnlineDevice::WaitingForOthers() const {
 bool OnlineDevice::Behind() const {
     const GameState& game = GameState::Of(*runtime_);
     if (!open_ || !gc_ || !game.gameController.onGame) return false;
-    for (const OnlineSeat& seat : setup_.seats) {
-        DiceController* dice = seat.color == setup_.myColor ? nullptr : gc_->GetDice(seat.color);
+    for (const auto& color : GameSetting::colors) {
+        DiceController* dice =
+            !game.gameSetting.IsPlaying(color) || game.gameSetting.thisUserColor == color
+                ? nullptr
+                : gc_->GetDice(color);
         if (!dice) continue;
-        const auto [throws, moves] = Applied(game, seat.color);
+        const auto [throws, moves] = Applied(game, color);
         const PlayData& delivered = dice->currentPlayData;
         if (Length(delivered.DiceVals) > throws) return true;
         if (dice->outcome != 0 && Length(delivered.PieceVals) > moves) return true;

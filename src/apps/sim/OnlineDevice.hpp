@@ -3,6 +3,7 @@
 // real "GameScene", this user's side played through the same taps a player makes and the
 // other sides replayed from their play documents.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,38 +13,17 @@
 #include "apps/sim/MatchRunner.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameState.hpp"
-#include "game/online/RoomData.hpp"
-#include "services/DocumentDatabase.hpp"
+#include "game/online/PlayerInfo.hpp"
 
 namespace quartet {
 
-/// A seat of an online room: its colour and who sits there ("" uid: an open seat).
-struct OnlineSeat {
-    std::string color;
-    std::string uid;
-    std::string name;
-    /// The social id of a player who signed in with the social network; "" for none.
-    std::string facebookId = "";
-};
-
-/// The room and the seat a device plays.
+/// How a device plays: its rule setting, the seed of its draws, the game time of a frame.
 struct OnlineDeviceSetup {
-    std::string roomId;
-    std::vector<OnlineSeat> seats;
-    std::string myColor;
     int rule = 0;
     std::uint64_t seed = 1;
-    /// The colour on turn at the start.
-    std::string firstTurn = "yellow";
     double frameSeconds = 1.0 / 60;
-    /// Resuming: the room as read back (snapshot and stored play lists); none for a new match.
-    std::optional<game::online::RoomData> resumedRoom;
 };
 
-/// Lays out a new room as its creator does: the room document and each seat's "info",
-/// "playData" and "chatData". `done` gets the first failure, or none.
-void CreateRoomDocuments(services::DocumentDatabase& database, const OnlineDeviceSetup& setup,
-                         std::function<void(services::Status)> done);
 /// The board of the match `runtime` shows, as every device of it must hold it: ranking, turn,
 /// each side's held throw and each piece's cell and place.
 std::string FinalBoard(engine::Runtime& runtime);
@@ -57,7 +37,22 @@ class OnlineDevice {
     OnlineDevice(const OnlineDevice&) = delete;
     OnlineDevice& operator=(const OnlineDevice&) = delete;
 
-    /// Loads the match scene (after the room exists).
+    /// Signs in anonymously and writes the user record as the sign-in scene does; `done` gets
+    /// "" once the record is stored, else what failed.
+    void SignIn(std::function<void(std::string error)> done);
+    /// This user as a friend list offers them for an invitation.
+    game::online::PlayerInfo AsFriend() const;
+    /// Makes a friends room with `friends` seated, as the home screen does, and readies its
+    /// match; `ready` tells whether it can be opened.
+    void CreateRoom(std::deque<game::online::PlayerInfo> friends, std::function<void(bool)> ready);
+    /// Starts keeping the user's room list, as the home screen does.
+    void ListRooms();
+    /// Whether the user's room list holds `roomId`.
+    bool Lists(const std::string& roomId) const;
+    /// Reads the listed room `roomId` back and readies its match, as its tapped card does.
+    void ReadRoom(const std::string& roomId, std::function<void(bool)> ready);
+    /// Loads the match scene with the readied room, leaving the room list as the home screen
+    /// does.
     bool Open();
     /// Runs one frame.
     void Frame();
@@ -80,16 +75,16 @@ class OnlineDevice {
     std::string FinalBoard() const;
     /// What the match reported so far.
     const MatchRecorder& Recorder() const;
-    /// The room and seat, to be completed (the seats' users, say) before Open.
-    OnlineDeviceSetup& Setup() { return setup_; }
+    /// The colour this device's user plays ("" before a room is readied).
+    std::string MyColor() const;
+    /// The room readied ("" before).
+    std::string RoomId() const;
     /// Called at every throw on this device with the side and whether it was transferred.
     std::function<void(const std::string& side, bool transferred)> onThrow;
     engine::Runtime& Runtime() { return *runtime_; }
     GameState& Game() { return GameState::Of(*runtime_); }
 
   private:
-    void Prepare();
-    OnlineDeviceSetup setup_;
     std::unique_ptr<engine::Runtime> runtime_;
     class ThrowRecorder;
     std::shared_ptr<ThrowRecorder> recorder_;

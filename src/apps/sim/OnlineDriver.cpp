@@ -46,12 +46,10 @@ std::optional<int> MatchDealer::Deal() {
 }
 
 DriverThread::DriverThread(const OnlineOptions& options,
-                           const std::vector<services::ConnectionOptions>& servers,
-                           std::string runTag, int concurrency, MatchDealer& dealer,
-                           SimResults& results)
+                           const std::vector<services::ConnectionOptions>& servers, int concurrency,
+                           MatchDealer& dealer, SimResults& results)
     : options_(options),
       servers_(servers),
-      runTag_(std::move(runTag)),
       concurrency_(concurrency),
       dealer_(dealer),
       results_(results) {
@@ -67,8 +65,7 @@ void DriverThread::StartMatches() {
             rt.mainThread().OnPost(
                 [bell, id = serial * kDevicesPerMatch + device] { bell->Ring(id); });
         };
-        matches_.emplace(serial,
-                         std::make_unique<SimMatch>(options_, servers_, *index, runTag_, watch));
+        matches_.emplace(serial, std::make_unique<SimMatch>(options_, servers_, *index, watch));
     }
 }
 

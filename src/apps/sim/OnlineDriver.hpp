@@ -46,8 +46,8 @@ class DriverThread {
   public:
     /// Plays matches from `dealer`, at most `concurrency` at once.
     DriverThread(const OnlineOptions& options,
-                 const std::vector<services::ConnectionOptions>& servers, std::string runTag,
-                 int concurrency, MatchDealer& dealer, SimResults& results);
+                 const std::vector<services::ConnectionOptions>& servers, int concurrency,
+                 MatchDealer& dealer, SimResults& results);
     /// Runs until the dealer has no match left and every match of this thread has ended.
     void Run();
 
@@ -62,7 +62,6 @@ class DriverThread {
     std::optional<std::int64_t> Tick() const;
     const OnlineOptions& options_;
     const std::vector<services::ConnectionOptions>& servers_;
-    std::string runTag_;
     int concurrency_;
     MatchDealer& dealer_;
     SimResults& results_;

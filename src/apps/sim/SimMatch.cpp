@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <ostream>
 
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/online/PlayerInfo.hpp"
 
 namespace quartet {
 namespace {
@@ -22,12 +24,6 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 }  // namespace
-
-std::vector<std::string> SeatColours(int players) {
-    std::vector<std::string> colours{"yellow"};
-    for (const auto& c : GameSetting::GetOpponents("yellow", players)) colours.push_back(c);
-    return colours;
-}
 
 void SimResults::Report(const Json& line, Outcome outcome, const std::vector<double>& replayMs,
                         PacedFrames paced) {
@@ -67,24 +63,21 @@ bool SimResults::AnyFault() const {
 
 SimMatch::SimMatch(const OnlineOptions& options,
                    const std::vector<services::ConnectionOptions>& servers, int index,
-                   const std::string& runTag, const WatchDevice& watch)
+                   const WatchDevice& watch)
     : options_(options), index_(index) {
     // Each match draws its drops from its own seed, whichever thread plays it.
     std::seed_seq seed{options.seed, std::uint64_t(index)};
     random_.seed(seed);
     OnlineDeviceSetup setup;
-    setup.roomId = "sim-" + runTag + "-" + std::to_string(index);
     setup.rule = options.rule;
     setup.frameSeconds = options.frameSeconds;
-    const auto colours = SeatColours(options.players);
-    for (const auto& c : colours) setup.seats.push_back(OnlineSeat{c, "", ""});
-    for (std::size_t i = 0; i < colours.size(); ++i) {
+    const auto players = std::size_t(options.players);
+    for (std::size_t i = 0; i < players; ++i) {
         OnlineDeviceSetup mine = setup;
-        mine.myColor = colours[i];
         mine.seed = options.seed * 1000003 + std::uint64_t(index) * 4 + i;
         // The devices of one match spread over the servers, so that every match also
         // crosses between instances.
-        const auto& server = servers[(std::size_t(index) * colours.size() + i) % servers.size()];
+        const auto& server = servers[(std::size_t(index) * players + i) % servers.size()];
         auto device = std::make_unique<OnlineDevice>(mine, [&](engine::Runtime& rt) {
             if (watch) watch(rt, i);
             services_.push_back(
@@ -97,6 +90,7 @@ SimMatch::SimMatch(const OnlineOptions& options,
         devices_.push_back(std::move(device));
     }
     lastFrame_.assign(devices_.size(), WallClock::now());
+    reading_.assign(devices_.size(), false);
     pace_.resize(devices_.size());
     for (std::size_t i = 0; i < devices_.size(); ++i) SignIn(i);
 }
@@ -104,6 +98,7 @@ SimMatch::SimMatch(const OnlineOptions& options,
 void SimMatch::Frame(std::size_t device, std::optional<std::int64_t> tick) {
     devices_[device]->Frame();
     lastFrame_[device] = WallClock::now();
+    if (phase_ == Phase::Joining) Join(device);
     if (!tick) return;
     ++paced_.run;
     paced_.late += pace_[device].Ran(*tick);
@@ -139,6 +134,11 @@ void SimMatch::CatchUp(std::size_t device, int maxFrames, std::optional<std::int
 }
 
 bool SimMatch::Finished(SimResults& results) {
+    // Game time races ahead of the network on the virtual clock, so a match is stuck only
+    // when no device of it has thrown for a while of real time.
+    const bool stalled =
+        WallClock::now() - lastThrow_ > std::chrono::duration<double>(options_.stallSeconds);
+    if (phase_ != Phase::Playing && stalled) Fail("the room was not set up in time");
     if (phase_ == Phase::Failed) {
         Report(results, true);
         return true;
@@ -147,44 +147,51 @@ bool SimMatch::Finished(SimResults& results) {
     // The boards are compared once the last medals have settled everywhere.
     const bool ended =
         std::all_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->Settled(); });
-    // Game time races ahead of the network on the virtual clock, so a match is stuck only
-    // when no device of it has thrown for a while of real time.
-    const bool stalled =
-        WallClock::now() - lastThrow_ > std::chrono::duration<double>(options_.stallSeconds);
     if (!ended && !stalled) return false;
     Report(results, !ended);
     return true;
 }
 
+void SimMatch::Fail(const std::string& error) {
+    if (phase_ == Phase::Failed) return;
+    error_ = error;
+    phase_ = Phase::Failed;
+}
+
 void SimMatch::SignIn(std::size_t i) {
-    services_[i].auth->SignInAnonymously([this, i](services::Result<services::AuthUser> r) {
-        if (!r.Ok()) {
-            error_ = "sign-in failed: " + r.error->message;
-            phase_ = Phase::Failed;
-            return;
-        }
-        devices_[i]->Game().authentication.user = r.value;
-        for (auto& device : devices_) {
-            OnlineSeat& seat = device->Setup().seats[i];
-            seat.uid = r.value.uid;
-            seat.name = "Guest-" + r.value.uid.substr(0, 4);
-        }
+    devices_[i]->SignIn([this, i](const std::string& error) {
+        if (!error.empty()) return Fail(error);
+        // The invited look for the room among their own, as their home screens do.
+        if (i > 0) devices_[i]->ListRooms();
         if (++signedIn_ == devices_.size()) CreateRoom();
     });
 }
 
 void SimMatch::CreateRoom() {
     phase_ = Phase::Creating;
-    CreateRoomDocuments(*services_[0].database, devices_[0]->Setup(),
-                        [this](services::Status status) {
-                            if (status) {
-                                error_ = "room creation failed: " + status->message;
-                                phase_ = Phase::Failed;
-                                return;
-                            }
-                            for (auto& device : devices_) device->Open();
-                            phase_ = Phase::Playing;
-                        });
+    std::deque<game::online::PlayerInfo> friends;
+    for (std::size_t i = 1; i < devices_.size(); ++i) friends.push_back(devices_[i]->AsFriend());
+    devices_[0]->CreateRoom(std::move(friends), [this](bool made) {
+        if (!made) return Fail("room creation failed");
+        roomId_ = devices_[0]->RoomId();
+        phase_ = Phase::Joining;
+        for (std::size_t i = 1; i < devices_.size(); ++i) Join(i);
+    });
+}
+
+void SimMatch::Join(std::size_t device) {
+    if (device == 0 || reading_[device] || !devices_[device]->Lists(roomId_)) return;
+    reading_[device] = true;
+    devices_[device]->ReadRoom(roomId_, [this](bool ready) {
+        if (!ready) return Fail("the room could not be read back");
+        if (++joined_ + 1 < devices_.size()) return;
+        // Every side opens at once, before anyone has played, so that the course of a match
+        // follows from its seeds alone.
+        for (auto& d : devices_)
+            if (!d->Open()) return Fail("the match scene could not be opened");
+        lastThrow_ = WallClock::now();
+        phase_ = Phase::Playing;
+    });
 }
 
 void SimMatch::OnThrow(std::size_t device, const std::string& side, bool transferred) {
@@ -193,7 +200,7 @@ void SimMatch::OnThrow(std::size_t device, const std::string& side, bool transfe
     if (transferred) return;
     const std::size_t k = seen_[{device, side}]++;
     const auto now = WallClock::now();
-    if (side == devices_[device]->Setup().myColor) {
+    if (side == devices_[device]->MyColor()) {
         written_[side].push_back(now);
         if (std::bernoulli_distribution(options_.dropRate)(random_)) {
             services_[device].connection->DropConnection();
@@ -211,7 +218,7 @@ void SimMatch::Report(SimResults& results, bool stuck) {
     for (const auto& device : devices_) identical = identical && device->FinalBoard() == board;
     Json line;
     line["match"] = index_;
-    line["room"] = devices_[0]->Setup().roomId;
+    line["room"] = roomId_;
     line["players"] = options_.players;
     line["ranking"] = devices_[0]->Game().gameSetting.rankingList;
     line["throws"] = devices_[0]->Recorder().throws;
@@ -237,7 +244,7 @@ void SimMatch::Report(SimResults& results, bool stuck) {
 Json SimMatch::Boards() const {
     Json boards = Json::object();
     for (const auto& device : devices_)
-        boards[device->Setup().myColor] = Json::parse(device->FinalBoard());
+        boards[device->MyColor()] = Json::parse(device->FinalBoard());
     return boards;
 }
 
@@ -247,17 +254,18 @@ Json SimMatch::DeviceStates() {
     for (auto& device : devices_) {
         Json state;
         GameState& game = device->Game();
-        state["me"] = device->Setup().myColor;
+        state["me"] = device->MyColor();
         state["ended"] = device->Ended();
         state["turn"] = game.diceController.turn;
         GameController* gc = FindGameController(device->Runtime());
-        for (const auto& seat : device->Setup().seats) {
-            DiceController* dice = gc ? gc->GetDice(seat.color) : nullptr;
+        for (const auto& color : GameSetting::colors) {
+            DiceController* dice =
+                gc && game.gameSetting.IsPlaying(color) ? gc->GetDice(color) : nullptr;
             if (!dice) continue;
             const auto& applied = dice->AppliedPlayData();
             const auto& delivered = dice->currentPlayData;
             auto size = [](const auto& list) { return list ? list->size() : 0; };
-            state["sides"][seat.color] = {
+            state["sides"][color] = {
                 {"outcome", dice->outcome},
                 {"throws", {size(applied.DiceVals), size(delivered.DiceVals)}},
                 {"moves", {size(applied.PieceVals), size(delivered.PieceVals)}},

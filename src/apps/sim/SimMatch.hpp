@@ -54,11 +54,13 @@ using WatchDevice = std::function<void(engine::Runtime&, std::size_t device)>;
 class SimMatch {
   public:
     SimMatch(const OnlineOptions& options, const std::vector<services::ConnectionOptions>& servers,
-             int index, const std::string& runTag, const WatchDevice& watch);
+             int index, const WatchDevice& watch);
     SimMatch(const SimMatch&) = delete;
     SimMatch& operator=(const SimMatch&) = delete;
 
     std::size_t DeviceCount() const { return devices_.size(); }
+    /// The device `i`; the creator of the room is device 0.
+    OnlineDevice& Device(std::size_t i) { return *devices_.at(i); }
     /// Runs a frame of every device that has work, or that has been waiting for
     /// `idlePoll`; `between` runs after each frame. Returns the frames run. With a `tick` of
     /// the pace grid, only the devices whose frame is due at that tick.
@@ -72,10 +74,13 @@ class SimMatch {
     bool Finished(SimResults& results);
 
   private:
-    enum class Phase { SigningIn, Creating, Playing, Failed };
+    enum class Phase { SigningIn, Creating, Joining, Playing, Failed };
     void Frame(std::size_t device, std::optional<std::int64_t> tick);
+    void Fail(const std::string& error);
     void SignIn(std::size_t i);
     void CreateRoom();
+    /// Once an invited device lists the room, reads it back as its card does.
+    void Join(std::size_t device);
     void OnThrow(std::size_t device, const std::string& side, bool transferred);
     void Report(SimResults& results, bool stuck);
     nlohmann::ordered_json DeviceStates();
@@ -91,6 +96,9 @@ class SimMatch {
     SimResults::PacedFrames paced_;
     Phase phase_ = Phase::SigningIn;
     std::size_t signedIn_ = 0;
+    std::string roomId_;
+    std::vector<bool> reading_;  // per device: its read-back of the room has started
+    std::size_t joined_ = 0;
     std::string error_;
     int drops_ = 0;
     std::map<std::pair<std::size_t, std::string>, std::size_t> seen_;
@@ -98,8 +106,5 @@ class SimMatch {
     std::vector<double> replayMs_;
     WallClock::time_point lastThrow_ = WallClock::now();
 };
-
-/// Where the sides sit: the creator takes yellow, the others face it.
-std::vector<std::string> SeatColours(int players);
 
 }  // namespace quartet

@@ -20,7 +20,6 @@
 
 #include "DeviceServices.hpp"
 #include "TurnWatch.hpp"
-#include "apps/sim/OnlineDevice.hpp"
 #include "base/DataDirectory.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
@@ -32,6 +31,7 @@
 #include "services/InMemoryIdentity.hpp"
 #include "services/OnlineServices.hpp"
 #include "support/PrivateSessionBus.hpp"
+#include "support/RoomLayout.hpp"
 #include "support/ServerProcess.hpp"
 #include "support/TiedChild.hpp"
 
@@ -72,15 +72,15 @@ TEST(DeliverNotifications, TheReminderOfAStartIsShownOnTheDesktopOnceDue) {
     ASSERT_EQ(json["pending"].size(), 1u);
     EXPECT_EQ(json["pending"][0]["title"], "Get back to the game!");
 
-    ASSERT_EQ(RunGame({"--deliver-notifications"},
-                      {"QUARTET_HOME=" + home.string(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address()}),
+    ASSERT_EQ(RunGame({"--deliver-notifications"}, {"QUARTET_HOME=" + home.string(),
+                                                    "DBUS_SESSION_BUS_ADDRESS=" + bus.address()}),
               0);
     EXPECT_TRUE(desktop.shown().empty()) << "not due for three days";
 
     json["pending"][0]["deliverAt"] = 1;  // three days later
     std::ofstream(store) << json.dump();
-    ASSERT_EQ(RunGame({"--deliver-notifications"},
-                      {"QUARTET_HOME=" + home.string(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address()}),
+    ASSERT_EQ(RunGame({"--deliver-notifications"}, {"QUARTET_HOME=" + home.string(),
+                                                    "DBUS_SESSION_BUS_ADDRESS=" + bus.address()}),
               0);
     const auto shown = desktop.shown();
     ASSERT_EQ(shown.size(), 1u);
@@ -150,13 +150,14 @@ TEST(TurnWatch, SigningInStartsTheWatchAndSigningOutEndsIt) {
         std::lock_guard lock(mutex);
         return commands;
     };
-    services::SystemdUserTimer timer("/opt/quartet", dir.Path(),
-                                     [&](const auto& argv) {
-                                         std::lock_guard lock(mutex);
-                                         commands.push_back(argv);
-                                         return true;
-                                     },
-                                     "turns");
+    services::SystemdUserTimer timer(
+        "/opt/quartet", dir.Path(),
+        [&](const auto& argv) {
+            std::lock_guard lock(mutex);
+            commands.push_back(argv);
+            return true;
+        },
+        "turns");
     engine::MainThreadQueue queue;
     auto auth = std::make_shared<services::InMemoryAuthService>(
         std::make_shared<services::InMemoryBackend>(), queue);
@@ -197,12 +198,9 @@ class TurnWatchTest : public ::testing::Test {
         std::filesystem::create_directories(home);
         me.emplace(server.Port(), home);
         friendOf.emplace(server.Port(), "");
-        quartet::OnlineDeviceSetup setup;
-        setup.roomId = "room1";
-        setup.seats = {{"yellow", me->uid, "me"}, {"red", friendOf->uid, "friend"}};
-        setup.myColor = "yellow";
-        me->Await(
-            [&](auto done) { quartet::CreateRoomDocuments(*me->online.database, setup, done); });
+        const testsupport::Room room{"room1",
+                                     {{"yellow", me->uid, "me"}, {"red", friendOf->uid, "friend"}}};
+        me->Await([&](auto done) { testsupport::LayOut(*me->online.database, room, done); });
         me->Await([&](auto done) {
             me->online.database->Set("users/" + me->uid + "/myRooms/room1",
                                      {{"Timestamp", protocol::ServerTimestamp()}}, done);
@@ -216,13 +214,10 @@ class TurnWatchTest : public ::testing::Test {
     }
     // The friend makes `room` with the user seated and invites them to it.
     void Invite(const std::string& room) {
-        quartet::OnlineDeviceSetup setup;
-        setup.roomId = room;
-        setup.seats = {{"yellow", friendOf->uid, "friend"}, {"red", me->uid, "me"}};
-        setup.myColor = "yellow";
-        friendOf->Await([&](auto done) {
-            quartet::CreateRoomDocuments(*friendOf->online.database, setup, done);
-        });
+        const testsupport::Room seated{
+            room, {{"yellow", friendOf->uid, "friend"}, {"red", me->uid, "me"}}};
+        friendOf->Await(
+            [&](auto done) { testsupport::LayOut(*friendOf->online.database, seated, done); });
         friendOf->Await([&](auto done) {
             friendOf->online.database->Set(
                 "users/" + me->uid + "/myRooms/" + room,

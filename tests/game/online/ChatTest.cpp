@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "MemoryRoom.hpp"
 #include "apps/sim/OnlineDevice.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
@@ -21,8 +22,6 @@
 namespace {
 
 using quartet::OnlineDevice;
-using quartet::OnlineDeviceSetup;
-using quartet::OnlineSeat;
 
 engine::Object* ChatInput(engine::Runtime& rt) {
     for (engine::Object* root : rt.Roots())
@@ -39,25 +38,12 @@ class Chat : public ::testing::Test {
 
     void SetUp() override {
         engine::Logger::SetStderrLevel(engine::LogLevel::Error);
-        OnlineDeviceSetup setup;
-        setup.roomId = "chat";
-        setup.seats = {OnlineSeat{"yellow", "y", "Yv"}, OnlineSeat{"red", "r", "Rv"}};
-        auto make = [&](const std::string& color) {
-            OnlineDeviceSetup mine = setup;
-            mine.myColor = color;
-            return std::make_unique<OnlineDevice>(mine, [this](engine::Runtime& rt) {
-                quartet::WorldServices services;
-                services.database =
-                    std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
-                return services;
-            });
-        };
-        yellow = make("yellow");
-        red = make("red");
-        bool created = false;
-        quartet::CreateRoomDocuments(*yellow->Game().services.database, setup,
-                                     [&](services::Status) { created = true; });
-        while (!created) yellow->Frame();
+        const memoryroom::Room room{"chat", {{"yellow", "y", "Yv"}, {"red", "r", "Rv"}}};
+        yellow = memoryroom::DeviceOn(backend, {});
+        red = memoryroom::DeviceOn(backend, {});
+        memoryroom::LayOutThrough(*yellow, room);
+        ASSERT_TRUE(memoryroom::Ready(*yellow, room, room.seats[0]));
+        ASSERT_TRUE(memoryroom::Ready(*red, room, room.seats[1]));
         ASSERT_TRUE(yellow->Open());
         ASSERT_TRUE(red->Open());
     }

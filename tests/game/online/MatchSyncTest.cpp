@@ -18,8 +18,8 @@
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/PieceController.hpp"
-#include "game/board/SquareController.hpp"
 #include "game/board/ProfileController.hpp"
+#include "game/board/SquareController.hpp"
 #include "game/online/RoomTurns.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
@@ -28,7 +28,6 @@ namespace {
 
 using quartet::OnlineDevice;
 using quartet::OnlineDeviceSetup;
-using quartet::OnlineSeat;
 
 std::vector<std::string> SeatColors(int players) {
     if (players == 2) return {"yellow", "red"};
@@ -39,33 +38,21 @@ std::vector<std::string> SeatColors(int players) {
 struct Match {
     std::shared_ptr<services::InMemoryBackend> backend =
         std::make_shared<services::InMemoryBackend>();
+    memoryroom::Room room;
     std::vector<std::unique_ptr<OnlineDevice>> devices;
 
-    // `openLate`: the last device opens the match after the others have played that long.
+    // Every device reads the room back first; `openLate`: the last one opens the match after
+    // the others have played that long.
     Match(int players, int rule, std::uint64_t seed, double openLate = 0) {
-        OnlineDeviceSetup setup;
-        setup.roomId = "room" + std::to_string(seed);
-        setup.rule = rule;
+        room.id = "room" + std::to_string(seed);
         for (const auto& color : SeatColors(players))
-            setup.seats.push_back(OnlineSeat{color, "uid-" + color, "P" + color});
-        for (std::size_t i = 0; i < setup.seats.size(); ++i) {
-            OnlineDeviceSetup mine = setup;
-            mine.myColor = setup.seats[i].color;
-            mine.seed = seed * 10 + i;
-            devices.push_back(std::make_unique<OnlineDevice>(mine, [this](engine::Runtime& rt) {
-                quartet::WorldServices services;
-                services.database =
-                    std::make_shared<services::InMemoryDocumentDatabase>(backend, rt.mainThread());
-                return services;
-            }));
-        }
-        bool created = false;
-        quartet::CreateRoomDocuments(*devices[0]->Game().services.database, setup,
-                                     [&](services::Status status) {
-                                         EXPECT_FALSE(status);
-                                         created = true;
-                                     });
-        while (!created) devices[0]->Frame();
+            room.seats.push_back(memoryroom::Seat{color, "uid-" + color, "P" + color});
+        for (std::size_t i = 0; i < room.seats.size(); ++i)
+            devices.push_back(
+                memoryroom::DeviceOn(backend, OnlineDeviceSetup{rule, seed * 10 + i}));
+        memoryroom::LayOutThrough(*devices[0], room);
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            EXPECT_TRUE(memoryroom::Ready(*devices[i], room, room.seats[i]));
         for (std::size_t i = 0; i + 1 < devices.size(); ++i) EXPECT_TRUE(devices[i]->Open());
         for (double t = 0; t < openLate; t += 1.0 / 60)
             for (std::size_t i = 0; i + 1 < devices.size(); ++i) devices[i]->Frame();
@@ -181,9 +168,11 @@ TEST(MatchSync, AResumedDeviceReplaysWhatTheRoomsSnapshotHadNotAppliedItsOwnEntr
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
     Match match(2, 0, 9);
     OnlineDevice& yellow = *match.devices[0];
-    const std::string room = "allPlayRooms/" + yellow.Setup().roomId;
+    const std::string room = "allPlayRooms/" + match.room.id;
     auto ownThrows = [&](OnlineDevice& device) {
-        return quartet::FindGameController(device.Runtime())->GetDice("yellow")->diceOutcomes.size();
+        return quartet::FindGameController(device.Runtime())
+            ->GetDice("yellow")
+            ->diceOutcomes.size();
     };
     auto playUntil = [&](std::size_t throws) {
         for (int frames = 0; ownThrows(yellow) < throws && frames < 200000; ++frames)
@@ -194,24 +183,21 @@ TEST(MatchSync, AResumedDeviceReplaysWhatTheRoomsSnapshotHadNotAppliedItsOwnEntr
     const protocol::Value behind = ReadDocument(yellow, room)["GameData"];
     playUntil(12);
     ASSERT_GE(ownThrows(yellow), 12u);
-    OnlineDeviceSetup setup = yellow.Setup();
     match.devices[0].reset();
     OnlineDevice& red = *match.devices[1];
-    game::online::RoomData stored;
-    stored.GameData = behind.get<std::string>();
-    stored.playerDatas.emplace();
-    for (const char* colour : {"yellow", "red"})
-        (*stored.playerDatas)[colour] = game::online::PlayData::FromDocument(
-            ReadDocument(red, room + "/" + colour + "/playData"));
-    const auto recorded = *(*stored.playerDatas)["yellow"].DiceVals;
-
-    setup.resumedRoom = stored;
-    match.devices[0] = std::make_unique<OnlineDevice>(setup, [&](engine::Runtime& rt) {
-        quartet::WorldServices services;
-        services.database =
-            std::make_shared<services::InMemoryDocumentDatabase>(match.backend, rt.mainThread());
-        return services;
-    });
+    const auto recorded =
+        *game::online::PlayData::FromDocument(ReadDocument(red, room + "/yellow/playData"))
+             .DiceVals;
+    // Restarted, the device reads the room back with its snapshot behind the play lists.
+    match.devices[0] = memoryroom::DeviceOn(match.backend, OnlineDeviceSetup{0, 90});
+    bool rewound = false;
+    match.devices[0]->Game().services.database->Merge(room, {{"GameData", behind}},
+                                                      [&](services::Status status) {
+                                                          EXPECT_FALSE(status);
+                                                          rewound = true;
+                                                      });
+    while (!rewound) match.devices[0]->Frame();
+    ASSERT_TRUE(memoryroom::Ready(*match.devices[0], match.room, match.room.seats[0]));
     ASSERT_TRUE(match.devices[0]->Open());
     // The player taps the die and the pieces while the recorded entries are replayed.
     engine::Runtime& world = match.devices[0]->Runtime();
@@ -273,11 +259,8 @@ TEST(MatchSync, TheTurnADeviceTellsOfIsTheTurnTheRoomRecords) {
 
 TEST(MatchSync, AnOpenSeatShowsSearchingUntilItsPlayerRecordHasAName) {
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
-    OnlineDeviceSetup setup;
-    setup.roomId = "open";
-    setup.seats = {OnlineSeat{"yellow", "me", "Me"}, OnlineSeat{"red", "", ""}};
-    setup.myColor = "yellow";
-    auto device = memoryroom::NewDevice(setup);
+    auto device =
+        memoryroom::NewDevice({"open", {{"yellow", "me", "Me"}, {"red", "", ""}}}, "yellow");
     ASSERT_TRUE(device->Open());
     auto name = [&] {
         auto* red = quartet::FindGameController(device->Runtime())->GetDice("red");

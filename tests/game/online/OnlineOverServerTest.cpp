@@ -2,13 +2,18 @@
 // device and connection: the devices end with one board, also when connections drop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/OnlineCommand.hpp"
+#include "apps/sim/SimMatch.hpp"
+#include "engine/Runtime.hpp"
 #include "support/Instances.hpp"
 #include "support/ServerProcess.hpp"
 
@@ -133,6 +138,59 @@ TEST_P(OnlineOverInstances, MatchesOnSeveralThreadsPlayAsTheyDoOnOne) {
     }
     EXPECT_EQ(byMatch[0].size(), std::size_t(options.matches));
     EXPECT_EQ(byMatch[0], byMatch[1]);
+}
+
+// The device's entry of `room` in its user's room list once it holds the leader board (read
+// again while the last write may still be on its way); none when it never does.
+std::optional<nlohmann::json> FinalEntry(quartet::OnlineDevice& device, const std::string& room) {
+    const std::string path = "users/" + device.Game().authentication.user->uid + "/myRooms/" + room;
+    for (int reads = 0; reads < 100; ++reads) {
+        std::optional<services::Result<services::DocumentSnapshot>> read;
+        device.Game().services.database->Get(path, [&](auto result) { read = std::move(result); });
+        while (!read) {
+            if (device.Pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            device.Frame();
+        }
+        if (read->Ok() && read->value.ContainsField("LeaderBoard")) return read->value.data;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+TEST_P(OnlineOverInstances, EveryPlayersRoomEntryEndsWithTheLeaderBoardInRankingOrder) {
+    for (const int players : {2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << players << " players");
+        auto options = Options(players, 1, std::uint64_t(40 + players));
+        options.frameSeconds = 0.1;
+        std::vector<services::ConnectionOptions> instances(2);
+        instances[0].port = servers.PortA();
+        instances[1].port = servers.PortB();
+        std::ostringstream out;
+        quartet::SimResults results(out);
+        quartet::SimMatch match(options, instances, 0, {});
+        while (!match.Finished(results))
+            if (match.StepDue(std::chrono::milliseconds(1), std::nullopt, [] {}) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto line = nlohmann::json::parse(out.str());
+        ASSERT_TRUE(line["identical"]) << line;
+        ASSERT_EQ(line["ranking"].size(), std::size_t(players));
+        std::map<std::string, std::string> uidOf;  // colour -> the user who played it
+        for (std::size_t i = 0; i < match.DeviceCount(); ++i)
+            uidOf[match.Device(i).MyColor()] = match.Device(i).Game().authentication.user->uid;
+        for (std::size_t i = 0; i < match.DeviceCount(); ++i) {
+            quartet::OnlineDevice& device = match.Device(i);
+            SCOPED_TRACE(device.MyColor());
+            const auto entry = FinalEntry(device, line["room"]);
+            ASSERT_TRUE(entry) << "no leader board in the player's room entry";
+            const auto& board = (*entry)["LeaderBoard"];
+            ASSERT_EQ(board.size(), std::size_t(players)) << *entry;
+            for (std::size_t k = 0; k < board.size(); ++k) {
+                const std::string colour = line["ranking"][k];
+                EXPECT_EQ(board[k]["Color"], colour) << *entry;
+                EXPECT_EQ(board[k]["Uid"], uidOf[colour]) << *entry;
+            }
+        }
+    }
 }
 
 TEST_P(OnlineOverInstances, FourDevicesEndEveryMatchThoughTheLosersDeleteTheRoomAtOnce) {

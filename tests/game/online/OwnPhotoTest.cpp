@@ -16,10 +16,6 @@
 
 namespace {
 
-using quartet::OnlineDevice;
-using quartet::OnlineDeviceSetup;
-using quartet::OnlineSeat;
-
 struct Case {
     const char* name;
     const char* seatFacebookId;  // the social id in this user's seat record; "" for none
@@ -32,12 +28,10 @@ class OwnPhoto : public ::testing::TestWithParam<Case> {};
 TEST_P(OwnPhoto, TheOwnPanelDrawsTheArrivedPictureElseThePersonAvatar) {
     const Case& c = GetParam();
     engine::Logger::SetStderrLevel(engine::LogLevel::Error);
-    OnlineDeviceSetup setup;
-    setup.roomId = "photo";
-    setup.seats = {OnlineSeat{"yellow", "me", "Me", c.seatFacebookId},
-                   OnlineSeat{"red", "them", "Them", "1000009"}};
-    setup.myColor = "yellow";
-    auto device = memoryroom::NewDevice(setup);
+    const memoryroom::Room room{
+        "photo", {{"yellow", "me", "Me", c.seatFacebookId}, {"red", "them", "Them", "1000009"}}};
+    const std::string myColor = "yellow";
+    auto device = memoryroom::NewDevice(room, myColor);
     const auto arrived = std::make_shared<const std::string>("\x89PNG picture of 1000007");
     device->Game().authentication.FacebookId = "1000007";
     if (c.photoArrived) device->Game().userData.photo = arrived;
@@ -48,7 +42,7 @@ TEST_P(OwnPhoto, TheOwnPanelDrawsTheArrivedPictureElseThePersonAvatar) {
         auto* dice = quartet::FindGameController(device->Runtime())->GetDice(color);
         const auto* image =
             dice->profileController->object().Find("Picture")->GetComponent<engine::Image>();
-        const bool mine = std::string(color) == setup.myColor;
+        const bool mine = color == myColor;
         EXPECT_EQ(image->sprite, "avatar-person") << color << ": beneath any picture";
         if (mine && c.shown) {
             EXPECT_EQ(image->picture, arrived) << "the very bytes that arrived";

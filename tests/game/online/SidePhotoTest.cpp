@@ -24,8 +24,6 @@
 namespace {
 
 using quartet::OnlineDevice;
-using quartet::OnlineDeviceSetup;
-using quartet::OnlineSeat;
 using Clock = std::chrono::steady_clock;
 
 const std::string kPngStart = "\x89PNG\r\n\x1a\n";
@@ -39,12 +37,10 @@ class SidePhotos : public ::testing::Test {
                                       dir.Path() / "secret"};
     std::unique_ptr<OnlineDevice> NewDevice(const std::string& redFacebookId,
                                             const std::string& redUid = "them") {
-        OnlineDeviceSetup setup;
-        setup.roomId = "photos";
-        setup.seats = {OnlineSeat{"yellow", "me", "Me"},
-                       OnlineSeat{"red", redUid, redUid.empty() ? "" : "Them", redFacebookId}};
-        setup.myColor = "yellow";
-        return memoryroom::NewDevice(setup, [&](engine::Runtime& rt) {
+        const memoryroom::Room room{
+            "photos",
+            {{"yellow", "me", "Me"}, {"red", redUid, redUid.empty() ? "" : "Them", redFacebookId}}};
+        return memoryroom::NewDevice(room, "yellow", [&](engine::Runtime& rt) {
             services::ConnectionOptions options;
             options.port = server.Port();
             auto remote = services::MakeRemoteServices(options, rt.mainThread(), rt.network(), {});
@@ -134,8 +130,7 @@ TEST_F(SidePhotos, AUserWhoTakesTheOpenSeatBringsTheirPhoto) {
     EXPECT_FALSE(RedPicture(*device).picture) << "an open seat has no photo";
     device->Game().services.database->Merge(
         "allPlayRooms/photos/red/info",
-        {{"Uid", "joiner"}, {"Name", "Jo"}, {"Color", "red"}, {"FacebookId", "1000011"}},
-        nullptr);
+        {{"Uid", "joiner"}, {"Name", "Jo"}, {"Color", "red"}, {"FacebookId", "1000011"}}, nullptr);
     ASSERT_TRUE(RunUntil(*device, [&] { return RedPicture(*device).picture != nullptr; }));
     EXPECT_TRUE(RedPicture(*device).picture->starts_with(kPngStart));
     EXPECT_TRUE(device->Game().onlineController.playerPhotos.contains("1000011"));
