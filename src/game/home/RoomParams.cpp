@@ -59,7 +59,9 @@ void SetRoomParams(GameState& game, game::online::RoomData room, int mode, bool 
     auto& setting = game.gameSetting;
     setting.newGame = newGame;
     const std::string snapshot = room.GameData.value_or("{}");
-    if (snapshot == "{}") {
+    // A device that has just joined starts from the first entry even when the room's
+    // creator has played: it replays every entry recorded so far.
+    if (newGame || snapshot == "{}") {
         StartFromSeats(game, room, mode);
     } else {
         std::string error;

@@ -17,8 +17,8 @@ class GameState;
 void ReadRoomToPlay(GameState& game, const game::online::RoomData& listed,
                     std::function<void(game::online::RoomData room, int mode)> read);
 /// Fills the match settings and the first turn to play `room` (read back with its seats) on
-/// this user's seat: its snapshot is resumed; a room nobody has played in yet is a new match
-/// of its seats in `mode`. `newGame`: this device has just made or joined the room.
+/// this user's seat: its snapshot is resumed; a room nobody has played in yet, or one this
+/// device has just made or joined (`newGame`), is a new match of its seats in `mode`.
 void SetRoomParams(GameState& game, game::online::RoomData room, int mode, bool newGame);
 /// Fills the match settings from a snapshot being resumed.
 void SetPredefParams(GameState& game, const GameData& gameData);

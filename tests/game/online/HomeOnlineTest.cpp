@@ -10,6 +10,7 @@
 #include "engine/Log.hpp"
 #include "engine/Widgets.hpp"
 #include "game/account/Authentication.hpp"
+#include "game/board/GameData.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
@@ -136,6 +137,37 @@ TEST_F(HomeOnline, TwoPlayersOfARandomMatchLandInOneRoom) {
               GameSetting::SideSetting::LOCAL);
     EXPECT_EQ(b.device->game().gameSetting.sideSetting.modeMap["yellow"],
               GameSetting::SideSetting::ONLINE);
+}
+
+TEST_F(HomeOnline, ARandomJoinerOfAMatchUnderWayStartsItFromTheFirstEntry) {
+    Home a(service), b(service);
+    a.controller().SetMode(GameSetting::RANDOM);
+    a.controller().Play(true);
+    ASSERT_TRUE(a.RunUntil([&] { return a.matchScenes == 1; }));
+    // The creator has played a turn: its snapshot is in the room, and the seat still open.
+    quartet::GameData played;
+    played.md = GameSetting::RANDOM;
+    played.t = "red";
+    const std::string room = *a.device->game().gameSetting.currentRoomData.roomId;
+    std::optional<services::Status> stored;
+    a.device->db().Update("allPlayRooms/" + room,
+                          protocol::Value{{"GameData", played.ToJson()}, {"State", 1}},
+                          [&](services::Status status) { stored = status; });
+    ASSERT_TRUE(a.RunUntil([&] { return stored.has_value(); }));
+    ASSERT_FALSE(*stored);
+
+    b.controller().SetMode(GameSetting::RANDOM);
+    b.controller().Play(true);
+    ASSERT_TRUE(b.RunUntil([&] { return b.matchScenes == 1; }));
+    const auto& setting = b.device->game().gameSetting;
+    EXPECT_EQ(setting.currentRoomData.roomId, room);
+    EXPECT_TRUE(setting.newGame);
+    // Its board starts as the creator's did, and the recorded entries bring it up to date.
+    EXPECT_FALSE(setting.currentGameData.has_value());
+    EXPECT_EQ(b.device->game().diceController.turn, "yellow");
+    const int* red = setting.sideSetting.modeMap.Find("red");
+    ASSERT_TRUE(red);
+    EXPECT_EQ(*red, GameSetting::SideSetting::LOCAL);
 }
 
 TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
