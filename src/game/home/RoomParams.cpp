@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Log.hpp"
 #include "game/GameState.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/Friends.hpp"
@@ -29,11 +30,17 @@ void StartFromSeats(GameState& game, const game::online::RoomData& room, int mod
 void SetColorMode(GameSetting& setting, const std::string& colour, const DiceData* side) {
     if (!side || !side->iP) return;
     setting.playingMap[colour] = true;
-    if (setting.IsOnline())
+    if (setting.IsOnline()) {
         setting.sideSetting.modeMap[colour] =
             colour == setting.thisUserColor ? Side::LOCAL : Side::ONLINE;
-    else
+    } else if (side->md == Side::ONLINE) {
+        // No other device records an offline match's throws: that side would wait for ever.
+        engine::LogError("side " + colour + " of a saved offline match is marked online; " +
+                         "a person plays it here");
+        setting.sideSetting.modeMap[colour] = Side::LOCAL;
+    } else {
         setting.sideSetting.modeMap[colour] = side->md;
+    }
 }
 
 }  // namespace

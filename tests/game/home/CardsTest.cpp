@@ -187,6 +187,18 @@ TEST_F(CardsTest, ASnapshotWithoutATurnResumesWithYellowToThrow) {
         << "each side keeps its stored driver";
 }
 
+TEST_F(CardsTest, AnOfflineSideSavedAsOnlineIsPlayedByAPersonNotWaitedFor) {
+    GameData saved = Snapshot(GameSetting::COMPUTER, "green");
+    saved.dM["blue"].md = Side::ONLINE;
+    Store(GameSetting::COMPUTER, saved.ToJson());
+    home.OpenHome();
+    home.rt.TapObject(CardFor("Computer")->object());
+    home.rt.Frame();
+    ASSERT_EQ(home.rt.sceneName(), "GameScene");
+    EXPECT_EQ(home.game().gameSetting.sideSetting.modeMap["blue"], Side::LOCAL);
+    EXPECT_EQ(home.game().gameSetting.sideSetting.modeMap["green"], Side::LOCAL);
+}
+
 TEST_F(CardsTest, ADamagedSettingsFileStillOpensTheHomeScreenAndKeepsItsText) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("quartet-damaged-settings-test-" + std::to_string(::getpid()));
