@@ -32,6 +32,14 @@ class PostgresOutage : public ::testing::Test {
         server = std::make_unique<testsupport::ServerProcess>(
             testsupport::WithPort(url, proxy->Port()), dir.Path() / "secret");
     }
+    // Signs `client` in and writes and reads its user document, which leaves the writer and
+    // a pooled reader with connections an outage will make stale; the path, or "" on failure.
+    std::string WrittenAndRead(testsupport::WsTestClient& client) {
+        std::string doc = "users/" + client.SignInAnonymously();
+        EXPECT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 1}}}})), "ok");
+        EXPECT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
+        return HasFailure() ? "" : doc;
+    }
     std::string url;
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::TcpProxy> proxy;
@@ -40,11 +48,8 @@ class PostgresOutage : public ::testing::Test {
 
 TEST_F(PostgresOutage, TheServerBacksOffAnswersUnavailableAndRecoversOnTheFirstRequest) {
     testsupport::WsTestClient client(server->Port());
-    auto uid = client.SignInAnonymously();
-    std::string doc = "users/" + uid;
-    // Several reads at once fill the pool with connections that the outage will leave stale.
-    ASSERT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 1}}}})), "ok");
-    ASSERT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
+    std::string doc = WrittenAndRead(client);
+    if (doc.empty()) return;
 
     proxy->Down();
     auto started = std::chrono::steady_clock::now();
@@ -78,10 +83,8 @@ TEST_F(PostgresOutage, TheServerBacksOffAnswersUnavailableAndRecoversOnTheFirstR
 
 TEST_F(PostgresOutage, TheFirstRequestsAfterABlipAreServedWhileTheBackOffStillWaits) {
     testsupport::WsTestClient client(server->Port());
-    auto uid = client.SignInAnonymously();
-    std::string doc = "users/" + uid;
-    ASSERT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 1}}}})), "ok");
-    ASSERT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
+    std::string doc = WrittenAndRead(client);
+    if (doc.empty()) return;
     // Nothing asks meanwhile, so only the notification listener fails, again and again,
     // and the back-off it shares grows to most of a second; the pooled reader and the
     // writer are dead but not yet known to be.
