@@ -71,9 +71,11 @@ void FinishOnlineMatch(quartet::GameState& game) {
     auto& setting = game.gameSetting;
     RoomData& room = setting.currentRoomData;
     if (!room.roomId) return;
-    const auto& live = setting.currentGameData;
+    // The live ranking: the last snapshot this device saved may predate the finish that
+    // ended the match (the finisher's device saves it), and then no device deleted the room.
+    const auto& ranking = setting.rankingList;
     const bool deleteRoom =
-        live && !live->rL.empty() && live->rL.front() != setting.thisUserColor.value_or("");
+        !ranking.empty() && ranking.front() != setting.thisUserColor.value_or("");
     room.LeaderBoard = LeaderBoardOf(game, setting.rankingList);
     const std::string roomId = *room.roomId;
     SaveMyRoomData(game, roomId, std::nullopt, *room.LeaderBoard, [&game, roomId, deleteRoom] {

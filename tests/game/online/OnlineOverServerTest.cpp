@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -140,10 +141,11 @@ TEST_P(OnlineOverInstances, MatchesOnSeveralThreadsPlayAsTheyDoOnOne) {
     EXPECT_EQ(byMatch[0], byMatch[1]);
 }
 
-// The device's entry of `room` in its user's room list once it holds the leader board (read
-// again while the last write may still be on its way); none when it never does.
-std::optional<nlohmann::json> FinalEntry(quartet::OnlineDevice& device, const std::string& room) {
-    const std::string path = "users/" + device.Game().authentication.user->uid + "/myRooms/" + room;
+// The document at `path` read through `device` once `done` holds for it (read again while
+// the last writes may still be on their way); none when it never does.
+std::optional<services::DocumentSnapshot> ReadUntil(
+    quartet::OnlineDevice& device, const std::string& path,
+    const std::function<bool(const services::DocumentSnapshot&)>& done) {
     for (int reads = 0; reads < 100; ++reads) {
         std::optional<services::Result<services::DocumentSnapshot>> read;
         device.Game().services.database->Get(path, [&](auto result) { read = std::move(result); });
@@ -151,13 +153,23 @@ std::optional<nlohmann::json> FinalEntry(quartet::OnlineDevice& device, const st
             if (device.Pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             device.Frame();
         }
-        if (read->Ok() && read->value.ContainsField("LeaderBoard")) return read->value.data;
+        if (read->Ok() && done(read->value)) return read->value;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;
 }
 
-TEST_P(OnlineOverInstances, EveryPlayersRoomEntryEndsWithTheLeaderBoardInRankingOrder) {
+// The device's entry of `room` in its user's room list once it holds the leader board.
+std::optional<nlohmann::json> FinalEntry(quartet::OnlineDevice& device, const std::string& room) {
+    const std::string path = "users/" + device.Game().authentication.user->uid + "/myRooms/" + room;
+    const auto entry = ReadUntil(device, path, [](const services::DocumentSnapshot& entry) {
+        return entry.ContainsField("LeaderBoard");
+    });
+    if (!entry) return std::nullopt;
+    return entry->data;
+}
+
+TEST_P(OnlineOverInstances, EveryPlayersRoomEntryEndsWithTheLeaderBoardAndTheRoomIsDeleted) {
     for (const int players : {2, 3, 4}) {
         SCOPED_TRACE(testing::Message() << players << " players");
         auto options = Options(players, 1, std::uint64_t(40 + players));
@@ -190,6 +202,11 @@ TEST_P(OnlineOverInstances, EveryPlayersRoomEntryEndsWithTheLeaderBoardInRanking
                 EXPECT_EQ(board[k]["Uid"], uidOf[colour]) << *entry;
             }
         }
+        // The devices of the players who did not finish first delete the finished room.
+        const std::string room = line["room"];
+        EXPECT_TRUE(ReadUntil(match.Device(0), "allPlayRooms/" + room,
+                              [](const services::DocumentSnapshot& doc) { return !doc.Exists(); }))
+            << "the finished room is still there";
     }
 }
 
