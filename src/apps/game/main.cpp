@@ -26,8 +26,10 @@ namespace {
 
 using quartet::app::LaunchOptions;
 
-// How long a headless run keeps going after its match has ended.
-constexpr double kRankingSeconds = 6;
+// How long a headless run keeps going after its match has ended, in wall time: under
+// --fast the game clock races, and the match's last writes (the result, the room's
+// deletion) still need their round trips.
+constexpr auto kAfterMatch = std::chrono::seconds(6);
 // Under --fast, the wall time between two drawn frames.
 constexpr auto kDrawInterval = std::chrono::milliseconds(15);
 // Exit status when another copy of the game holds the data directory.
@@ -145,14 +147,14 @@ int Run(const LaunchOptions& options) {
     // Without a window nobody can close the program: unless it waits for a screenshot, it
     // ends a few seconds after the match it shows has ended (the ranking is up by then).
     bool matchSeen = false;
-    double matchEndedAt = -1;
+    std::optional<std::chrono::steady_clock::time_point> matchEndedAt;
     auto keepGoing = [&] {
-        const double now = runtime.time().time;
-        if (options.screenshot) return now < options.after;
+        if (options.screenshot) return runtime.time().time < options.after;
         if (!front.headless()) return true;
+        const auto now = std::chrono::steady_clock::now();
         if (flags.onGame) matchSeen = true;
-        if (matchSeen && !flags.onGame && matchEndedAt < 0) matchEndedAt = now;
-        return matchEndedAt < 0 || now - matchEndedAt < kRankingSeconds;
+        if (matchSeen && !flags.onGame && !matchEndedAt) matchEndedAt = now;
+        return !matchEndedAt || now - *matchEndedAt < kAfterMatch;
     };
     front.Run([&] {
         // Fast: the game runs frames between drawn ones, drawing about 60 times a second.
