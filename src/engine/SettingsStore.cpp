@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <system_error>
 #include <nlohmann/json.hpp>
 
 #include "engine/FileWriter.hpp"
+#include "engine/JsonInt.hpp"
 #include "engine/Log.hpp"
 
 namespace engine {
@@ -32,18 +32,6 @@ std::optional<std::string> ReadAll(const std::filesystem::path& path) {
     }
     ::close(fd);
     return text;
-}
-
-// The integer a member holds, if it fits an int; an unsigned one must not wrap.
-std::optional<int> AsInt(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= std::uint64_t(INT32_MAX)) return int(number);
-    } else if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= INT32_MIN && number <= INT32_MAX) return int(number);
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -82,7 +70,7 @@ void SettingsStore::Load() {
     }
     std::string skipped;
     for (const auto& [key, value] : json.items()) {
-        if (auto number = AsInt(value)) {
+        if (auto number = Int32Of(value)) {
             values_[key] = *number;
         } else if (value.is_string()) {
             values_[key] = value.get<std::string>();

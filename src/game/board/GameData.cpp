@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonInt.hpp"
+
 namespace quartet {
 namespace {
 
@@ -20,12 +22,9 @@ struct Reader {
         auto it = j.find(key);
         if (it == j.end() || it->is_null()) return true;
         if (!it->is_number_integer()) return Fail(where + key + " is not an integer");
-        // Read as signed, an unsigned number past 2^63 would wrap into a small one.
-        const bool fits = it->is_number_unsigned() ? it->get<unsigned long long>() < (1ULL << 31)
-                                                   : it->get<long long>() >= -(1LL << 31) &&
-                                                         it->get<long long>() < (1LL << 31);
-        if (!fits) return Fail(where + key + " is out of range");
-        out = it->get<int>();
+        const auto number = engine::Int32Of(*it);
+        if (!number) return Fail(where + key + " is out of range");
+        out = *number;
         return true;
     }
     bool Count(const Json& j, const char* key, std::optional<int>& out, const std::string& where) {

@@ -135,10 +135,8 @@ void ActiveGameCard::OpenRoom() {
             return self->NotOpened();
         }
         engine::Log("Set Room Data");
-        std::string error;
-        self->gameData =
-            GameData::FromJson(room.GameData.value_or("{}"), error).value_or(GameData{});
         SetRoomParams(self->game(), std::move(room), mode, false);
+        self->gameData = self->gameSetting().currentGameData.value_or(GameData{});
         SceneController::MoveSceneScript(self->runtime(), SceneController::GAME_SCENE);
     });
 }
