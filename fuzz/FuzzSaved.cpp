@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SettingsStore.hpp"
 #include "game/GameState.hpp"
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/scenes/GameScene.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rewrites the match lines of tests/game/board/match-lines.txt from quartet-sim play, keeping
+# Rewrites the match lines of tests/game/board/match-lines.txt from quartet-sim play --drawn, keeping
 # its comments and "play" lines.   tools/match-lines.sh [build dir]   (default: build/release)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,7 +12,7 @@ while IFS= read -r line; do
     play\ *)
       echo "$line"
       # shellcheck disable=SC2086
-      "$sim" $line </dev/null | grep -v '^{"matches"'
+      "$sim" $line --drawn </dev/null | grep -v '^{"matches"'
       ;;
   esac
 done <"$table" >"$out"

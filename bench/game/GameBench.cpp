@@ -5,13 +5,13 @@
 #include <unistd.h>
 #include <filesystem>
 
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 #include "game/scenes/BoardValidator.hpp"
 #include "game/scenes/GameScene.hpp"
 

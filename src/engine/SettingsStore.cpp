@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/FileWriter.hpp"
-#include "engine/JsonInt.hpp"
+#include "base/JsonInt.hpp"
 #include "engine/Log.hpp"
 
 namespace engine {
@@ -70,7 +70,7 @@ void SettingsStore::Load() {
     }
     std::string skipped;
     for (const auto& [key, value] : json.items()) {
-        if (auto number = Int32Of(value)) {
+        if (auto number = base::Int32Of(value)) {
             values_[key] = *number;
         } else if (value.is_string()) {
             values_[key] = value.get<std::string>();

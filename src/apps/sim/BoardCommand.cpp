@@ -1,6 +1,6 @@
 #include "apps/sim/BoardCommand.hpp"
 
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 #include "game/scenes/BoardValidator.hpp"
 
 namespace quartet {

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
+#include "harness/ModelMatch.hpp"
 #include "engine/Log.hpp"
 
 namespace quartet {
@@ -26,6 +27,7 @@ void AddPlayOptions(CLI::App& command, PlayOptions& options) {
     command.add_option("--jobs", options.jobs, "matches played at once")->check(CLI::Range(1, 64));
     command.add_option("--snapshots", options.snapshotDir, "write every snapshot into DIR");
     command.add_option("--board", options.boardFile, "board file");
+    command.add_flag("--drawn", options.drawn, "play through the match scene, frame by frame");
 }
 
 int RunPlayCommand(const PlayOptions& options, std::ostream& out, std::ostream& err) {
@@ -51,7 +53,7 @@ int RunPlayCommand(const PlayOptions& options, std::ostream& out, std::ostream& 
                                       (std::to_string(seed) + "-" + std::to_string(++n) + ".json");
                     std::ofstream(path) << text;
                 };
-            results[i] = PlayMatch(setup, write);
+            results[i] = options.drawn ? PlayMatch(setup, write) : PlayModelMatch(setup, write);
         }
     };
     std::vector<std::thread> threads;

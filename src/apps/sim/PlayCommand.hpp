@@ -1,5 +1,6 @@
 #pragma once
-// quartet-sim play: whole computer matches, one JSON line each and a summary.
+// quartet-sim play: whole computer matches, one JSON line each and a summary; played on the
+// rules alone, or with --drawn through the match scene frame by frame.
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -17,6 +18,7 @@ struct PlayOptions {
     int jobs = 1;
     std::string snapshotDir;
     std::string boardFile;
+    bool drawn = false;  // through the drawn match scene, frame by frame
 };
 
 /// The command line options of `play`, read into `options`.

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"

@@ -18,7 +18,7 @@
 
 #include "apps/sim/FramePace.hpp"
 #include "apps/sim/OnlineCommand.hpp"
-#include "apps/sim/OnlineDevice.hpp"
+#include "harness/OnlineDevice.hpp"
 #include "services/OnlineServices.hpp"
 
 namespace quartet {

@@ -8,7 +8,7 @@
 #include "apps/sim/OnlineCommand.hpp"
 #include "apps/sim/PlayCommand.hpp"
 #include "apps/sim/ReplayCommand.hpp"
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 
 int main(int argc, char** argv) {
     CLI::App app{"Quartet headless simulator"};

@@ -1,5 +1,6 @@
 // The prison transfer of a throw no piece can use, and the stamps of a side.
 #include <set>
+#include <utility>
 
 #include "engine/Graphics.hpp"
 #include "engine/Runtime.hpp"
@@ -44,8 +45,11 @@ void DiceController::Transfer(DiceController& imprisoner) {
     StartSequence(GameController::MoveTowards(face, theirDie.localPosition().xy(),
                                               theirDie.localScale().xy(), 65.f, [this, face, to] {
                                                   if (face) face->Destroy();
-                                                  if (to) to->GetLabor(outcome);
-                                                  outcome = 0;
+                                                  // The thrower's right to throw again
+                                                  // goes with the throw.
+                                                  extraTurn = false;
+                                                  const int value = std::exchange(outcome, 0);
+                                                  if (to) to->GetLabor(value);
                                               }));
 }
 
@@ -56,7 +60,9 @@ void DiceController::GetLabor(int _outcome) {
         CountApplied(_outcome);
         labourCounted_ = true;
     }
-    nextTurn() = GetNextTurn(turn());
+    // Play resumes after the thrower, or after the side whose turn a first handover
+    // already interrupted.
+    if (nextTurn().empty()) nextTurn() = GetNextTurn(turn());
     turn() = Color();
     outcome = _outcome;
     receivedLabour = true;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/board/GameData.hpp"
-#include "game/board/OrderedMap.hpp"
+#include "rules/GameData.hpp"
+#include "rules/OrderedMap.hpp"
 #include "game/online/RoomData.hpp"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include "engine/Math.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/online/RoomData.hpp"
 #include "services/Types.hpp"
 

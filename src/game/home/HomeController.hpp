@@ -8,7 +8,7 @@
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/online/RoomData.hpp"
 
 namespace engine {

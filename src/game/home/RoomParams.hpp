@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/online/RoomData.hpp"
 
 namespace quartet {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/PlayerInfo.hpp"
 #include "game/online/RoomData.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "services/DocumentDatabase.hpp"
 
 namespace game::online {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 
 namespace quartet {
 

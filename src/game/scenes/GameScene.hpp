@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/board/MatchEvents.hpp"
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 
 namespace engine {
 class Runtime;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/Object.hpp"
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 
 namespace quartet {
 

@@ -23,7 +23,7 @@
 #include "base/DataDirectory.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/online/RoomTurns.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "protocol/Value.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QuickStart.hpp"
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
 #include "game/ads/AdScreen.hpp"

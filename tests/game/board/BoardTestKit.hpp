@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
@@ -17,7 +17,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 #include "game/scenes/BoardValidator.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "support/ErrorLog.hpp"

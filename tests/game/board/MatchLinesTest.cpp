@@ -1,9 +1,12 @@
 // Whole matches stay the same, seed by seed: quartet-sim play prints exactly the lines of the
-// checked-in table. Engine work must never change them; only a change of the rules may.
+// checked-in table, through the drawn match scene frame by frame, and on the rules alone the
+// same matches (the same ranking, throws, captures and handovers; its clock only estimates the
+// scene's). Engine work must never change them; only a change of the rules may.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,16 +46,29 @@ TEST(MatchLinesTable, HasGroupsOfLines) {
     for (const auto& group : groups) EXPECT_FALSE(group.lines.empty()) << group.command;
 }
 
-TEST_P(MatchLines, AreThoseOfTheTable) {
+// The match lines `command` prints, without the summary (it carries a wall-clock rate).
+std::string Play(const std::string& command) {
     CLI::App app;
     PlayOptions options;
     AddPlayOptions(*app.add_subcommand("play"), options);
-    ASSERT_NO_THROW(app.parse(GetParam().command)) << GetParam().command;
+    app.parse(command);
     std::ostringstream out, err;
-    ASSERT_EQ(RunPlayCommand(options, out, err), 0) << err.str();
-    // Every line but the summary, which carries a wall-clock rate.
-    const std::string lines = out.str().substr(0, out.str().rfind("{\"matches\""));
-    EXPECT_EQ(lines, GetParam().lines) << GetParam().command;
+    EXPECT_EQ(RunPlayCommand(options, out, err), 0) << err.str();
+    return out.str().substr(0, out.str().rfind("{\"matches\""));
+}
+
+// The lines without their clock.
+std::string Unclocked(const std::string& lines) {
+    return std::regex_replace(lines, std::regex(",\"gameSeconds\":[0-9.]+"), "");
+}
+
+TEST_P(MatchLines, AreThoseOfTheTableWhenDrawn) {
+    EXPECT_EQ(Play(GetParam().command + " --drawn"), GetParam().lines) << GetParam().command;
+}
+
+TEST_P(MatchLines, AreTheSameMatchesOnTheRulesAlone) {
+    EXPECT_EQ(Unclocked(Play(GetParam().command)), Unclocked(GetParam().lines))
+        << GetParam().command;
 }
 
 // Named after the options, as in "players_4_rule_classic_mode_computer_seed_1_matches_6".

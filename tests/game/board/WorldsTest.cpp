@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 #include "engine/Log.hpp"
 
 namespace {

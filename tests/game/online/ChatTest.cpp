@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "MemoryRoom.hpp"
-#include "apps/sim/OnlineDevice.hpp"
+#include "harness/OnlineDevice.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"

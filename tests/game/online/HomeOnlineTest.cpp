@@ -10,7 +10,7 @@
 #include "engine/Log.hpp"
 #include "engine/Widgets.hpp"
 #include "game/account/Authentication.hpp"
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MemoryRoom.hpp"
-#include "apps/sim/OnlineDevice.hpp"
+#include "harness/OnlineDevice.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "MemoryRoom.hpp"
-#include "apps/sim/OnlineDevice.hpp"
+#include "harness/OnlineDevice.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"

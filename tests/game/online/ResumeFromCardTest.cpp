@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "apps/sim/MatchRunner.hpp"
-#include "apps/sim/OnlineDevice.hpp"
+#include "harness/MatchRunner.hpp"
+#include "harness/OnlineDevice.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SettingsStore.hpp"

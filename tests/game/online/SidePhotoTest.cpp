@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "MemoryRoom.hpp"
-#include "apps/sim/OnlineDevice.hpp"
+#include "harness/OnlineDevice.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"

@@ -1,4 +1,4 @@
-#include "game/scenes/BoardData.hpp"
+#include "rules/BoardData.hpp"
 
 #include <fstream>
 #include <sstream>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board/OrderedMap.hpp"
+#include "rules/OrderedMap.hpp"
 
 namespace quartet {
 
@@ -19,7 +19,8 @@ struct PieceData {
 };
 
 /// One side: whether it plays, its colour, held throw, extra turn, pieces and driver kind;
-/// online, how many entries of its "DiceVals" and "PieceVals" the board has applied.
+/// online, how many entries of its "DiceVals" and "PieceVals" the board has applied; whether
+/// its held throw was handed over to it.
 struct DiceData {
     bool iP = false;
     std::string c;
@@ -30,6 +31,9 @@ struct DiceData {
     int md = 0;
     std::optional<int> dV;
     std::optional<int> pV;
+    /// Whether the held throw was handed over by another side; absent in older snapshots,
+    /// which tell it only by a pending next turn.
+    std::optional<bool> hO;
     friend bool operator==(const DiceData&, const DiceData&) = default;
 };
 

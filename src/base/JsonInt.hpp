@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-namespace engine {
+namespace base {
 
 /// `value` as an int, or none when it is not an integer that fits (any nlohmann JSON type).
 template <typename Json>
@@ -22,4 +22,4 @@ std::optional<int> Int32Of(const Json& value) {
     return std::nullopt;
 }
 
-}  // namespace engine
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"

@@ -1,8 +1,8 @@
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/JsonInt.hpp"
+#include "base/JsonInt.hpp"
 
 namespace quartet {
 namespace {
@@ -22,7 +22,7 @@ struct Reader {
         auto it = j.find(key);
         if (it == j.end() || it->is_null()) return true;
         if (!it->is_number_integer()) return Fail(where + key + " is not an integer");
-        const auto number = engine::Int32Of(*it);
+        const auto number = base::Int32Of(*it);
         if (!number) return Fail(where + key + " is out of range");
         out = *number;
         return true;
@@ -40,6 +40,14 @@ struct Reader {
         if (it == j.end() || it->is_null()) return true;
         if (!it->is_boolean()) return Fail(where + key + " is not a boolean");
         out = it->get<bool>();
+        return true;
+    }
+    bool OptionalBool(const Json& j, const char* key, std::optional<bool>& out,
+                      const std::string& where) {
+        if (!j.contains(key) || j[key].is_null()) return true;
+        bool value = false;
+        if (!Bool(j, key, value, where)) return false;
+        out = value;
         return true;
     }
     bool Text(const Json& j, const char* key, std::optional<std::string>& out,
@@ -64,7 +72,8 @@ struct Reader {
         if (!Bool(j, "iP", d.iP, where + ".") || !Text(j, "c", c, where + ".") ||
             !Int(j, "o", d.o, where + ".") || !Bool(j, "hET", d.hET, where + ".") ||
             !Text(j, "r", d.r, where + ".") || !Int(j, "md", d.md, where + ".") ||
-            !Count(j, "dV", d.dV, where + ".") || !Count(j, "pV", d.pV, where + "."))
+            !Count(j, "dV", d.dV, where + ".") || !Count(j, "pV", d.pV, where + ".") ||
+            !OptionalBool(j, "hO", d.hO, where + "."))
             return false;
         d.c = c.value_or("");
         auto pm = j.find("pM");
@@ -192,6 +201,10 @@ std::string GameData::ToJson() const {
             if (!count) continue;
             AppendMember(out, key);
             out += std::to_string(*count);
+        }
+        if (d.hO) {
+            AppendMember(out, "hO");
+            out += *d.hO ? "true" : "false";
         }
         out += '}';
     }

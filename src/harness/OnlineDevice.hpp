@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/sim/MatchRunner.hpp"
+#include "harness/MatchRunner.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameState.hpp"
 #include "game/online/PlayerInfo.hpp"

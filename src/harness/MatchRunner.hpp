@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/board/GameData.hpp"
+#include "rules/GameData.hpp"
 #include "game/board/MatchEvents.hpp"
 
 namespace engine {

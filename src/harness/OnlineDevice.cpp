@@ -1,4 +1,4 @@
-#include "apps/sim/OnlineDevice.hpp"
+#include "harness/OnlineDevice.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,53 @@
+#pragma once
+// One headless match on the rules alone: no scene, no frames. Sides are seated and driven as
+// the drawn match drives them: the computer by its rules, persons through the same taps a
+// player makes. Its clock adds up what the board would take to show each throw and move.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/Random.hpp"
+#include "harness/MatchRunner.hpp"
+#include "rules/Board.hpp"
+#include "rules/Events.hpp"
+#include "rules/Position.hpp"
+#include "rules/Snapshot.hpp"
+
+namespace quartet {
+
+class ModelMatch {
+  public:
+    ModelMatch(const rules::Board& board, const MatchSetup& setup);
+
+    /// Plays one throw of the side on turn with its move; false once the match has ended or
+    /// cannot go on.
+    bool Turn();
+    bool Ended() const { return position_.Over(); }
+    const rules::Position& Position() const { return position_; }
+    /// The snapshot the match would save now.
+    GameData Snapshot() const;
+    MatchResult Result() const;
+    /// Called with the snapshot after each pass of the turn.
+    std::function<void(const std::string&)> onPass;
+
+  private:
+    std::optional<int> PersonsPiece(rules::Color side) const;
+    void Apply(const rules::Events& events);
+
+    const rules::Board& board_;
+    MatchSetup setup_;
+    rules::Position position_;
+    rules::Seats seats_;
+    engine::Random random_;
+    std::array<bool, rules::kSides> person_{};
+    int throws_ = 0, captures_ = 0, transfers_ = 0;
+    double seconds_ = 0;
+    bool stuck_ = false;
+};
+
+/// Plays a whole match on the rules; the board file of `setup` (or the shipped one) is read
+/// and checked once per process.
+MatchResult PlayModelMatch(const MatchSetup& setup,
+                           std::function<void(const std::string&)> onPass = {});
+
+}  // namespace quartet

@@ -1,0 +1,158 @@
+#include "rules/Snapshot.hpp"
+
+#include <set>
+
+#include "rules/Rules.hpp"
+
+namespace quartet::rules {
+namespace {
+
+std::string TurnText(std::optional<Color> c) {
+    return c ? std::string(ColorName(*c)) : "";
+}
+
+// A stacking position counts the key-press mark under a path cell's pieces, as the board's
+// own children do.
+int StackPosition(const Position& p, const Board& b, int piece) {
+    return p.PlaceOf(piece) + (b.Cell(p.CellOf(piece)).marked ? 1 : 0);
+}
+
+DiceData SideSnapshot(const Position& p, const Board& b, const Seats& seats, Color c) {
+    const SideState& s = p.Side(c);
+    DiceData d;
+    d.iP = s.playing;
+    d.c = std::string(ColorName(c));
+    d.o = s.held;
+    d.hET = s.extraTurn;
+    d.md = seats.online ? -1 : seats.drivers[std::size_t(c)];
+    if (seats.online) {
+        d.dV = seats.appliedThrows[std::size_t(c)].value_or(0);
+        d.pV = seats.appliedMoves[std::size_t(c)].value_or(0);
+    }
+    if (s.held > 0) d.hO = s.handedOver;
+    for (int k = 0; k < kPiecesPerSide; ++k) {
+        const int piece = Index(c) * kPiecesPerSide + k;
+        const std::string& name = b.PieceName(piece);
+        d.pM[name] = PieceData{name, p.CellOf(piece), StackPosition(p, b, piece), 0};
+    }
+    return d;
+}
+
+std::optional<Color> TurnOf(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    return ColorNamed(*text);
+}
+
+// Why a side's saved pieces cannot stand where they are saved; none when they can.
+std::optional<std::string> CheckPieces(const DiceData& side, Color c, const Board& b) {
+    for (const auto& [name, piece] : side.pM) {
+        const auto number = b.PieceNamed(c, name);
+        if (!number) return "piece \"" + name + "\" of " + side.c + " does not exist";
+        if (piece.n != name) return "piece " + name + " is saved as \"" + piece.n + "\"";
+        const BoardCell& cell = b.Cell(piece.pI);
+        if (!cell.exists)
+            return "piece " + name + " stands on cell index " + std::to_string(piece.pI) +
+                   ", which is not a cell of the board";
+        if (piece.p < 0)
+            return "piece " + name + " has stacking position " + std::to_string(piece.p);
+        if (cell.yard && piece.pI != b.Yard(*number))
+            return "piece " + name + " stands in another piece's yard cell " +
+                   std::to_string(piece.pI);
+        if (cell.prison && cell.tag != c)
+            return "piece " + name + " sits in a prison for other colours at " +
+                   std::to_string(piece.pI);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Check(const GameData& data, const Board& b) {
+    std::set<std::string> ranked;
+    for (const auto& color : data.rL)
+        if (!ColorNamed(color) || !ranked.insert(color).second)
+            return "ranking entry \"" + color + "\" is not a colour or is repeated";
+    for (const auto& [color, side] : data.dM) {
+        const auto c = ColorNamed(color);
+        if (!c) return "side \"" + color + "\" does not exist";
+        if (side.c != color) return "side " + color + " names itself \"" + side.c + "\"";
+        if (side.o < 0 || side.o > 6)
+            return "side " + color + " holds die value " + std::to_string(side.o);
+        if (auto error = CheckPieces(side, *c, b)) return error;
+    }
+    // The turn must name a side still in the match, or the match could never go on.
+    for (const auto* due : {&data.t, &data.nT}) {
+        if (!*due || (*due)->empty()) continue;
+        if (!ColorNamed(**due)) return "the turn \"" + **due + "\" is not a colour";
+        const DiceData* side = data.dM.Find(**due);
+        if (!side || !side->iP || ranked.count(**due))
+            return "the turn names " + **due + ", which is not a side still playing";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+GameData ToSnapshot(const Position& p, const Board& b, const Seats& seats) {
+    GameData data;
+    data.md = seats.mode;
+    data.t = TurnText(p.turn);
+    data.nT = TurnText(p.nextTurn);
+    data.tUC = seats.userColor;
+    for (Color c : p.ranking) data.rL.emplace_back(ColorName(c));
+    for (Color c : kColors) {
+        if (!p.Side(c).playing) continue;
+        data.dM[std::string(ColorName(c))] = SideSnapshot(p, b, seats, c);
+    }
+    return data;
+}
+
+std::optional<Position> FromSnapshot(const GameData& data, const Board& b, Rule rule,
+                                     std::string& error) {
+    if (auto why = Check(data, b)) {
+        error = *why;
+        return std::nullopt;
+    }
+    Position p;
+    p.rule = rule;
+    // A snapshot without a turn resumes with yellow, the creator's colour online.
+    p.turn = data.t ? TurnOf(data.t) : std::optional<Color>(Color::Yellow);
+    p.nextTurn = TurnOf(data.nT);
+    for (const auto& color : data.rL) p.ranking.push_back(*ColorNamed(color));
+    std::array<Position::Stacking, kPieces> stacks;
+    for (int piece = 0; piece < kPieces; ++piece)
+        stacks[std::size_t(piece)] = {b.Yard(piece), 0};
+    std::int64_t placed = 0;
+    std::optional<Color> holder;
+    for (const auto& [color, side] : data.dM) {
+        const Color c = *ColorNamed(color);
+        SideState& s = p.Side(c);
+        s.playing = side.iP && !p.IsRanked(c);
+        s.extraTurn = side.hET;
+        if (side.o >= 1) holder = c;
+        // Pieces stack by their saved positions; equal ones in the order they are read.
+        for (const auto& [name, piece] : side.pM)
+            stacks[std::size_t(*b.PieceNamed(c, name))] = {piece.pI,
+                                                           std::int64_t(piece.p) * 64 + placed++};
+    }
+    p.Place(stacks);
+    for (int cell = 0; cell < b.CellCount(); ++cell)
+        if (b.Cell(cell).trapping && p.CountOn(cell) > 1) {
+            Events ignored;
+            Retrap(p, b, cell, ignored);
+        }
+    if (holder) {
+        // Only one throw can be held; the last side saved with one keeps it, played again.
+        const DiceData& side = *data.dM.Find(std::string(ColorName(*holder)));
+        SideState& s = p.Side(*holder);
+        s.held = std::int8_t(side.o);
+        s.handedOver = side.hO.value_or(p.nextTurn.has_value() && p.turn == holder);
+        s.tries = 1;
+        if (s.held == 6) s.extraTurn = true;
+    }
+    if (p.turn && !p.InMatch(*p.turn)) {
+        error = "the turn names " + TurnText(p.turn) + ", which is not a side still playing";
+        return std::nullopt;
+    }
+    return p;
+}
+
+}  // namespace quartet::rules
