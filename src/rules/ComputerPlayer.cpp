@@ -164,6 +164,15 @@ bool AreAlike(const Position& p, const Board& b, const std::vector<int>& movable
 
 }  // namespace
 
+std::optional<int> GetCatchingPiece(const Position& p, const Board& b, Color side,
+                                    const std::vector<int>& movable) {
+    return Chooser{p, b, side, {}}.Catching(movable);
+}
+
+bool IsPieceFollowed(const Position& p, const Board& b, int piece, int howFar) {
+    return Chooser{p, b, SideOf(piece), {}}.IsFollowed(piece, howFar);
+}
+
 std::optional<int> RuledPiece(const Position& p, const Board& b, Color side,
                               const std::vector<int>& movable, const ChoiceTrace& trace) {
     if (movable.empty()) return std::nullopt;

@@ -25,4 +25,11 @@ std::optional<int> AutoPiece(const Position& p, const Board& b, Color side, bool
 std::optional<int> RuledPiece(const Position& p, const Board& b, Color side,
                               const std::vector<int>& movable, const ChoiceTrace& trace = {});
 
+/// The first of `movable` whose walk ends on a lone opponent off the stars; none, too, once a
+/// piece on a cell of its own colour comes up.
+std::optional<int> GetCatchingPiece(const Position& p, const Board& b, Color side,
+                                    const std::vector<int>& movable);
+/// Whether a piece of another colour stands within `howFar` cells behind `piece` on its path.
+bool IsPieceFollowed(const Position& p, const Board& b, int piece, int howFar);
+
 }  // namespace quartet::rules

@@ -145,20 +145,11 @@ class DiceController : public GameBehaviour<DiceController> {
     /// Shows a stamp on this side's dancing place.
     void AddStamp(const std::string& text);
 
-    // The computer player.
+    // The computer player, deciding on the rules' view of the board.
     /// The piece the computer moves for this side; nullptr when a person must choose.
     PieceController* GetAutoPiece();
-    /// The computer's choice among `movables` by its rules, whatever drives the side.
-    PieceController* GetRuledPiece(const std::vector<int>& movables);
-    /// Indices of the pieces that may move with the throw.
-    std::vector<int> Movables() const;
-    bool ArePiecesEqual(const std::vector<int>& movables) const;
-    PieceController* GetCatchingPiece(const std::vector<int>& movables);
-    PieceController* GetPieceInHome(const std::vector<int>& movables);
-    PieceController* GetCaughtPiece(const std::vector<int>& movables);
-    PieceController* GetCompletingPiece(const std::vector<int>& movables);
-    PieceController* GetPreferedPiece(const std::vector<int>& movables);
-    bool IsPieceFollowed(PieceController& piece, int howFar) const;
+    /// The computer's choice among the pieces that may move, whatever drives the side.
+    PieceController* GetRuledPiece();
 
     /// The side's colour (its tag).
     const std::string& Color() const;

@@ -17,6 +17,8 @@
 #include "engine/Sequence.hpp"
 #include "game/GameBehaviour.hpp"
 #include "game/board/MatchEvents.hpp"
+#include "rules/Board.hpp"
+#include "rules/Position.hpp"
 
 namespace quartet {
 
@@ -28,6 +30,11 @@ struct GameData;
 class GameController : public GameBehaviour<GameController> {
   public:
     using Action = std::function<void()>;
+
+    /// The board as the rules read it (set with the scene).
+    std::shared_ptr<const rules::Board> rulesBoard;
+    /// The match as it stands on the board, for the rules to decide on.
+    rules::Position CurrentPosition() const;
 
     engine::Ref<engine::Object> popupWindow;
     engine::Ref<engine::Object> addPlayerWindow;

@@ -36,7 +36,7 @@ void LocalPlayer::Update() {
     // The die rolls and shows its face first; a choice the game makes itself comes then.
     if (now - holdingSince_ < 1.1 + thinkSeconds) return;
     holdingSince_ = -1;
-    PieceController* piece = dice->GetRuledPiece(dice->Movables());
+    PieceController* piece = dice->GetRuledPiece();
     SquareController* cell = piece ? piece->Cell() : nullptr;
     if (!cell) return;
     // A choice already offered on the cell (the game pressed it for the player) is answered

@@ -15,6 +15,7 @@
 #include "game/board/SquareController.hpp"
 #include "game/scenes/AdObjects.hpp"
 #include "game/scenes/BoardValidator.hpp"
+#include "rules/Board.hpp"
 #include "game/scenes/SceneParts.hpp"
 
 namespace quartet {
@@ -24,6 +25,7 @@ using engine::Vec2;
 
 std::optional<BoardData> LoadCheckedBoard(const std::string& path, std::string& error) {
     auto board = BoardData::Load(path, error);
+    if (board && !rules::Board::From(*board, error)) board.reset();
     if (board)
         for (int rule : {GameSetting::CLASSIC_RULE, GameSetting::PRISON_RULE})
             if (auto broken = BoardValidator::Check(*board, rule)) {
@@ -82,6 +84,8 @@ void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
     gc.addPlayerWindow = windows.addPlayer;
     gc.settingsWindow = windows.settings;
     gc.grid = boardObjects.grid;
+    std::string error;
+    gc.rulesBoard = std::make_shared<const rules::Board>(*rules::Board::From(board, error));
     gc.medalContainer = &medalContainer;
     gc.goldMedal = made.goldMedal;
     gc.silverMedal = made.silverMedal;

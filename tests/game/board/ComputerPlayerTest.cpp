@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BoardTestKit.hpp"
+#include "rules/ComputerPlayer.hpp"
+#include "rules/Rules.hpp"
 
 namespace {
 
@@ -76,11 +78,13 @@ TEST(ComputerPlayer, CapturesArePlannedOnlyOntoALonePieceOffTheStars) {
         position.at = {{"red 1", PathCell("red", c.at - 3)}, {"red 2", PathCell("red", 30)}};
         for (const auto& t : c.targets) position.at[t] = PathCell("red", c.at);
         match.Load(position);
-        DiceController& dice = match.Dice("red");
-        dice.outcome = 3;
-        PieceController* found = dice.GetCatchingPiece(dice.Movables());
-        EXPECT_EQ(found == &match.Piece("red 1"), c.captures) << c.what;
-        dice.outcome = 0;
+        match.Dice("red").outcome = 3;
+        const rules::Position p = match.gc->CurrentPosition();
+        const rules::Board& board = *match.gc->rulesBoard;
+        const auto found = rules::GetCatchingPiece(p, board, rules::Color::Red,
+                                                   rules::MovablePieces(p, board, rules::Color::Red));
+        EXPECT_EQ(found == 0, c.captures) << c.what;  // red 1
+        match.Dice("red").outcome = 0;
     }
 }
 
@@ -118,12 +122,13 @@ TEST(ComputerPlayer, LooksBackForFollowersAlongThePath) {
     Position position;
     position.at = {{"red 1", PathCell("red", 20)}, {"yellow 1", PathCell("red", 16)}};
     match.Load(position);
-    PieceController& red = match.Piece("red 1");
-    DiceController& dice = match.Dice("red");
-    EXPECT_TRUE(dice.IsPieceFollowed(red, 6));
-    EXPECT_TRUE(dice.IsPieceFollowed(red, 4));
-    EXPECT_FALSE(dice.IsPieceFollowed(red, 3));
-    EXPECT_FALSE(dice.IsPieceFollowed(red, 0));
+    const rules::Position p = match.gc->CurrentPosition();
+    const rules::Board& board = *match.gc->rulesBoard;
+    const int red = 0;  // red 1
+    EXPECT_TRUE(rules::IsPieceFollowed(p, board, red, 6));
+    EXPECT_TRUE(rules::IsPieceFollowed(p, board, red, 4));
+    EXPECT_FALSE(rules::IsPieceFollowed(p, board, red, 3));
+    EXPECT_FALSE(rules::IsPieceFollowed(p, board, red, 0));
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST(Moves, AChoiceTheGameOfferedIsAnsweredWithThePieceThePlayersRulesPreferOnEv
         match.runtime().CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = match.gc;
         match.Throw(6);
         DiceController& dice = match.Dice(colour);
-        PieceController* preferred = dice.GetRuledPiece(dice.Movables());
+        PieceController* preferred = dice.GetRuledPiece();
         ASSERT_NE(preferred, nullptr) << colour;
         match.Advance(1.3);
         ASSERT_NE(match.game().stackedPiecesSelector.instance.get(), nullptr)
