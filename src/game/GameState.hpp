@@ -13,6 +13,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/online/OnlineController.hpp"
 #include "game/online/VersionData.hpp"
+#include "rules/Board.hpp"
 #include "services/Advertising.hpp"
 #include "services/AuthService.hpp"
 #include "services/DocumentDatabase.hpp"
@@ -100,6 +101,8 @@ class GameState : public engine::WorldState {
     } authentication;
     /// The saved-match keys whose damage the player has been told of in this run.
     std::set<std::string> toldUnreadable;
+    /// The board of the match scene as the rules read it; saved matches are checked on it.
+    std::shared_ptr<const rules::Board> rulesBoard;
     /// UserData: the signed-in player's own picture (PNG or JPEG bytes, shown by any image
     /// that holds it), kept for the whole run; none until one arrives.
     struct Profile {

@@ -79,7 +79,7 @@ void DiceController::FixedUpdate() {
 }
 
 bool DiceController::CanPlay() const {
-    return turn() == Color() && (outcome <= 0 || receivedLabour) && ChildHasPlayed();
+    return turn() == Color() && outcome <= 0 && ChildHasPlayed();
 }
 
 bool DiceController::ArePiecesHome() const {
@@ -102,7 +102,10 @@ bool DiceController::PiecesCanMove() const {
 
 void DiceController::OnClick() {
     bool counted = std::exchange(labourCounted_, false);
-    if (!CanPlay()) return;
+    // A throw handed over is accepted once, by the handover; a tap while a throw is held
+    // (handed over or not) is no second throw.
+    const bool handedOver = std::exchange(acceptingHandover_, false);
+    if (!handedOver && !CanPlay()) return;
     if (game().gameController.animating && !receivedLabour) return;
     // A side replaying its record throws only what it recorded (a tap draws nothing).
     if (ReplaysRecord() && onlineOutcome == 0 && restoredOutcome == 0 && !receivedLabour) return;
@@ -201,7 +204,9 @@ engine::Sequence DiceController::PlayMyTurn(float delay) {
         Driven().ChoosePiece(*this);
     } else {
         DiceController* imprisoner = GetImprisoner();
+        // A throw never goes to a side that has left the match or finished.
         const bool lost = !imprisoner || outcome <= 0 || receivedLabour ||
+                          !gameSetting().IsPlaying(imprisoner->Color()) ||
                           gameSetting().IsRanked(imprisoner->Color());
         if (lost) {
             const std::string text = outcome == 6 || extraTurn ? "Try again!" : "Try next time!";

@@ -170,6 +170,7 @@ class DiceController : public GameBehaviour<DiceController> {
     bool Replayable(const std::string& entry, bool ok);
     std::string refusedEntry_;  // the unusable remote entry logged last
     bool labourCounted_ = false;  // the transferred throw being played is counted already
+    bool acceptingHandover_ = false;  // the next OnClick accepts a handed-over throw
     bool replayingMove_ = false;
     void Transfer(DiceController& imprisoner);
     void SetSideVisible(bool visible);

@@ -66,6 +66,7 @@ void DiceController::GetLabor(int _outcome) {
     turn() = Color();
     outcome = _outcome;
     receivedLabour = true;
+    acceptingHandover_ = true;
     OnClick();
 }
 

@@ -13,6 +13,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/online/RoomEnd.hpp"
+#include "rules/Snapshot.hpp"
 
 namespace quartet {
 namespace {
@@ -109,6 +110,7 @@ std::optional<GameData> GameController::MakeSnapshot() const {
         d.c = color;
         d.o = side->outcome;
         d.hET = side->extraTurn;
+        if (side->outcome > 0) d.hO = side->receivedLabour;
         d.md = online ? -1 : gameSetting().sideSetting.modeMap[color];
         if (online) {
             const auto& applied = side->AppliedPlayData();
@@ -160,42 +162,9 @@ std::optional<std::string> GameController::ValidateSnapshot(const GameData& data
     if (!IsTurnText(data.nT)) return "next turn \"" + *data.nT + "\" is not a colour";
     if (data.tUC && !GameSetting::IsColor(*data.tUC))
         return "user colour \"" + *data.tUC + "\" is not a colour";
-    std::set<std::string> ranked;
-    for (const auto& color : data.rL)
-        if (!GameSetting::IsColor(color) || !ranked.insert(color).second)
-            return "ranking entry \"" + color + "\" is not a colour or is repeated";
-    if (!grid) return std::string("the board has no grid");
-    for (const auto& [color, side] : data.dM) {
-        DiceController* dice = GetDice(color);
-        if (!dice) return "side \"" + color + "\" does not exist";
-        if (side.c != color) return "side " + color + " names itself \"" + side.c + "\"";
-        if (side.o < 0 || side.o > 6)
-            return "side " + color + " holds die value " + std::to_string(side.o);
-        for (const auto& [name, piece] : side.pM) {
-            PieceController* pc = dice->GetPiece(name);
-            if (!pc) return "piece \"" + name + "\" of " + color + " does not exist";
-            if (piece.n != name) return "piece " + name + " is saved as \"" + piece.n + "\"";
-            SquareController* cell = CellAt(*grid, piece.pI);
-            if (!cell)
-                return "piece " + name + " stands on cell index " + std::to_string(piece.pI) +
-                       ", which is not a cell of the board";
-            if (piece.p < 0)
-                return "piece " + name + " has stacking position " + std::to_string(piece.p);
-            if (cell->IsYard() && cell != pc->GetHome())
-                return "piece " + name + " stands in another piece's yard cell " +
-                       std::to_string(piece.pI);
-            if (cell->IsPrison() && !cell->object().CompareTag(color))
-                return "piece " + name + " sits in a prison for other colours at " +
-                       std::to_string(piece.pI);
-        }
-    }
-    // The turn must name a side still in the match, or the resumed match could never go on.
-    for (const auto* due : {&data.t, &data.nT}) {
-        if (!*due || (*due)->empty()) continue;
-        const DiceData* side = data.dM.Find(**due);
-        if (!side || !side->iP || ranked.count(**due))
-            return "the turn names " + **due + ", which is not a side still playing";
-    }
+    if (!grid || !rulesBoard) return std::string("the board has no grid");
+    std::string error;
+    if (!rules::FromSnapshot(data, *rulesBoard, rules::Rule::Classic, error)) return error;
     return std::nullopt;
 }
 
@@ -250,7 +219,7 @@ void GameController::PlacePieces() {
         AddNextMedal();
     }
     DiceController* remembered = nullptr;
-    int rememberedOutcome = 0;
+    const DiceData* rememberedSide = nullptr;
     for (const auto& [color, side] : data.dM) {
         DiceController* dice = GetDice(color);
         for (const auto& [name, piece] : side.pM) {
@@ -265,15 +234,16 @@ void GameController::PlacePieces() {
         dice->extraTurn = side.hET;
         if (side.o >= 1) {
             remembered = dice;
-            rememberedOutcome = side.o;
+            rememberedSide = &side;
         }
     }
     if (remembered) {
-        remembered->restoredOutcome = rememberedOutcome;
-        // Saved while the side on turn played a throw handed over to it (the next turn is
-        // set only then): it stays a transferred throw, which is never handed on again.
-        remembered->receivedLabour =
-            !game().diceController.nextTurn.empty() && remembered->Color() == game().diceController.turn;
+        remembered->restoredOutcome = rememberedSide->o;
+        // A handed-over throw stays one, which is never handed on again. Older snapshots do
+        // not say: there it is the throw of the side on turn while a next turn is pending.
+        remembered->receivedLabour = rememberedSide->hO.value_or(
+            !game().diceController.nextTurn.empty() &&
+            remembered->Color() == game().diceController.turn);
         remembered->OnClick();
     }
 }

@@ -97,8 +97,14 @@ void PlayerAddHandler::OnAddOrRemove(const std::string& color, bool add) {
     DiceController* dice = Dice(color);
     if (!dice) return;
     if (color == dice->turn()) dice->turn() = dice->GetNextTurn(color);
+    // A side that leaves holds nothing: no throw, no extra turn, and a walk under way is
+    // called off where it stands (its remaining steps dropped).
+    dice->outcome = 0;
+    dice->receivedLabour = false;
+    dice->extraTurn = false;
     for (const auto& piece : dice->myPieces) {
         if (!piece) continue;
+        piece->outcome = 0;
         piece->object().SetActive(add);
         if (SquareController* home = piece->GetHome()) {
             home->SpawnChild(piece->object());

@@ -119,7 +119,9 @@ void SquareController::Move(engine::Object& child) {
     engine::Ref<SquareController> n = next;
     StartSequence(GameController::MoveTowards(&child, target.position, {0, 0},
                                               float(frameTime * 600), [this, p, n, cost] {
-                                                  if (!p) return;
+                                                  // Called off (its side left): no payment,
+                                                  // no capture, no pass.
+                                                  if (!p || p->outcome <= 0) return;
                                                   p->ReduceOutcome(cost);
                                                   if (p->outcome <= 0) {
                                                       if (n) {

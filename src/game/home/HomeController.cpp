@@ -8,6 +8,7 @@
 #include "engine/Widgets.hpp"
 #include "game/SceneController.hpp"
 #include "game/StoreController.hpp"
+#include "rules/Snapshot.hpp"
 #include "game/account/Authentication.hpp"
 #include "game/account/VersionController.hpp"
 #include "game/ads/AdDisplayer.hpp"
@@ -85,6 +86,13 @@ void HomeController::LoadStoredSnapshot(int mode, const char* what) {
     // A damaged snapshot shows no card; its stored text stays as it is.
     if (!data) {
         engine::LogError("Saved match \"" + key + "\" cannot be read: " + error);
+        unreadableMatches_.push_back(key);
+        return;
+    }
+    // A snapshot that reads but names what the board does not have is damaged too.
+    if (const auto& board = game().rulesBoard;
+        board && !rules::FromSnapshot(*data, *board, rules::Rule::Classic, error)) {
+        engine::LogError("Saved match \"" + key + "\" cannot be resumed: " + error);
         unreadableMatches_.push_back(key);
         return;
     }

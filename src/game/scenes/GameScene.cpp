@@ -42,6 +42,11 @@ bool RegisterGameScene(engine::Runtime& runtime, GameSceneOptions options) {
     std::string error;
     std::optional<BoardData> board = LoadCheckedBoard(options.boardPath, error);
     const bool usable = board.has_value();
+    if (board) {
+        std::string unused;
+        GameState::Of(runtime).rulesBoard =
+            std::make_shared<const rules::Board>(*rules::Board::From(*board, unused));
+    }
     runtime.RegisterScene("GameScene", [board = std::move(board), options](engine::Runtime& rt) {
         if (!board) return;
         BuildGameScene(rt, *board, options);

@@ -72,3 +72,28 @@ TEST(PlayerAdd, AddingAndRemovingASideTakesEffectOnTheBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerAdd, ASideRemovedMidWalkStopsWhereItIsWithoutCapturingOrTakingTheTurn) {
+    Match match;
+    Position position;
+    position.sides = {"red", "green", "yellow"};
+    position.at = {{"red 1", PathCell("red", 10)}, {"green 1", PathCell("red", 15)}};
+    match.Load(position);
+    match.Throw(5);
+    match.Advance(1.2);  // red 1 is on its way to green 1
+    ASSERT_GT(match.Piece("red 1").outcome, 0) << "the walk is under way";
+    match.gc->AddPlayer();
+    auto& handler = *match.gc->addPlayerWindow->GetComponent<PlayerAddHandler>();
+    Row(handler, "red")->GetComponent<engine::Button>()->Click();
+    match.Settle();
+    match.Advance(2);
+    EXPECT_TRUE(match.Events("capture").empty());
+    EXPECT_EQ(match.CellOf("green 1"), PathCell("red", 15));
+    EXPECT_EQ(match.CellOf("red 1"), YardOf("red 1"));
+    EXPECT_NE(match.game().diceController.turn, "red");
+    EXPECT_EQ(match.Dice("red").GetOutcome(), 0);
+}
+
+}  // namespace

@@ -28,7 +28,9 @@ TEST(Snapshot, TheTextIsCompactInKeyOrderWithNullsForMissingStrings) {
         0u)
         << text;
     EXPECT_NE(text.find(redPieces), std::string::npos) << text;
-    EXPECT_NE(text.find("},\"r\":null,\"md\":1},\"yellow\":{"), std::string::npos) << text;
+    // Only a held throw says whether it was handed over.
+    EXPECT_NE(text.find("},\"r\":null,\"md\":1,\"hO\":false},\"yellow\":{"), std::string::npos) << text;
+    EXPECT_NE(text.find("},\"r\":null,\"md\":1},\"blue\":{"), std::string::npos) << text;
     EXPECT_LT(text.find("\"yellow\":{"), text.find("\"blue\":{"));
     EXPECT_EQ(text.find("\"green\""), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 11), "}},\"rL\":[]}");

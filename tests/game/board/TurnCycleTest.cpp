@@ -244,3 +244,102 @@ TEST(TurnCycle, AnOnlineTurnReachingThisUserIsNoticedWhileTheWindowIsNotFocused)
         }
     }
 }
+
+namespace {
+
+// Handovers, as the board plays them: what the thrower keeps, where play resumes, and what a
+// resumed match holds.
+TEST(Handover, NeverGoesToASideThatHasLeftTheMatch) {
+    Match match;
+    Position position;
+    position.sides = {"red", "green", "yellow"};
+    position.at = {{"red 1", PrisonOf("yellow", "red")}};
+    match.Load(position);
+    match.game().gameSetting.playingMap["yellow"] = false;  // left, holding red 1
+    match.Throw(3);
+    match.Advance(1.5);
+    EXPECT_TRUE(match.Events("transfer").empty());
+    EXPECT_EQ(match.Stamps("red"), std::vector<std::string>{"Try next time!"});
+    EXPECT_EQ(match.game().diceController.turn, "green");
+}
+
+// Runs the match until yellow holds the throw red handed over.
+void UntilYellowHoldsTheHandover(Match& match) {
+    match.runtime().RunUntil([&] { return match.Dice("yellow").receivedLabour; }, 5);
+    ASSERT_TRUE(match.Dice("yellow").receivedLabour);
+}
+
+TEST(Handover, TakesTheThrowersExtraTurnAndKeepsAPendingNextTurn) {
+    Match match;
+    Position position;
+    position.sides = {"red", "green", "yellow", "blue"};
+    position.extraTurn = {{"red", true}};  // from a capture
+    position.at = {{"red 1", PrisonOf("yellow", "red")}, {"yellow 1", PathCell("yellow", 4)}};
+    match.Load(position);
+    match.game().diceController.nextTurn = "blue";  // an earlier handover is being played
+    match.Throw(3);
+    UntilYellowHoldsTheHandover(match);
+    EXPECT_FALSE(match.Dice("red").extraTurn);
+    EXPECT_EQ(match.game().diceController.nextTurn, "blue");
+    match.Settle();
+    match.Advance(1);
+    EXPECT_EQ(match.game().diceController.turn, "blue") << "no side is skipped, red throws no more";
+}
+
+TEST(Handover, TheResumedMatchHoldsTheReceiversThrowMarkedAsHandedOver) {
+    Match match;
+    Position position;
+    position.sides = {"red", "green", "yellow"};
+    position.at = {{"red 1", PrisonOf("yellow", "red")}, {"yellow 1", PathCell("yellow", 4)}};
+    match.Load(position);
+    match.Throw(3);
+    UntilYellowHoldsTheHandover(match);
+    std::string error;
+    const auto saved = GameData::FromJson(match.SaveNow(), error);
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(saved->dM.Find("red")->o, 0) << "the thrower holds nothing";
+    EXPECT_EQ(saved->dM.Find("yellow")->o, 3);
+    EXPECT_EQ(saved->dM.Find("yellow")->hO, std::optional<bool>(true));
+    EXPECT_EQ(saved->nT, std::optional<std::string>("green"));
+}
+
+TEST(Handover, ASnapshotSaysWhetherTheHeldThrowWasHandedOverOlderOnesAreReadAsBefore) {
+    struct Case {
+        const char* what;
+        std::optional<bool> handedOver;
+        bool expected;
+    };
+    for (const Case& c : {Case{"marked handed over", true, true},
+                          Case{"marked as its own", false, false},
+                          Case{"older, with a next turn pending", std::nullopt, true}}) {
+        Match match;
+        Position position;
+        position.sides = {"red", "green", "yellow"};
+        position.turn = "yellow";
+        position.held = {{"yellow", 3}};
+        position.at = {{"yellow 1", PathCell("yellow", 4)}};
+        GameData data = position.Data();
+        data.nT = "green";
+        data.dM.Find("yellow")->hO = c.handedOver;
+        match.LoadOnly(data);
+        EXPECT_EQ(match.Dice("yellow").receivedLabour, c.expected) << c.what;
+    }
+}
+
+TEST(Handover, ATapWhileTheHandedOverThrowShowsIsNoSecondThrow) {
+    Match match;
+    Position position;
+    position.sides = {"red", "green", "yellow"};
+    position.at = {{"red 1", PrisonOf("yellow", "red")}, {"yellow 1", PathCell("yellow", 4)}};
+    match.Load(position);
+    match.Throw(3);
+    UntilYellowHoldsTheHandover(match);
+    EXPECT_FALSE(match.Dice("yellow").CanPlay());
+    match.runtime().TapObject(match.Dice("yellow").object());
+    match.Advance(1);
+    match.Settle();
+    EXPECT_EQ(match.Events("throw").size(), 2u) << "red's throw and its acceptance by yellow";
+    EXPECT_EQ(match.CellOf("yellow 1"), PathCell("yellow", 7));
+}
+
+}  // namespace

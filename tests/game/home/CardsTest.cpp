@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "HomeTestKit.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Widgets.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "rules/Board.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/home/Toast.hpp"
 
@@ -111,6 +114,52 @@ TEST_F(CardsTest, ADamagedSnapshotShowsNoCardLogsAnErrorAndKeepsTheStoredText) {
         EXPECT_NE(errors.lines[0].find("gameData0"), std::string::npos);
         EXPECT_EQ(home.rt.settings().GetString("gameData0"), text);
     }
+}
+
+// A saved match that reads but cannot stand on the board is refused like an unreadable one:
+// no card, its text kept as it is.
+TEST_F(CardsTest, ASavedMatchTheBoardCannotHoldShowsNoCardAndIsKept) {
+    std::string error;
+    const auto board = quartet::LoadCheckedBoard(quartet::BoardData::DefaultPath(), error);
+    ASSERT_TRUE(board) << error;
+    const auto rules =
+        std::make_shared<const quartet::rules::Board>(*quartet::rules::Board::From(*board, error));
+    home.game().rulesBoard = rules;
+    auto onBoard = [&rules](const std::function<void(GameData&)>& damage) {
+        GameData data;
+        data.md = GameSetting::COMPUTER;
+        data.t = "green";
+        for (const char* colour : {"green", "blue"}) {
+            DiceData& side = data.dM[colour];
+            side.iP = true;
+            side.c = colour;
+            side.md = Side::AUTO;
+            for (int i = 1; i <= 4; ++i) {
+                const std::string name = std::string(colour) + " " + std::to_string(i);
+                const int piece = (std::string(colour) == "green" ? 4 : 12) + i - 1;
+                side.pM[name] = {name, rules->Yard(piece), 0, 0};
+            }
+        }
+        damage(data);
+        return data.ToJson();
+    };
+    const std::string damaged[] = {
+        onBoard([](GameData& d) { d.dM["green"].pM["green 1"].pI = 0; }),  // no cell there
+        onBoard([](GameData& d) { d.t = "red"; }),  // on turn, but not in the match
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        hometest::ErrorLog errors;
+        Store(GameSetting::COMPUTER, text);
+        home.OpenHome();
+        EXPECT_TRUE(Cards().empty());
+        ASSERT_EQ(errors.lines.size(), 1u);
+        EXPECT_NE(errors.lines[0].find("cannot be resumed"), std::string::npos) << errors.lines[0];
+        EXPECT_EQ(home.rt.settings().GetString("gameData0"), text);
+    }
+    Store(GameSetting::COMPUTER, onBoard([](GameData&) {}));
+    home.OpenHome();
+    EXPECT_EQ(Cards().size(), 1u) << "the same match, undamaged, shows";
 }
 
 TEST_F(CardsTest, TheTimeAfterASavedMatchBecameUnreadableThePlayerIsToldOnce) {
