@@ -25,17 +25,12 @@ int Toward(const std::vector<CellData>& cells, int index, int direction) {
     return next;
 }
 
-// Whether a cell applies its prison-rule limits to pieces of `color`.
-bool OwnedUnderPrisonRule(const CellData& c, Color color) {
-    const std::string name(ColorName(color));
-    return c.tag == name || c.Name() == name + "Star";
-}
-
+// Under the prison rule a cell of a colour applies its own limits to that colour's pieces.
 Limits PrisonRuleLimits(const CellData& c, Color color) {
     Limits limits{c.req, c.max};
-    const std::string name(ColorName(color));
-    if ((c.tag == name && c.req2 != 1) || c.Name() == name + "Star") limits.required = c.req2;
-    if (c.max2 > 0 && OwnedUnderPrisonRule(c, color)) limits.max = c.max2;
+    if (c.tag != ColorName(color)) return limits;
+    if (c.req2 != 1) limits.required = c.req2;
+    if (c.max2 > 0) limits.max = c.max2;
     return limits;
 }
 

@@ -36,6 +36,9 @@ Events AcceptThrow(Position& p, Color side, int value);
 bool IsCaught(const Position& p, const Board& b, int piece);
 /// Whether `piece` may move with its side's held throw.
 bool MayMove(const Position& p, const Board& b, int piece);
+/// Whether a piece of `color` on `cell` may move with `value`: a trapped or caught one only
+/// with a six, and only as far as the cell admits.
+bool MayMoveFrom(const Board& b, Rule rule, int cell, Color color, int value, bool trapped);
 /// The pieces of `side` that may move with its held throw, in order.
 std::vector<int> MovablePieces(const Position& p, const Board& b, Color side);
 /// The steps the held throw is worth for `piece` (a trapped or caught piece: 1 for a six).
@@ -43,6 +46,9 @@ int StepsFor(const Position& p, const Board& b, int piece);
 /// Plays the held throw of the piece's side with `piece`: the walk, its captures and traps,
 /// the pass of the turn and a finish. Empty when the piece may not move.
 Events Play(Position& p, const Board& b, int piece);
+/// Finishes the side whose four pieces stand on `cell`, the end of its path, unless it has
+/// finished already: it is ranked, the turn moves on, and the match ends with one side left.
+void CheckFinished(Position& p, const Board& b, int cell, Events& events);
 /// The held throw of `side` that no piece can use: handed over to the one side that holds
 /// all of its captured pieces, if that side is still in the match and the throw was not
 /// handed over itself; otherwise lost. Empty when some piece can use it.

@@ -99,7 +99,7 @@ GameData ToSnapshot(const Position& p, const Board& b, const Seats& seats) {
     data.tUC = seats.userColor;
     for (Color c : p.ranking) data.rL.emplace_back(ColorName(c));
     for (Color c : kColors) {
-        if (!p.Side(c).playing) continue;
+        if (!p.Side(c).playing || (!seats.online && p.IsRanked(c))) continue;
         data.dM[std::string(ColorName(c))] = SideSnapshot(p, b, seats, c);
     }
     return data;

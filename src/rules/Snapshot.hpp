@@ -23,7 +23,7 @@ struct Seats {
 };
 
 /// The snapshot of `p`. Sides that do not play are left out, and offline so are finished
-/// ones.
+/// ones (online a finished side stays until it leaves the board).
 GameData ToSnapshot(const Position& p, const Board& b, const Seats& seats);
 /// The position a snapshot saved, played by `rule`; none (and `error` says why) when it does not
 /// describe a position on this board that can go on.

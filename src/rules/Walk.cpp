@@ -78,21 +78,25 @@ void Leap(Position& p, const Board& b, int piece, int from, int to, Events& even
     if (b.Cell(from).entry >= 0) Retrap(p, b, to, events);
 }
 
+}  // namespace
+
 void CheckFinished(Position& p, const Board& b, int cell, Events& events) {
     if (!b.Cell(cell).endOfPath || p.CountOn(cell) != kPiecesPerSide) return;
     Finish(p, ColorOf(p.Stack(cell).front()), events);
 }
 
-}  // namespace
-
 bool IsCaught(const Position& p, const Board& b, int piece) {
     return b.Cell(p.CellOf(piece)).prison;
 }
 
+bool MayMoveFrom(const Board& b, Rule rule, int cell, Color color, int value, bool trapped) {
+    if (value < 6 && (trapped || b.Cell(cell).prison)) return false;
+    return b.CanMove(cell, value, color, rule);
+}
+
 bool MayMove(const Position& p, const Board& b, int piece) {
-    const int value = p.Side(ColorOf(piece)).held;
-    if (value < 6 && (p.IsTrapped(piece) || IsCaught(p, b, piece))) return false;
-    return b.CanMove(p.CellOf(piece), value, ColorOf(piece), p.rule);
+    return MayMoveFrom(b, p.rule, p.CellOf(piece), ColorOf(piece), p.Side(ColorOf(piece)).held,
+                       p.IsTrapped(piece));
 }
 
 std::vector<int> MovablePieces(const Position& p, const Board& b, Color side) {

@@ -7,7 +7,6 @@
 #include "engine/Media.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
-#include "game/AppNotificationManager.hpp"
 #include "game/board/DiceStatistics.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -16,7 +15,7 @@
 #include "game/board/SideDriver.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/online/RoomTurns.hpp"
+#include "rules/Rules.hpp"
 
 namespace quartet {
 
@@ -82,13 +81,6 @@ bool DiceController::CanPlay() const {
     return turn() == Color() && outcome <= 0 && ChildHasPlayed();
 }
 
-bool DiceController::ArePiecesHome() const {
-    return std::all_of(myPieces.begin(), myPieces.end(), [](const auto& piece) {
-        SquareController* cell = piece ? piece->Cell() : nullptr;
-        return cell && cell->IsYard();
-    });
-}
-
 bool DiceController::ChildHasPlayed() const {
     return std::all_of(myPieces.begin(), myPieces.end(),
                        [](const auto& piece) { return !piece || piece->outcome <= 0; });
@@ -101,6 +93,7 @@ bool DiceController::PiecesCanMove() const {
 }
 
 void DiceController::OnClick() {
+    if (!gameController || !gameController->rulesBoard || !Side()) return;
     bool counted = std::exchange(labourCounted_, false);
     // A throw handed over is accepted once, by the handover; a tap while a throw is held
     // (handed over or not) is no second throw.
@@ -111,24 +104,19 @@ void DiceController::OnClick() {
     if (ReplaysRecord() && onlineOutcome == 0 && restoredOutcome == 0 && !receivedLabour) return;
     if (currentStamp) currentStamp->SetActive(false);
     currentStamp = nullptr;
-    if (outcome <= 0 && restoredOutcome <= 0) {
+    if (!handedOver && restoredOutcome <= 0) {
+        // Drawn by the rules' dice: the help throw, and six for a side's first throw of a
+        // new online match.
+        rules::Position position = gameController->CurrentPosition();
+        const bool firstSix = gameSetting().IsOnline() && gameSetting().newGame;
         engine::Random& random = runtime().random();
-        int v = random.Range(1, 7);
-        bool fair = true;  // drawn from 1 to 6: only these tell whether the die is fair
-        if (clickCount >= 3 && ArePiecesHome()) {
-            v = random.Range(5, 7);
-            clickCount = v == 6 ? 0 : 1;
-            fair = false;
-        }
-        // A new online match starts every side with a six on this device.
-        if (gameSetting().IsOnline() && gameSetting().newGame && clickCount == 0) {
-            v = 6;
-            clickCount = 1;
-            fair = false;
-        }
+        const rules::Drawn drawn = rules::DrawThrow(
+            position, *gameController->rulesBoard, *Side(),
+            [&random](int lo, int hi) { return random.Range(lo, hi); }, firstSix);
+        clickCount = position.Side(*Side()).tries;
         receivedLabour = false;
-        outcome = v;
-        if (fair) DiceStatistics::Record(runtime().settings(), Color(), v);
+        outcome = drawn.value;
+        if (drawn.fair) DiceStatistics::Record(runtime().settings(), Color(), drawn.value);
     }
     if (testOutcome != 0) {
         if (testOutcome >= 1 && testOutcome <= 6)
@@ -150,7 +138,15 @@ void DiceController::OnClick() {
         CountApplied(outcome);
         counted = true;
     }
-    if (outcome == 6) extraTurn = true;
+    if (!handedOver) {
+        // Accepted by the rules: held, a six's extra turn, one more try.
+        const bool restoredHandover = receivedLabour;
+        rules::Position position = gameController->CurrentPosition();
+        position.Side(*Side()).held = 0;
+        rules::AcceptThrow(position, *Side(), outcome);
+        position.Side(*Side()).handedOver = restoredHandover;
+        gameController->Publish(position);
+    }
     float rollTime = noDiceDelay ? 0.f : 0.6f;
     noDiceDelay = false;
     if (receivedLabour) {
@@ -165,7 +161,6 @@ void DiceController::OnClick() {
         gameController->Emit(
             "throw", Json{{"side", Color()}, {"value", outcome}, {"transferred", receivedLabour}});
     StartSequence(DisableAnimation(outcome, rollTime));
-    ++clickCount;
     // A held throw is part of the saved match: resumed, it is played, not thrown again.
     if (!gameSetting().IsOnline() && game().gameController.onGame && gameController)
         gameController->SaveGameSnapshot(Color());
@@ -203,105 +198,33 @@ engine::Sequence DiceController::PlayMyTurn(float delay) {
     if (PiecesCanMove()) {
         Driven().ChoosePiece(*this);
     } else {
-        DiceController* imprisoner = GetImprisoner();
-        // A throw never goes to a side that has left the match or finished.
-        const bool lost = !imprisoner || outcome <= 0 || receivedLabour ||
-                          !gameSetting().IsPlaying(imprisoner->Color()) ||
-                          gameSetting().IsRanked(imprisoner->Color());
-        if (lost) {
-            const std::string text = outcome == 6 || extraTurn ? "Try again!" : "Try next time!";
-            // The lost throw is cleared before the pass saves the snapshot, so a resumed
-            // match cannot replay it.
-            outcome = 0;
-            SetNextTurn();
-            AddStamp(text);
+        rules::Position position = gameController->CurrentPosition();
+        const rules::Events events =
+            rules::SettleUnusable(position, *gameController->rulesBoard, *Side());
+        if (events.empty()) co_return;
+        if (events.front().kind == rules::EventKind::Handover) {
+            if (DiceController* to = gameController->GetDice(
+                    std::string(rules::ColorName(rules::Color(events.front().other)))))
+                Transfer(*to);
         } else {
-            Transfer(*imprisoner);
+            ShowLost(position, events);
         }
     }
     receivedLabour = false;
 }
 
-void DiceController::SetNextTurn() {
-    if (extraTurn) {
-        extraTurn = false;
-        turn() = Color();
-    } else if (!nextTurn().empty()) {
-        // The side that was due may have finished meanwhile (with a transferred throw, say):
-        // the turn never goes to a side that is out of the match.
-        const std::string due = std::exchange(nextTurn(), "");
-        const bool out = !gameSetting().IsPlaying(due) || gameSetting().IsRanked(due);
-        turn() = out ? GetNextTurn(due) : due;
-    } else {
-        turn() = GetNextTurn(turn());
-    }
-    NoticeTurnOfThisUser();
-    auto& room = gameSetting().currentRoomData;
-    if (room.State != game::online::RoomData::OVER) room.State = game::online::RoomData::ONGOING;
-    if (gameController) {
-        gameController->Emit("turn", Json{{"side", turn()}});
-        if (game().gameController.onGame) gameController->SaveGameSnapshot(Color());
-    }
-}
-
-void DiceController::NoticeTurnOfThisUser() {
-    const auto& me = gameSetting().thisUserColor;
-    if (!gameSetting().IsOnline() || !me || turn() != *me || Color() == *me) return;
-    // Told by the notice or seen on the screen: a check after the game closes stays quiet.
-    const auto& record = game().services.noticeRecord;
-    const auto& room = gameSetting().currentRoomData.roomId;
-    if (record && room && gameController)
-        if (auto snapshot = gameController->MakeSnapshot())
-            record->TurnTold(*room, game::online::TurnFingerprint(std::move(*snapshot)));
-    if (const auto& notifications = game().services.notifications)
-        AppNotificationManager::NotifyTurn(runtime(), *notifications);
-}
-
-std::string DiceController::GetNextTurn(const std::string& _turn) const {
-    const auto& colors = GameSetting::colors;
-    const auto at = std::find(colors.begin(), colors.end(), _turn);
-    if (at == colors.end()) return "";
-    const std::size_t from = std::size_t(at - colors.begin());
-    for (std::size_t k = 1; k < colors.size(); ++k) {
-        const std::string& c = colors[(from + k) % colors.size()];
-        if (gameSetting().IsPlaying(c) && !gameSetting().IsRanked(c)) return c;
-    }
-    return "";
-}
-
-void DiceController::AddExtraTurn() {
-    if (turn() != Color()) {
-        // Taken back from a side that is not this side's successor, the turn was resuming
-        // after a transferred throw: it goes there once this side's extra throws are done.
-        if (nextTurn().empty() && turn() != GetNextTurn(Color())) nextTurn() = turn();
-        turn() = Color();
-    } else {
-        extraTurn = true;
-    }
-    if (gameController) gameController->Emit("extraTurn", Json{{"side", Color()}});
-}
-
-SquareController* DiceController::GetPrison(const std::string& tag) const {
-    for (const auto& prison : myPrisons)
-        if (prison && prison->object().CompareTag(tag)) return prison.get();
-    return nullptr;
-}
-
 void DiceController::SetWinner() {
-    if (!object().activeInHierarchy()) return;
-    if (gameController) gameController->StartSequence(gameController->SetWinner(Color()));
-    extraTurn = false;
-    if (turn() == Color()) SetNextTurn();
+    if (!object().activeInHierarchy() || !gameController) return;
+    gameController->ShowFinish(Color());
+}
+
+std::optional<rules::Color> DiceController::Side() const {
+    return rules::ColorNamed(Color());
 }
 
 void DiceController::DestroySide() {
     gameSetting().playingMap[Color()] = false;
     SetSideVisible(false);
-}
-
-void DiceController::UnTrapChildren() {
-    for (auto& piece : myPieces)
-        if (piece) piece->SetTrapped(false);
 }
 
 PieceController* DiceController::GetPiece(int idx) const {

@@ -4,6 +4,7 @@
 // stamps, finishing, and the computer player's choice of piece.
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "game/online/ChatData.hpp"
 #include "game/online/PlayData.hpp"
 #include "game/online/PlayerInfo.hpp"
+#include "rules/Events.hpp"
+#include "rules/Position.hpp"
 
 namespace quartet {
 
@@ -66,8 +69,6 @@ class DiceController : public GameBehaviour<DiceController> {
     void OnClick();
     /// Whether the side may throw now.
     bool CanPlay() const;
-    /// Whether every piece stands on a yard cell.
-    bool ArePiecesHome() const;
     /// Whether no piece has a walk pending.
     bool ChildHasPlayed() const;
     /// Whether some idle piece may move with the throw.
@@ -82,24 +83,12 @@ class DiceController : public GameBehaviour<DiceController> {
     int GetOutcome() const { return outcome; }
     /// Timed sequence: after the roll, a piece is chosen or the throw is lost or transferred.
     engine::Sequence PlayMyTurn(float delay);
-    /// Passes the turn (or keeps it for an extra turn).
-    void SetNextTurn();
-    /// The next playing, unfinished colour after `_turn`; "" when none.
-    std::string GetNextTurn(const std::string& _turn) const;
-    /// Gives this side another throw.
-    void AddExtraTurn();
-    /// This side's prison cell for pieces of colour `tag`.
-    SquareController* GetPrison(const std::string& tag) const;
-    /// The side that holds all of this side's captured pieces, if exactly one does.
-    DiceController* GetImprisoner() const;
-    /// Receives a transferred throw and plays it at once.
-    void GetLabor(int _outcome);
+    /// Shows a throw handed over to this side, and plays it at once.
+    void GetLabor();
     /// The side has finished: its medal sequence starts and the turn moves on.
     void SetWinner();
     /// Takes the side out of the match and off the board.
     void DestroySide();
-    /// Releases all four pieces from traps.
-    void UnTrapChildren();
     PieceController* GetPiece(int idx) const;
     /// The piece whose object has `pieceName`; nullptr if none.
     PieceController* GetPiece(const std::string& pieceName) const;
@@ -151,6 +140,8 @@ class DiceController : public GameBehaviour<DiceController> {
     /// The computer's choice among the pieces that may move, whatever drives the side.
     PieceController* GetRuledPiece();
 
+    /// The side's colour for the rules; none for a die of no colour.
+    std::optional<rules::Color> Side() const;
     /// The side's colour (its tag).
     const std::string& Color() const;
     /// The driver kind of this side (GameSetting::SideSetting).
@@ -161,9 +152,6 @@ class DiceController : public GameBehaviour<DiceController> {
     engine::Object* Panel() const;
 
   private:
-    /// In an online match, the turn that another side passed to this user's side is told
-    /// by a notification while the window is not focused.
-    void NoticeTurnOfThisUser();
     /// Shows `bytes` as the side's photo; "" shows the person avatar.
     void ShowPhoto(const std::string& bytes);
     /// Whether `name`, the next entry of a remote list, can be replayed; logs it once if not.
@@ -172,7 +160,12 @@ class DiceController : public GameBehaviour<DiceController> {
     bool labourCounted_ = false;  // the transferred throw being played is counted already
     bool acceptingHandover_ = false;  // the next OnClick accepts a handed-over throw
     bool replayingMove_ = false;
+    /// Flies the throw's face to the side it is handed to.
     void Transfer(DiceController& imprisoner);
+    /// The face has arrived: the rules settle the throw again and `to` plays it.
+    void HandOver(DiceController* to);
+    /// The throw is lost: the turn passes and the stamp says whether the side throws again.
+    void ShowLost(const rules::Position& after, const rules::Events& events);
     void SetSideVisible(bool visible);
     engine::Ref<engine::Animator> panelAnimator_;  // the turn highlight, set every fixed step
 };

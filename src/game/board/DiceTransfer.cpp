@@ -1,6 +1,5 @@
-// The prison transfer of a throw no piece can use, and the stamps of a side.
-#include <set>
-#include <utility>
+// A throw no piece can use: lost, or flown to the side the rules hand it to; and a side's
+// stamps.
 
 #include "engine/Graphics.hpp"
 #include "engine/Runtime.hpp"
@@ -9,23 +8,11 @@
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
+#include "rules/Rules.hpp"
 
 namespace quartet {
 
 using Json = nlohmann::ordered_json;
-
-DiceController* DiceController::GetImprisoner() const {
-    std::set<std::string> owners;
-    for (const auto& piece : myPieces) {
-        if (!piece || !piece->IsCaught()) continue;
-        engine::Object* holder = piece->Cell()->object().parent();
-        owners.insert(holder ? holder->tag() : "");
-    }
-    if (owners.size() != 1) return nullptr;
-    for (const auto& other : otherDices)
-        if (other && other->Color() == *owners.begin()) return other.get();
-    return nullptr;
-}
 
 void DiceController::Transfer(DiceController& imprisoner) {
     engine::Object* panel = Panel();
@@ -45,27 +32,39 @@ void DiceController::Transfer(DiceController& imprisoner) {
     StartSequence(GameController::MoveTowards(face, theirDie.localPosition().xy(),
                                               theirDie.localScale().xy(), 65.f, [this, face, to] {
                                                   if (face) face->Destroy();
-                                                  // The thrower's right to throw again
-                                                  // goes with the throw.
-                                                  extraTurn = false;
-                                                  const int value = std::exchange(outcome, 0);
-                                                  if (to) to->GetLabor(value);
+                                                  HandOver(to.get());
                                               }));
 }
 
-void DiceController::GetLabor(int _outcome) {
+void DiceController::HandOver(DiceController* to) {
+    // Settled again as the face arrives: a side that left meanwhile gets nothing.
+    if (!gameController || !gameController->rulesBoard || !Side()) return;
+    rules::Position position = gameController->CurrentPosition();
+    const rules::Events events =
+        rules::SettleUnusable(position, *gameController->rulesBoard, *Side());
+    if (events.empty()) return;
+    if (events.front().kind != rules::EventKind::Handover || !to ||
+        to->Side() != rules::Color(events.front().other))
+        return ShowLost(position, events);
+    // The thrower's right to throw again went with the throw.
+    gameController->Publish(position);
+    to->GetLabor();
+}
+
+void DiceController::ShowLost(const rules::Position& after, const rules::Events& events) {
+    gameController->Publish(after);
+    for (const rules::Event& e : events)
+        if (e.kind == rules::EventKind::Pass) gameController->ShowTurnPassed(e, Color());
+    AddStamp(events.front().flag ? "Try again!" : "Try next time!");
+}
+
+void DiceController::GetLabor() {
     // The imprisoner's own device records this throw as its own: counted here as applied,
     // it is not replayed a second time.
     if (gameSetting().IsOnline() && ReplaysRecord()) {
-        CountApplied(_outcome);
+        CountApplied(outcome);
         labourCounted_ = true;
     }
-    // Play resumes after the thrower, or after the side whose turn a first handover
-    // already interrupted.
-    if (nextTurn().empty()) nextTurn() = GetNextTurn(turn());
-    turn() = Color();
-    outcome = _outcome;
-    receivedLabour = true;
     acceptingHandover_ = true;
     OnClick();
 }

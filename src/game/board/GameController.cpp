@@ -73,19 +73,14 @@ void GameController::OnDiceClick(DiceController& diceController) {
 
 engine::Sequence GameController::SetWinner(std::string winner) {
     engine::Log("show interstial 2");
-    if (gameSetting().IsRanked(winner)) co_return;
     game().gameController.animating = true;
     auto* sound = object().GetComponent<SoundController>();
     ++winCount;
-    SetRanking(winner);
     if (adDisplayer) adDisplayer->ShowInterstitialAd();
-    // Counted from the sides actually left, so a side added or removed mid-match (or a
-    // resumed match) ends at the right moment.
-    const bool over = SidesLeft(gameSetting()) <= 1;
+    // The rules have ranked the winner, and everyone when the match is over.
+    const bool over = game().diceController.turn.empty() && SidesLeft(gameSetting()) == 0;
     if (over) {
         game().gameController.onGame = false;
-        game().diceController.turn = "";
-        SetRanking(std::nullopt);
         if (gameSetting().IsOnline()) {
             gameSetting().currentRoomData.State = game::online::RoomData::OVER;
             SaveGameSnapshot(winner);
@@ -181,16 +176,6 @@ void GameController::AddPiecesToMedal(DiceController& dice, engine::Object& meda
                 image->sprite = sprite;
                 image->color = tint;
             }
-}
-
-void GameController::SetRanking(const std::optional<std::string>& winner) {
-    auto& ranking = gameSetting().rankingList;
-    if (winner) {
-        ranking.push_back(*winner);
-        return;
-    }
-    for (const auto& [color, playing] : gameSetting().playingMap)
-        if (playing && !gameSetting().IsRanked(color)) ranking.push_back(color);
 }
 
 void GameController::ShowRanking() {

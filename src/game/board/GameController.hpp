@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,12 +20,15 @@
 #include "game/GameBehaviour.hpp"
 #include "game/board/MatchEvents.hpp"
 #include "rules/Board.hpp"
+#include "rules/Events.hpp"
 #include "rules/Position.hpp"
 
 namespace quartet {
 
 class AdDisplayer;
 class DiceController;
+class PieceController;
+class SquareController;
 class KeyPress;
 struct GameData;
 
@@ -35,6 +40,27 @@ class GameController : public GameBehaviour<GameController> {
     std::shared_ptr<const rules::Board> rulesBoard;
     /// The match as it stands on the board, for the rules to decide on.
     rules::Position CurrentPosition() const;
+    /// The rule the board's limits follow: the prison rule only offline.
+    rules::Rule Rule() const;
+    /// Writes what the rules decided into the board's state: the turn, every side's throw
+    /// and flags, the ranking, who plays and the traps.
+    void Publish(const rules::Position& position);
+    /// The board cell of a cell index; nullptr for none.
+    SquareController* CellAt(int index) const;
+    /// The rules' number of a piece, and the piece of a number.
+    int PieceNumber(const PieceController& piece) const;
+    PieceController* PieceOf(int number) const;
+    /// Shows a move the rules have made: the walk or leap of `piece`, then its captures,
+    /// traps and the pass of the turn, each when the walk gets there.
+    void ShowMove(PieceController& piece, rules::Position after, rules::Events events);
+    /// The rules evaluate the traps of `cell` as it stands, and the board shows them.
+    void RetrapCell(SquareController& cell);
+    /// Shows a side's finish (its medal), once; the rules have ranked it.
+    void ShowFinish(const std::string& color);
+    /// The pass of the turn at the end of a play of `mover`: told and saved.
+    void ShowTurnPassed(const rules::Event& pass, const std::string& mover);
+    /// Whether the finish of `color` has been shown (or was before the match was resumed).
+    bool FinishShown(const std::string& color) const;
 
     engine::Ref<engine::Object> popupWindow;
     engine::Ref<engine::Object> addPlayerWindow;
@@ -80,8 +106,6 @@ class GameController : public GameBehaviour<GameController> {
     void AddNextMedal();
     /// Takes the finished side off the board and shows its pieces on the medal.
     void AddPiecesToMedal(DiceController& dice, engine::Object& medal);
-    /// Appends a finished colour to the ranking; none appends every colour still playing.
-    void SetRanking(const std::optional<std::string>& winner);
     /// Fills and opens the ranking window.
     void ShowRanking();
     /// Button: back to the home scene.
@@ -126,7 +150,21 @@ class GameController : public GameBehaviour<GameController> {
   private:
     std::optional<std::string> ValidateSnapshot(const GameData& data) const;
     void StartAsNew();
+    struct WalkShow;
+    void ShowNext(const std::shared_ptr<WalkShow>& show);
+    void ShowStep(const std::shared_ptr<WalkShow>& show, const rules::Event& step,
+                  const std::vector<rules::Event>& leaving);
+    void ShowLeap(const std::shared_ptr<WalkShow>& show, const rules::Event& leap);
+    void EndWalk(const std::shared_ptr<WalkShow>& show);
+    void ShowAfterWalk(PieceController& piece, const rules::Events& events, std::size_t from,
+                       bool withTraps);
+    void ShowArrival(PieceController& piece);
+    void ShowCapture(const rules::Event& capture);
+    void ShowTraps(SquareController& cell, const std::vector<rules::Event>& traps);
+    void NoticeTurnOfThisUser(const std::string& before);
     int medalsGrowing_ = 0;  // taken from the container, the next not added yet
+    std::optional<rules::Position> shownAfter_;  // the position a move being shown ends in
+    std::set<std::string> finishesShown_;
 };
 
 }  // namespace quartet

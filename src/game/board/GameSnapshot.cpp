@@ -1,18 +1,16 @@
 // Saving the match snapshot and rebuilding the board from one.
 #include <algorithm>
-#include <limits>
-#include <map>
 #include <set>
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
-#include "rules/GameData.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/online/RoomEnd.hpp"
+#include "rules/GameData.hpp"
 #include "rules/Snapshot.hpp"
 
 namespace quartet {
@@ -22,64 +20,6 @@ using Side = GameSetting::SideSetting;
 
 bool IsTurnText(const std::optional<std::string>& t) {
     return !t || t->empty() || GameSetting::IsColor(*t);
-}
-
-// The cell a saved index names: the grid child itself, or the first child of a grid slot.
-SquareController* CellAt(engine::Object& grid, int index) {
-    if (index < 0 || std::size_t(index) >= grid.childCount()) return nullptr;
-    engine::Object& slot = grid.GetChild(std::size_t(index));
-    if (auto* cell = slot.GetComponent<SquareController>()) return cell;
-    if (slot.childCount() == 0) return nullptr;
-    return slot.GetChild(0).GetComponent<SquareController>();
-}
-
-// The signal circle and the trap overlay are passing marks of a cell: they come and go and
-// move with every evaluation, so stacking positions are counted without them and a saved
-// position restores to the same place whatever marks showed when it was written.
-bool IsPassingMark(const engine::Object& child, const std::string& signalName) {
-    return child.name() == signalName || child.name() == "trap";
-}
-
-int StackPosition(const engine::Object& piece, const std::string& signalName) {
-    int position = 0;
-    for (const auto& child : piece.parent()->children()) {
-        if (child.get() == &piece) return position;
-        if (!IsPassingMark(*child, signalName)) ++position;
-    }
-    return position;
-}
-
-// Stacks the cell's pieces in the order of their saved stacking positions, above the cell's
-// other children (passing marks first). Only the order of the positions counts, so a
-// snapshot that numbered every child of the cell restores the same stack as one that
-// numbered the stack alone; pieces without a saved position keep their order, on top.
-void Arrange(SquareController& cell, const GameData& data, const std::string& signalName) {
-    struct Piece {
-        engine::Object* object;
-        int saved;
-    };
-    std::vector<engine::Object*> marks, others;
-    std::vector<Piece> pieces;
-    for (const auto& child : cell.object().children()) {
-        if (IsPassingMark(*child, signalName)) {
-            marks.push_back(child.get());
-            continue;
-        }
-        const DiceData* side = data.dM.Find(child->tag());
-        const PieceData* saved = side ? side->pM.Find(child->name()) : nullptr;
-        if (saved)
-            pieces.push_back({child.get(), saved->p});
-        else if (GameSetting::IsColor(child->tag()))
-            pieces.push_back({child.get(), std::numeric_limits<int>::max()});
-        else
-            others.push_back(child.get());
-    }
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.saved < b.saved; });
-    int index = 0;
-    for (engine::Object* mark : marks) mark->SetSiblingIndex(index++);
-    for (engine::Object* other : others) other->SetSiblingIndex(index++);
-    for (const Piece& piece : pieces) piece.object->SetSiblingIndex(index++);
 }
 
 }  // namespace
@@ -92,42 +32,26 @@ bool GameController::AnyPieceWalking() const {
 }
 
 std::optional<GameData> GameController::MakeSnapshot() const {
+    if (!rulesBoard) return std::nullopt;
     const bool online = gameSetting().IsOnline();
-    GameData data;
-    data.md = gameSetting().mode;
-    data.t = game().diceController.turn;
-    data.nT = game().diceController.nextTurn;
-    data.tUC = gameSetting().thisUserColor;
-    data.rL = gameSetting().rankingList;
-    const std::string signalName = signalCircle ? signalCircle->name() : "";
-    for (const auto& color : GameSetting::colors) {
-        if (!gameSetting().IsPlaying(color)) continue;
-        if (!online && gameSetting().IsRanked(color)) continue;
-        DiceController* side = GetDice(color);
+    rules::Seats seats;
+    seats.mode = gameSetting().mode;
+    seats.userColor = gameSetting().thisUserColor;
+    seats.online = online;
+    for (rules::Color c : rules::kColors) {
+        const DiceController* side = GetDice(std::string(rules::ColorName(c)));
         if (!side) return std::nullopt;
-        DiceData d;
-        d.iP = gameSetting().playingMap[color];
-        d.c = color;
-        d.o = side->outcome;
-        d.hET = side->extraTurn;
-        if (side->outcome > 0) d.hO = side->receivedLabour;
-        d.md = online ? -1 : gameSetting().sideSetting.modeMap[color];
-        if (online) {
-            const auto& applied = side->AppliedPlayData();
-            d.dV = int(applied.DiceVals ? applied.DiceVals->size() : 0);
-            d.pV = int(applied.PieceVals ? applied.PieceVals->size() : 0);
-        }
-        for (int i = 0; i < 4; ++i) {
-            PieceController* piece = side->GetPiece(i);
-            SquareController* cell = piece ? piece->Cell() : nullptr;
-            if (!cell) return std::nullopt;
-            const std::string& name = piece->object().name();
-            d.pM[name] = PieceData{name, cell->myIndex, StackPosition(piece->object(), signalName),
-                                   piece->outcome};
-        }
-        data.dM[color] = std::move(d);
+        for (int k = 0; k < rules::kPiecesPerSide; ++k)
+            if (!side->GetPiece(k) || !side->GetPiece(k)->Cell()) return std::nullopt;
+        const std::size_t i = std::size_t(rules::Index(c));
+        if (const int* driver = gameSetting().sideSetting.modeMap.Find(side->Color()))
+            seats.drivers[i] = *driver;
+        if (!online) continue;
+        const auto& applied = const_cast<DiceController*>(side)->AppliedPlayData();
+        seats.appliedThrows[i] = int(applied.DiceVals ? applied.DiceVals->size() : 0);
+        seats.appliedMoves[i] = int(applied.PieceVals ? applied.PieceVals->size() : 0);
     }
-    return data;
+    return rules::ToSnapshot(CurrentPosition(), *rulesBoard, seats);
 }
 
 void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
@@ -218,34 +142,43 @@ void GameController::PlacePieces() {
         medalContainer->GetChild(0).SetParent(nullptr, false);
         AddNextMedal();
     }
-    DiceController* remembered = nullptr;
-    const DiceData* rememberedSide = nullptr;
-    for (const auto& [color, side] : data.dM) {
-        DiceController* dice = GetDice(color);
-        for (const auto& [name, piece] : side.pM) {
-            PieceController* pc = dice->GetPiece(name);
-            SquareController* cell = CellAt(*grid, piece.pI);
-            cell->SpawnChild(pc->object());
-            Arrange(*cell, data, signalCircle ? signalCircle->name() : "");
-            cell->PositionChildren();
-            cell->CatchChildren();
-            cell->TrapChildren();
+    std::string error;
+    rules::Position restored = *rules::FromSnapshot(data, *rulesBoard, Rule(), error);
+    // Stacked bottom first, each piece arriving on top of the ones below it.
+    std::vector<int> order;
+    for (int i = 0; i < rules::kPieces; ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return restored.PlaceOf(a) < restored.PlaceOf(b);
+    });
+    std::set<SquareController*> touched;
+    for (int i : order)
+        if (PieceController* piece = PieceOf(i))
+            if (SquareController* cell = CellAt(restored.CellOf(i))) {
+                cell->SpawnChild(piece->object());
+                touched.insert(cell);
+            }
+    for (const auto& color : data.rL) finishesShown_.insert(color);
+    // The held throw is played again, without a roll.
+    std::optional<rules::Color> holder;
+    int held = 0;
+    bool handedOver = false;
+    for (rules::Color c : rules::kColors)
+        if (rules::SideState& s = restored.Side(c); s.held > 0) {
+            holder = c;
+            held = std::exchange(s.held, std::int8_t(0));
+            handedOver = s.handedOver;
+            s.tries = 0;
         }
-        dice->extraTurn = side.hET;
-        if (side.o >= 1) {
-            remembered = dice;
-            rememberedSide = &side;
-        }
+    Publish(restored);
+    for (SquareController* cell : touched) {
+        cell->PositionChildren();
+        cell->TrapChildren();
     }
-    if (remembered) {
-        remembered->restoredOutcome = rememberedSide->o;
-        // A handed-over throw stays one, which is never handed on again. Older snapshots do
-        // not say: there it is the throw of the side on turn while a next turn is pending.
-        remembered->receivedLabour = rememberedSide->hO.value_or(
-            !game().diceController.nextTurn.empty() &&
-            remembered->Color() == game().diceController.turn);
-        remembered->OnClick();
-    }
+    if (!holder) return;
+    DiceController* dice = GetDice(std::string(rules::ColorName(*holder)));
+    dice->restoredOutcome = held;
+    dice->receivedLabour = handedOver;
+    dice->OnClick();
 }
 
 }  // namespace quartet

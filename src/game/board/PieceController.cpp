@@ -9,6 +9,7 @@
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
+#include "rules/Rules.hpp"
 
 namespace quartet {
 
@@ -43,29 +44,26 @@ bool PieceController::IsCaught() const {
 }
 
 bool PieceController::MeetsPrntRequirement() const {
-    if (!myDice) return false;
-    const int value = myDice->GetOutcome();
-    if (value < 6 && (trapped || IsCaught())) return false;
-    SquareController* cell = Cell();
-    return cell && cell->CanMove(value, Color());
-}
-
-int PieceController::GetTempOutcome() const {
-    const int value = myDice ? myDice->GetOutcome() : 0;
-    if (IsCaught() || trapped) return value == 6 ? 1 : 0;
-    return value;
+    const SquareController* cell = Cell();
+    const GameController* gc = myDice ? myDice->gameController.get() : nullptr;
+    const auto color = rules::ColorNamed(Color());
+    if (!cell || !gc || !gc->rulesBoard || !color) return false;
+    return rules::MayMoveFrom(*gc->rulesBoard, gc->Rule(), cell->myIndex, *color,
+                              myDice->GetOutcome(), trapped);
 }
 
 void PieceController::OnPieceClick() {
     if (!MeetsPrntRequirement()) return;
     // A side replaying its record moves only the pieces it recorded.
     if (myDice->ReplaysRecord() && !myDice->ReplayingMove()) return;
+    GameController* gc = myDice->gameController.get();
+    rules::Position after = gc->CurrentPosition();
+    rules::Events events = rules::Play(after, *gc->rulesBoard, gc->PieceNumber(*this));
+    if (events.empty()) return;
     if (IsCaught() && soundController) soundController->PlaySound(SoundController::RETURN);
     const int d = myDice->TakeOutcome();
-    if (outcome < d) outcome = d;
-    if (outcome <= 0) return;
-    if (d == 6 && trapped) outcome = 1;
-    if (SquareController* cell = Cell()) cell->Move(object());
+    outcome = d == 6 && trapped ? 1 : d;  // the steps still to walk, until the walk ends
+    gc->ShowMove(*this, std::move(after), std::move(events));
     if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color() &&
         !myDice->ReplayingMove()) {
         myDice->CountAppliedMove(object().name());
@@ -82,23 +80,6 @@ void PieceController::SetOnlinePiece() {
         if (self && self->myDice && self->myDice->gameController)
             self->myDice->gameController->SaveGameSnapshot(self->Color());
     });
-}
-
-void PieceController::ReduceOutcome(int requiredOutcome) {
-    outcome -= requiredOutcome;
-    if (IsCaught())
-        outcome = 0;
-    else if (outcome > 0)
-        return;
-    SquareController* cell = Cell();
-    if (!cell || !cell->object().CompareTag("final")) {
-        if (myDice) myDice->SetNextTurn();
-        return;
-    }
-    if (soundController) soundController->PlaySound(SoundController::ENTRY);
-    if (game().pieceController.interstitialShowCount % 2 == 1 && adDisplayer)
-        adDisplayer->ShowInterstitialAd();
-    ++game().pieceController.interstitialShowCount;
 }
 
 void PieceController::SetTrapped(bool isTrapped) {
@@ -123,16 +104,8 @@ void PieceController::SetCaught(bool caught) {
     if (caught && myDice) myDice->AddStamp("CAPTURED");
 }
 
-SquareController* PieceController::GetPrison(const std::string& tag) const {
-    return myDice ? myDice->GetPrison(tag) : nullptr;
-}
-
 SquareController* PieceController::GetHome() const {
     return home.get();
-}
-
-void PieceController::AddExtraTurn() {
-    if (myDice) myDice->AddExtraTurn();
 }
 
 }  // namespace quartet

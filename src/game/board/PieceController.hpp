@@ -36,10 +36,6 @@ class PieceController : public GameBehaviour<PieceController> {
     void SetOnlinePiece();
     /// Whether the piece may move now with its side's throw.
     bool MeetsPrntRequirement() const;
-    /// The steps the side's throw is worth for this piece.
-    int GetTempOutcome() const;
-    /// Pays for a step or leap; ends the walk (and passes the turn) when nothing is left.
-    void ReduceOutcome(int requiredOutcome);
     /// Traps or releases the piece; a fresh trap shows the "TRAPPED" stamp.
     void SetTrapped(bool isTrapped);
     /// Whether the piece stands in a prison cell.
@@ -50,10 +46,6 @@ class PieceController : public GameBehaviour<PieceController> {
     int GetOutcome() const { return outcome; }
     bool IsTrapped() const { return trapped; }
     SquareController* GetHome() const;
-    /// The side's prison cell for `tag`.
-    SquareController* GetPrison(const std::string& tag) const;
-    /// Gives the side another throw.
-    void AddExtraTurn();
     /// The piece's colour (its tag).
     const std::string& Color() const;
     /// The piece on `o`: its PieceController when it carries a colour tag, else none.

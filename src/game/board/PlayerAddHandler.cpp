@@ -4,9 +4,11 @@
 #include "engine/Log.hpp"
 #include "engine/Widgets.hpp"
 #include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
+#include "rules/Rules.hpp"
 
 namespace quartet {
 namespace {
@@ -92,23 +94,25 @@ void PlayerAddHandler::Cancel() {
 }
 
 void PlayerAddHandler::OnAddOrRemove(const std::string& color, bool add) {
-    gameSetting().playingMap[color] = add;
-    gameSetting().sideSetting.modeMap[color] = GameSetting::SideSetting::LOCAL;
     DiceController* dice = Dice(color);
-    if (!dice) return;
-    if (color == dice->turn()) dice->turn() = dice->GetNextTurn(color);
-    // A side that leaves holds nothing: no throw, no extra turn, and a walk under way is
-    // called off where it stands (its remaining steps dropped).
-    dice->outcome = 0;
-    dice->receivedLabour = false;
-    dice->extraTurn = false;
+    GameController* gc = dice ? dice->gameController.get() : nullptr;
+    if (!dice || !gc || !gc->rulesBoard || !dice->Side()) return;
+    rules::Position position = gc->CurrentPosition();
+    rules::Events events;
+    if (!rules::SetPlaying(position, *gc->rulesBoard, *dice->Side(), add, events)) return;
+    gameSetting().sideSetting.modeMap[color] = GameSetting::SideSetting::LOCAL;
+    // A walk under way is called off where it stands: it pays, captures and passes nothing.
+    for (const auto& piece : dice->myPieces)
+        if (piece) piece->outcome = 0;
+    gc->Publish(position);
     for (const auto& piece : dice->myPieces) {
         if (!piece) continue;
-        piece->outcome = 0;
         piece->object().SetActive(add);
         if (SquareController* home = piece->GetHome()) {
+            SquareController* left = piece->Cell();
             home->SpawnChild(piece->object());
             home->PositionChildren();
+            if (left) left->ShowTrap();
         }
     }
     if (engine::Object* panel = dice->Panel()) panel->SetActive(add);

@@ -47,34 +47,6 @@ float RowScale(int pieces) {
     return pieces == 2 ? 0.8f : 0.6f;
 }
 
-// Index change of each direction code on a board 15 cells wide.
-int IndexChange(int direction) {
-    switch (direction) {
-        case SquareController::U:
-            return -15;
-        case SquareController::D:
-            return 15;
-        case SquareController::R:
-            return 1;
-        case SquareController::L:
-            return -1;
-        case SquareController::UR:
-            return -14;
-        case SquareController::UL:
-            return -16;
-        case SquareController::DR:
-            return 16;
-        case SquareController::DL:
-            return 14;
-        default:
-            return 0;
-    }
-}
-
-bool IsPrisonRuleActive(const GameSetting& setting) {
-    return !setting.IsOnline() && setting.gameRule == GameSetting::PRISON_RULE;
-}
-
 }  // namespace
 
 int SquareController::ParseIndex(const std::string& name) {
@@ -101,7 +73,6 @@ void SquareController::Awake() {
     }
     if (auto* button = self.GetComponent<engine::Button>())
         button->Bind(*this, &SquareController::OnClick);
-    GetNextSquare(nullptr);
     if (!IsPrison() && mainDirection != -1 && !entry && gc && gc->keyPressed) {
         engine::Object& marker = engine::Instantiate(gc->keyPressed->object(), &self);
         marker.SetLocalScale({1, 1, 0});
@@ -122,37 +93,6 @@ SquareController* SquareController::GridCell(int index) const {
     engine::Object* grid = object().parent();
     if (!grid || index < 0 || std::size_t(index) >= grid->childCount()) return nullptr;
     return grid->GetChild(std::size_t(index)).GetComponent<SquareController>();
-}
-
-SquareController* SquareController::GetNextSquare(const PieceController* pc) {
-    int direction = mainDirection;
-    if (pc && homeDirection != -1 && object().tag() == pc->Color()) direction = homeDirection;
-    if (entry) return entry.get();
-    if (IsPrison()) return nullptr;
-    if (direction == U && myIndex < 15) return nullptr;
-    if (direction == D && myIndex > 210) return nullptr;
-    const int change = IndexChange(direction);
-    if (change == 0) return nullptr;
-    SquareController* next = GridCell(myIndex + change);
-    if (!pc && next) next->SetPrevSquare(this);
-    return next;
-}
-
-int SquareController::GetReqrdOutcome(const std::string& tag) const {
-    if (!IsPrisonRuleActive(gameSetting())) return requiredOutcome;
-    if (object().tag() == tag && mode2RequiredOutcome != 1) return mode2RequiredOutcome;
-    if (object().name() == tag + "Star") return mode2RequiredOutcome;
-    return requiredOutcome;
-}
-
-int SquareController::GetMaxOutcome(const std::string& tag) const {
-    if (!IsPrisonRuleActive(gameSetting()) || mode2MaxOutcome <= 0) return maxOutcome;
-    if (object().tag() == tag || object().name() == tag + "Star") return mode2MaxOutcome;
-    return maxOutcome;
-}
-
-bool SquareController::CanMove(int outcome, const std::string& tag) const {
-    return mainDirection != -1 && GetReqrdOutcome(tag) <= outcome && outcome <= GetMaxOutcome(tag);
 }
 
 int SquareController::GetTransformChildCount() const {
@@ -223,10 +163,6 @@ void SquareController::SpawnChild(engine::Object& child) {
         return;
     }
     old->ReduceChildCount();
-    if (old->object().CompareTag("star")) {
-        old->TrapChildren();
-        TrapChildren();
-    }
     old->PositionChildren();
     old->SetKeyState();
     IncreaseChildCount();

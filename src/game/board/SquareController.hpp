@@ -57,21 +57,12 @@ class SquareController : public GameBehaviour<SquareController> {
     engine::Ref<GameController> gc;
     bool signaling = false;
     int childCount = 0;
-    engine::Ref<SquareController> prevSquare;
 
     /// Start-up: counter-rotation, index from the name, neighbours, marker, layout.
     void Awake() override;
-    /// The movable signal and the finish check.
+    /// The movable signal, and the finish of the side whose four pieces arrived here.
     void FixedUpdate() override;
 
-    /// The next cell of the path for `pc` (the shared path when none); nullptr at an end.
-    SquareController* GetNextSquare(const PieceController* pc);
-    /// Least throw with which a piece of colour `tag` may leave this cell.
-    int GetReqrdOutcome(const std::string& tag) const;
-    /// Largest throw with which a piece of colour `tag` may leave this cell.
-    int GetMaxOutcome(const std::string& tag) const;
-    /// Whether a piece of colour `tag` may leave this cell with `outcome`.
-    bool CanMove(int outcome, const std::string& tag) const;
     /// Number of piece children.
     int GetTransformChildCount() const;
     /// Sibling position of `child` among all children; the child count when absent.
@@ -88,7 +79,6 @@ class SquareController : public GameBehaviour<SquareController> {
     int GetIndex() const { return myIndex; }
     int GetMainDirection() const { return mainDirection; }
     int GetChildCount() const { return childCount; }
-    void SetPrevSquare(SquareController* cell) { prevSquare = cell; }
     void ReduceChildCount() { --childCount; }
     void IncreaseChildCount();
 
@@ -99,17 +89,14 @@ class SquareController : public GameBehaviour<SquareController> {
     /// The piece children, bottom to top.
     std::vector<PieceController*> Pieces() const;
 
-    // The move half: taps, steps and leaps, captures, traps and the movable signal.
+    // The move half: taps, the trap overlay and the movable signal. The rules decide the moves;
+    // the match controller shows them.
     /// The cell's button: moves the piece of the side on turn that stands here.
     void OnClick();
-    /// One step or leap of the piece `child` standing on this cell.
-    void Move(engine::Object& child);
-    /// Captures the other colours under the piece that ended its walk here.
-    void CatchChildren();
-    /// Traps the pieces under the top run of one colour on a star cell.
+    /// Traps the pieces under the top run of one colour, as the rules say, and shows it.
     void TrapChildren();
-    /// Releases every piece of the cell and hides the trap overlay.
-    void UnTrap();
+    /// Lays the trap overlay out over the cell's trapped pieces, or hides it.
+    void ShowTrap();
     /// Shows the trap overlay; with `animate` it also closes with its sound.
     void AnimateTrap(bool animate);
     /// Shows or removes the signal circle.
@@ -118,7 +105,6 @@ class SquareController : public GameBehaviour<SquareController> {
     bool hasMovable() const;
 
   private:
-    engine::Sequence Continue();
     void RunDueSignals();
     void SleepWhenIdle();
     // Every fixed step that finds the cell holding pieces and not signalling schedules a

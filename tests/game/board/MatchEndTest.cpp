@@ -93,7 +93,10 @@ TEST(MatchEnd, SidesFinishingWhileTheMedalBeforeStillGrowsGetTheirOwnInTurn) {
         match.Load(OneStepFromTheEnd({"red", "green", "yellow", "blue"}));
         const char* order[] = {"green", "red", "blue"};
         for (const char* color : order) {
-            match.gc->StartSequence(match.gc->SetWinner(color));
+            // The last piece arrives without a walk: the rules finish the side as they find it.
+            PieceController& last = match.Piece(std::string(color) + " 4");
+            match.gc->CellAt(PathCell(color, -1))->SpawnChild(last.object());
+            match.gc->ShowFinish(color);
             match.Advance(gap);
         }
         match.Advance(8);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "BoardTestKit.hpp"
+#include "rules/Rules.hpp"
 #include "engine/Widgets.hpp"
 #include "game/board/LocalPlayer.hpp"
 #include "game/board/SoundController.hpp"
@@ -121,7 +122,7 @@ TEST(Moves, APrisonerLeavesOnlyWithASixBackToItsYard) {
     match.Load(position);
     match.Dice("red").outcome = 5;
     EXPECT_FALSE(match.Piece("red 1").MeetsPrntRequirement());
-    EXPECT_EQ(match.Piece("red 1").GetTempOutcome(), 0);
+    EXPECT_EQ(rules::StepsFor(match.gc->CurrentPosition(), *match.gc->rulesBoard, 0), 0);
     match.Dice("red").outcome = 0;
     match.Throw(6);
     match.Move("red 1");
@@ -324,12 +325,12 @@ TEST(Traps, TheTrappedStampShowsAtMostOncePerFiveUntrappedSeconds) {
     ASSERT_TRUE(match.Piece("yellow 1").IsTrapped());
     EXPECT_EQ(match.Stamps("yellow"), std::vector<std::string>{"TRAPPED"});
     SquareController& cell = *match.Piece("yellow 1").Cell();
-    cell.UnTrap();
+    match.Piece("yellow 1").trapped = false;  // released for a while
     match.Advance(2);
     cell.TrapChildren();
     EXPECT_TRUE(match.Piece("yellow 1").IsTrapped());
     EXPECT_EQ(match.Stamps("yellow").size(), 1u) << "trapped again within five seconds";
-    cell.UnTrap();
+    match.Piece("yellow 1").trapped = false;
     match.Advance(5.2);
     cell.TrapChildren();
     EXPECT_EQ(match.Stamps("yellow").size(), 2u);

@@ -5,67 +5,71 @@
 #include "BoardTestKit.hpp"
 #include "engine/Graphics.hpp"
 #include "game/board/KeyPress.hpp"
+#include "rules/Board.hpp"
 
 namespace {
 
 using namespace boardtest;
 using engine::Vec2;
 
-struct LooseCell {
-    engine::Runtime runtime;
-    SquareController* cell = nullptr;
-    LooseCell(const std::string& name, const std::string& tag) {
-        engine::Object& o = runtime.CreateObject(name);
-        o.SetTag(tag);
-        cell = &o.AddComponent<SquareController>();
-    }
-};
+// A board of one coloured cell beside the shipped one's pieces: its limits as the rules read
+// them.
+rules::Board OneCellBoard(int req2, int max2, int main = SquareController::R) {
+    BoardData data = Board();
+    CellData& cell = data.cells[112];
+    cell.kind = CellKind::Home;
+    cell.tag = "red";
+    cell.main = main;
+    cell.req = 1;
+    cell.max = 6;
+    cell.req2 = req2;
+    cell.max2 = max2;
+    std::string error;
+    return *rules::Board::From(data, error);
+}
 
-TEST(SquareLimits, PrisonRuleValuesApplyOnlyOfflineToTheirColour) {
+TEST(SquareLimits, PrisonRuleValuesApplyToTheCellsColourOnly) {
     struct Case {
-        const char* name;
-        const char* tag;
-        int mode;
-        int rule;
+        rules::Rule rule;
         int req2;
         int max2;
-        const char* piece;
+        rules::Color piece;
         int req;
         int max;
     };
+    using rules::Color;
+    using rules::Rule;
     // requiredOutcome 1, maxOutcome 6 throughout.
     const Case cases[] = {
-        {"Cell (1)", "red", GameSetting::COMPUTER, 1, 3, 0, "red", 3, 6},
-        {"Cell (1)", "red", GameSetting::COMPUTER, 1, 3, 0, "green", 1, 6},
-        {"Cell (1)", "red", GameSetting::COMPUTER, 1, 1, 0, "red", 1, 6},
-        {"redStar", "star", GameSetting::COMPUTER, 1, 1, 0, "red", 1, 6},
-        {"redStar", "star", GameSetting::COMPUTER, 1, 4, 5, "red", 4, 5},
-        {"redStar", "star", GameSetting::COMPUTER, 1, 4, 5, "blue", 1, 6},
-        {"Cell (1)", "red", GameSetting::COMPUTER, 1, 3, 4, "red", 3, 4},
-        {"Cell (1)", "red", GameSetting::COMPUTER, 0, 3, 4, "red", 1, 6},
-        {"Cell (1)", "red", GameSetting::FRIENDS, 1, 3, 4, "red", 1, 6},
-        {"Cell (1)", "red", GameSetting::RANDOM, 1, 3, 4, "red", 1, 6},
+        {Rule::Prison, 3, 0, Color::Red, 3, 6},    {Rule::Prison, 3, 0, Color::Green, 1, 6},
+        {Rule::Prison, 1, 0, Color::Red, 1, 6},    {Rule::Prison, 3, 4, Color::Red, 3, 4},
+        {Rule::Prison, 3, 4, Color::Blue, 1, 6},   {Rule::Classic, 3, 4, Color::Red, 1, 6},
     };
     for (const auto& c : cases) {
-        LooseCell loose(c.name, c.tag);
-        loose.cell->mode2RequiredOutcome = c.req2;
-        loose.cell->mode2MaxOutcome = c.max2;
-        GameSetting& setting = GameState::Of(loose.runtime).gameSetting;
-        setting.mode = c.mode;
-        setting.gameRule = c.rule;
-        EXPECT_EQ(loose.cell->GetReqrdOutcome(c.piece), c.req) << c.name << " " << c.piece;
-        EXPECT_EQ(loose.cell->GetMaxOutcome(c.piece), c.max) << c.name << " " << c.piece;
+        const rules::Limits limits = OneCellBoard(c.req2, c.max2).LimitsOf(112, c.piece, c.rule);
+        EXPECT_EQ(limits.required, c.req) << c.req2 << " " << c.max2;
+        EXPECT_EQ(limits.max, c.max) << c.req2 << " " << c.max2;
+    }
+}
+
+TEST(SquareLimits, ThePrisonRuleHoldsOnlyOffline) {
+    for (int mode : {GameSetting::COMPUTER, GameSetting::LOCAL, GameSetting::FRIENDS,
+                     GameSetting::RANDOM}) {
+        Match match;
+        match.Load(Position{}, GameSetting::PRISON_RULE);
+        match.game().gameSetting.mode = mode;
+        const bool offline = mode == GameSetting::COMPUTER || mode == GameSetting::LOCAL;
+        EXPECT_EQ(match.gc->Rule(), offline ? rules::Rule::Prison : rules::Rule::Classic) << mode;
     }
 }
 
 TEST(SquareLimits, ACellWithoutNextCellNeverLetsAPieceMove) {
-    LooseCell loose("Cell (3)", "Untagged");
-    loose.cell->mainDirection = -1;
+    const rules::Board ends = OneCellBoard(1, 0, -1);
     for (int outcome = 0; outcome <= 7; ++outcome)
-        EXPECT_FALSE(loose.cell->CanMove(outcome, "red"));
-    loose.cell->mainDirection = SquareController::R;
-    EXPECT_TRUE(loose.cell->CanMove(1, "red"));
-    EXPECT_FALSE(loose.cell->CanMove(7, "red"));
+        EXPECT_FALSE(ends.CanMove(112, outcome, rules::Color::Red, rules::Rule::Classic));
+    const rules::Board goes = OneCellBoard(1, 0);
+    EXPECT_TRUE(goes.CanMove(112, 1, rules::Color::Red, rules::Rule::Classic));
+    EXPECT_FALSE(goes.CanMove(112, 7, rules::Color::Red, rules::Rule::Classic));
 }
 
 TEST(SquareLayout, PiecesShareACellByTheLayoutTable) {
@@ -156,11 +160,8 @@ TEST(SquarePaths, EveryGridCellKnowsItsIndexAndThePathBehindIt) {
         }
     }
     const auto path = BoardValidator::Path(Board(), "red");
-    for (std::size_t k = 1; k + 6 < path.size(); ++k) {
-        auto* cell = grid.GetChild(std::size_t(path[k])).GetComponent<SquareController>();
-        ASSERT_TRUE(cell->prevSquare) << path[k];
-        EXPECT_EQ(cell->prevSquare->myIndex, path[k - 1]);
-    }
+    for (std::size_t k = 1; k + 6 < path.size(); ++k)
+        EXPECT_EQ(match.gc->rulesBoard->Cell(path[k]).prev, path[k - 1]) << path[k];
 }
 
 }  // namespace

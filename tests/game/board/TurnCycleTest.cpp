@@ -6,6 +6,7 @@
 #include <set>
 
 #include "BoardTestKit.hpp"
+#include "rules/Rules.hpp"
 #include "game/online/RoomTurns.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
 
@@ -178,12 +179,15 @@ TEST(TurnCycle, TheNextTurnSkipsSidesThatDoNotPlayOrHaveFinished) {
     position.sides = {"red", "yellow", "blue"};
     position.ranking = {"yellow"};
     match.Load(position);
-    const DiceController& dice = match.Dice("red");
-    EXPECT_EQ(dice.GetNextTurn("red"), "blue");
-    EXPECT_EQ(dice.GetNextTurn("blue"), "red");
+    using rules::Color;
+    const auto next = [&](std::optional<Color> from) {
+        return rules::NextSide(match.gc->CurrentPosition(), from);
+    };
+    EXPECT_EQ(next(Color::Red), Color::Blue);
+    EXPECT_EQ(next(Color::Blue), Color::Red);
     match.game().gameSetting.rankingList = {"yellow", "blue"};
-    EXPECT_EQ(dice.GetNextTurn("red"), "");
-    EXPECT_EQ(dice.GetNextTurn("purple"), "");
+    EXPECT_EQ(next(Color::Red), std::nullopt);
+    EXPECT_EQ(next(std::nullopt), std::nullopt);
 }
 
 }  // namespace
