@@ -138,21 +138,22 @@ MatchResult ModelMatch::Result() const {
     return result;
 }
 
-MatchResult PlayModelMatch(const MatchSetup& setup, std::function<void(const std::string&)> onPass) {
-    // Boards are read and checked once per file; matches on many threads share them.
+const Board* SharedBoard(const std::string& path) {
+    // Matches on many threads share the boards.
     static std::mutex mutex;
     static std::map<std::string, std::optional<Board>> boards;
-    const std::string path = setup.boardFile.empty() ? BoardData::DefaultPath() : setup.boardFile;
-    const Board* board = nullptr;
-    {
-        std::lock_guard lock(mutex);
-        auto [it, fresh] = boards.try_emplace(path);
-        if (fresh) {
-            std::string error;
-            if (auto data = LoadCheckedBoard(path, error)) it->second = Board::From(*data, error);
-        }
-        if (it->second) board = &*it->second;
+    const std::string file = path.empty() ? BoardData::DefaultPath() : path;
+    std::lock_guard lock(mutex);
+    auto [it, fresh] = boards.try_emplace(file);
+    if (fresh) {
+        std::string error;
+        if (auto data = LoadCheckedBoard(file, error)) it->second = Board::From(*data, error);
     }
+    return it->second ? &*it->second : nullptr;
+}
+
+MatchResult PlayModelMatch(const MatchSetup& setup, std::function<void(const std::string&)> onPass) {
+    const Board* board = SharedBoard(setup.boardFile);
     if (!board) {
         MatchResult refused;
         refused.boardRefused = true;

@@ -45,6 +45,10 @@ class ModelMatch {
     bool stuck_ = false;
 };
 
+/// The rules' board of the board file `path` (empty: the shipped board), read and checked
+/// once per process; nullptr when it is refused.
+const rules::Board* SharedBoard(const std::string& path);
+
 /// Plays a whole match on the rules; the board file of `setup` (or the shipped one) is read
 /// and checked once per process.
 MatchResult PlayModelMatch(const MatchSetup& setup,

@@ -4,23 +4,106 @@
 #include <fstream>
 #include <sstream>
 
-#include "harness/MatchRunner.hpp"
 #include "engine/Log.hpp"
-#include "engine/Runtime.hpp"
-#include "game/GameState.hpp"
-#include "game/board/DiceController.hpp"
-#include "game/board/GameController.hpp"
+#include "engine/Random.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/board/PieceController.hpp"
-#include "game/scenes/GameScene.hpp"
+#include "harness/EventLines.hpp"
+#include "harness/ModelMatch.hpp"
+#include "rules/ComputerPlayer.hpp"
+#include "rules/Rules.hpp"
+#include "rules/Snapshot.hpp"
 
 namespace quartet {
 namespace {
 
-bool Quiet(GameController& gc) {
-    if (gc.game().gameController.animating) return false;
-    for (const auto& color : GameSetting::colors)
-        if (DiceController* dice = gc.GetDice(color); dice && !dice->ChildHasPlayed()) return false;
+using Side = GameSetting::SideSetting;
+
+// The replay on the rules alone: the listed throws for the side on turn, the listed pieces
+// for the next throws that some piece can use, and what plays itself in between.
+class Replay {
+  public:
+    Replay(const rules::Board& board, rules::Position position, const GameData& saved,
+           const ReplayOptions& options)
+        : board_(board),
+          p_(std::move(position)),
+          dice_(options.dice.begin(), options.dice.end()),
+          pieces_(options.pieces.begin(), options.pieces.end()) {
+        seats_.mode = saved.md;
+        seats_.userColor = saved.tUC;
+        seats_.online = saved.md == GameSetting::FRIENDS || saved.md == GameSetting::RANDOM;
+        for (const auto& [color, side] : saved.dM)
+            if (const auto c = rules::ColorNamed(color))
+                seats_.drivers[std::size_t(*c)] = side.md == Side::AUTO ? Side::AUTO : Side::LOCAL;
+    }
+
+    /// Plays until the inputs are used up and the side on turn waits for its own throw or
+    /// choice; false (and `error` says why) when an input does not fit.
+    bool Run(std::string& error);
+    const rules::Events& Events() const { return events_; }
+    GameData Snapshot() const { return rules::ToSnapshot(p_, board_, seats_); }
+
+  private:
+    bool Computer(rules::Color side) const {
+        return seats_.drivers[std::size_t(side)] == Side::AUTO;
+    }
+    void Add(const rules::Events& more) { events_.insert(events_.end(), more.begin(), more.end()); }
+    bool PlayHeld(rules::Color side, bool& waiting, std::string& error);
+
+    const rules::Board& board_;
+    rules::Position p_;
+    rules::Seats seats_;
+    std::deque<int> dice_;
+    std::deque<std::string> pieces_;
+    engine::Random random_;
+    rules::Events events_;
+};
+
+bool Replay::PlayHeld(rules::Color side, bool& waiting, std::string& error) {
+    const rules::SideState& s = p_.Side(side);
+    if (rules::MovablePieces(p_, board_, side).empty()) {
+        Add(rules::SettleUnusable(p_, board_, side));
+        return true;
+    }
+    std::optional<int> piece;
+    if (!pieces_.empty()) {
+        piece = board_.PieceNamed(side, pieces_.front());
+        if (!piece || !rules::MayMove(p_, board_, *piece)) {
+            error = "piece \"" + pieces_.front() + "\" cannot use the throw of " +
+                    std::to_string(s.held) + " for " + std::string(rules::ColorName(side));
+            return false;
+        }
+        pieces_.pop_front();
+    } else {
+        piece = rules::AutoPiece(p_, board_, side, Computer(side));
+    }
+    if (piece) {
+        Add(rules::Play(p_, board_, *piece));
+        return true;
+    }
+    waiting = true;
+    if (!s.handedOver) return true;
+    error = "the throw of " + std::to_string(s.held) + " handed over to " +
+            std::string(rules::ColorName(side)) + " needs a piece (--pieces) before the turn can settle";
+    return false;
+}
+
+bool Replay::Run(std::string& error) {
+    for (int turn = 0; turn < 100000 && p_.turn; ++turn) {
+        const rules::Color side = *p_.turn;
+        if (p_.Side(side).held > 0) {
+            bool waiting = false;
+            if (!PlayHeld(side, waiting, error)) return false;
+            if (waiting) return true;
+            continue;
+        }
+        if (dice_.empty()) return true;
+        // Drawn as the die draws (the help throw counts its tries), then the listed value; a
+        // resumed match has no first six.
+        rules::DrawThrow(
+            p_, board_, side, [this](int lo, int hi) { return random_.Range(lo, hi); }, false);
+        Add(rules::AcceptThrow(p_, side, dice_.front()));
+        dice_.pop_front();
+    }
     return true;
 }
 
@@ -46,84 +129,27 @@ int RunReplayCommand(const ReplayOptions& options, std::ostream& out, std::ostre
             err << "die value " << v << " refused: a throw is 1 to 6\n";
             return 1;
         }
-    engine::Runtime runtime;
-    GameState& game = GameState::Of(runtime);
-    auto recorder = std::make_shared<MatchRecorder>();
-    recorder->keepEvents = options.events;
-    GameSceneOptions scene;
-    if (!options.boardFile.empty()) scene.boardPath = options.boardFile;
-    scene.events = recorder;
-    RegisterGameScene(runtime, scene);
-    PrepareResumedMatch(game, *data, options.rule, false);
-    runtime.LoadSceneNow("GameScene");
-    GameController* gc = FindGameController(runtime);
-    if (!gc) {
+    const rules::Board* board = SharedBoard(options.boardFile);
+    if (!board) {
         err << "the board was refused\n";
         return 1;
     }
-    if (!game.gameSetting.currentGameData) {
-        err << "snapshot refused (see the error above)\n";
+    const rules::Rule rule = options.rule == GameSetting::PRISON_RULE ? rules::Rule::Prison
+                                                                       : rules::Rule::Classic;
+    auto position = rules::FromSnapshot(*data, *board, rule, error);
+    if (!position) {
+        err << "snapshot refused: " << error << "\n";
         return 1;
     }
-    std::deque<int> dice(options.dice.begin(), options.dice.end());
-    std::deque<std::string> pieces(options.pieces.begin(), options.pieces.end());
-    double heldSince = -1;
-    const bool anyInput = !dice.empty() || !pieces.empty();
-    for (int frame = 0; anyInput && frame < 60 * 600; ++frame) {
-        runtime.Frame();
-        DiceController* side = gc->GetDice(game.diceController.turn);
-        const double now = runtime.time().time;
-        // The next listed throw is forced on the side on turn: a person's die is tapped, a
-        // computer side throws by its own schedule.
-        if (side && side->testOutcome != 0 && side->GetOutcome() > 0) {
-            side->testOutcome = 0;
-            dice.pop_front();
-        }
-        if (side && side->GetOutcome() > 0 && side->ChildHasPlayed() && side->PiecesCanMove() &&
-            !pieces.empty()) {
-            PieceController* piece = side->GetPiece(pieces.front());
-            if (!piece || !piece->MeetsPrntRequirement()) {
-                err << "piece \"" << pieces.front() << "\" cannot use the throw of "
-                    << side->GetOutcome() << " for " << side->Color() << "\n";
-                return 1;
-            }
-            pieces.pop_front();
-            piece->OnPieceClick();
-            continue;
-        }
-        if (side && side->CanPlay() && !game.gameController.animating && !dice.empty()) {
-            side->testOutcome = dice.front();
-            if (side->Driver() == GameSetting::SideSetting::LOCAL) {
-                runtime.TapObject(side->object());
-                if (side->GetOutcome() <= 0) side->testOutcome = 0;
-            }
-            continue;
-        }
-        if (!dice.empty() || !Quiet(*gc)) {
-            heldSince = -1;
-            continue;
-        }
-        // Inputs are used up: stop once the side on turn waits for a throw or a choice of its
-        // own. A throw handed over to it (the turn then goes on to the next turn) is played
-        // out first; one that waits for a piece cannot settle without one.
-        const bool handedOver =
-            side && side->GetOutcome() > 0 && !game.diceController.nextTurn.empty();
-        if (!side || (side->CanPlay() && !handedOver)) break;
-        if (side->GetOutcome() > 0) {
-            if (heldSince < 0) heldSince = now;
-            if (now - heldSince <= 1.5) continue;
-            if (!handedOver) break;
-            err << "the throw of " << side->GetOutcome() << " handed over to " << side->Color()
-                << " needs a piece (--pieces) before the turn can settle\n";
-            return 1;
-        }
+    Replay replay(*board, std::move(*position), *data, options);
+    if (!replay.Run(error)) {
+        err << error << "\n";
+        return 1;
     }
-    const bool wasOnGame = game.gameController.onGame;
-    game.gameController.onGame = true;
-    gc->SaveGameSnapshot(std::nullopt);
-    game.gameController.onGame = wasOnGame;
-    for (const auto& event : recorder->events) out << event.dump() << "\n";
-    out << game.gameSetting.currentGameData->ToJson() << "\n";
+    if (options.events)
+        for (const rules::Event& e : replay.Events())
+            if (auto line = EventLine(e, *board)) out << line->dump() << "\n";
+    out << replay.Snapshot().ToJson() << "\n";
     return 0;
 }
 
