@@ -208,7 +208,9 @@ void GameController::RetrapCell(SquareController& cell) {
 void GameController::ShowFinish(const std::string& color) {
     if (!finishesShown_.insert(color).second) return;
     if (shownAfter_) {
-        Publish(*shownAfter_);
+        // Once: the turn passes now, as the last piece comes in, and the walk's end must not
+        // undo what the next side does meanwhile.
+        Publish(*std::exchange(shownAfter_, std::nullopt));
     } else if (rulesBoard) {
         // Four pieces found home without a move being shown (a resumed board).
         rules::Position p = CurrentPosition();

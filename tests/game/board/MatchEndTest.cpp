@@ -143,3 +143,28 @@ TEST(MatchEnd, AResumedMatchGivesTheNextFinisherTheNextMedal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The turn passes as a side's last piece comes in, before its walk ends: a throw the next side
+// makes meanwhile (on a device replaying it, or once the die is free) stays its throw.
+TEST(MatchEnd, AThrowMadeWhileTheFinishingWalkEndsIsKept) {
+    Match match;
+    match.Load(OneStepFromTheEnd({"red", "yellow", "blue"}));
+    match.Throw(1);
+    match.Move("red 4");
+    match.runtime().RunUntil([&] { return match.game().diceController.turn != "red"; }, 5);
+    ASSERT_EQ(match.game().diceController.turn, "yellow") << "passed as the piece comes in";
+    ASSERT_GT(match.Piece("red 4").outcome, 0) << "the walk is still under way";
+    DiceController& yellow = match.Dice("yellow");
+    match.game().gameController.animating = false;  // another animation ended meanwhile
+    yellow.testOutcome = 5;
+    yellow.OnClick();
+    yellow.testOutcome = 0;
+    ASSERT_EQ(yellow.GetOutcome(), 5);
+    match.runtime().RunUntil([&] { return match.Piece("red 4").outcome <= 0; }, 5);
+    EXPECT_EQ(yellow.GetOutcome(), 5);
+    EXPECT_EQ(match.game().diceController.turn, "yellow");
+}
+
+}  // namespace
