@@ -14,6 +14,7 @@
 #include "game/online/Seats.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
+#include "game/online/OnlineSide.hpp"
 
 namespace quartet {
 
@@ -175,7 +176,7 @@ bool OnlineDevice::WaitingForOthers() const {
     DiceController* dice = gc_->GetDice(turn);
     if (!dice || dice->receivedLabour || !dice->ChildHasPlayed()) return false;
     const auto [throws, moves] = Applied(game, turn);
-    const PlayData& delivered = dice->currentPlayData;
+    const PlayData& delivered = OnlineSide::Of(*dice)->currentPlayData;
     // Its next throw, or the move of a throw some piece can take (a throw no piece can take
     // is settled on this device, without waiting).
     if (dice->outcome <= 0) return Length(delivered.DiceVals) <= throws;
@@ -192,7 +193,7 @@ bool OnlineDevice::Behind() const {
                 : gc_->GetDice(color);
         if (!dice) continue;
         const auto [throws, moves] = Applied(game, color);
-        const PlayData& delivered = dice->currentPlayData;
+        const PlayData& delivered = OnlineSide::Of(*dice)->currentPlayData;
         if (Length(delivered.DiceVals) > throws) return true;
         if (dice->outcome != 0 && Length(delivered.PieceVals) > moves) return true;
     }

@@ -10,6 +10,7 @@
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/PlayerInfo.hpp"
+#include "game/online/OnlineSide.hpp"
 
 namespace quartet {
 namespace {
@@ -262,14 +263,15 @@ Json SimMatch::DeviceStates() {
             DiceController* dice =
                 gc && game.gameSetting.IsPlaying(color) ? gc->GetDice(color) : nullptr;
             if (!dice) continue;
-            const auto& applied = dice->AppliedPlayData();
-            const auto& delivered = dice->currentPlayData;
+            OnlineSide& side = *OnlineSide::Of(*dice);
+            const auto& applied = side.AppliedPlayData();
+            const auto& delivered = side.currentPlayData;
             auto size = [](const auto& list) { return list ? list->size() : 0; };
             state["sides"][color] = {
                 {"outcome", dice->outcome},
                 {"throws", {size(applied.DiceVals), size(delivered.DiceVals)}},
                 {"moves", {size(applied.PieceVals), size(delivered.PieceVals)}},
-                {"own", {dice->diceOutcomes.size(), dice->pieceVals.size()}}};
+                {"own", {side.diceOutcomes.size(), side.pieceVals.size()}}};
         }
         states.push_back(std::move(state));
     }

@@ -13,6 +13,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/ProfileController.hpp"
 #include "game/board/SideDriver.hpp"
+#include "game/board/SideRecord.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "rules/Rules.hpp"
@@ -27,7 +28,15 @@ const std::string& DiceController::Color() const {
 }
 
 const SideDriver& DiceController::Driven() const {
-    return SideDriver::Of(ReplaysRecord() ? Side::ONLINE : Driver());
+    return ReplaysRecord() ? record->Replayer() : SideDriver::Of(Driver());
+}
+
+bool DiceController::ReplaysRecord() const {
+    return record && record->ReplaysRecord();
+}
+
+bool DiceController::ReplayingMove() const {
+    return record && record->ReplayingMove();
 }
 
 int DiceController::Driver() const {
@@ -55,9 +64,6 @@ void DiceController::Awake() {
         if (auto* button = object().GetComponent<engine::Button>()) button->interactable = false;
     if (!playing) return;
     Driven().OnCreated(*this);
-    if (!gameSetting().IsOnline()) return;
-    TakeStoredPlayData();
-    SetProfilePicture();
 }
 
 void DiceController::FixedUpdate() {
@@ -135,7 +141,7 @@ void DiceController::OnClick() {
     if (onlineOutcome != 0) {
         outcome = onlineOutcome;
         onlineOutcome = 0;
-        CountApplied(outcome);
+        if (record) record->CountApplied(outcome);
         counted = true;
     }
     if (!handedOver) {
@@ -165,9 +171,7 @@ void DiceController::OnClick() {
     if (!gameSetting().IsOnline() && game().gameController.onGame && gameController)
         gameController->SaveGameSnapshot(Color());
     if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color() && !counted) {
-        CountApplied(outcome);
-        diceOutcomes.push_back(outcome);
-        SetOnlineOutcome();
+        if (record) record->RecordThrow(outcome);
         if (gameController) gameController->SaveGameSnapshot(Color());
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One side's die: whether the side may throw, the throw with its help throw, the roll and
 // face, handing the throw to a piece, passing or keeping the turn, the prison transfer,
-// stamps, finishing, and the computer player's choice of piece.
+// stamps and finishing. Online play reaches it through its SideRecord.
 #include <array>
 #include <functional>
 #include <optional>
@@ -14,9 +14,6 @@
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
 #include "game/GameBehaviour.hpp"
-#include "game/online/ChatData.hpp"
-#include "game/online/PlayData.hpp"
-#include "game/online/PlayerInfo.hpp"
 #include "rules/Events.hpp"
 #include "rules/Position.hpp"
 
@@ -26,6 +23,7 @@ class GameController;
 class PieceController;
 class ProfileController;
 class SideDriver;
+class SideRecord;
 class SoundController;
 class SquareController;
 
@@ -50,14 +48,12 @@ class DiceController : public GameBehaviour<DiceController> {
     int testOutcome = 0;
     /// A held throw restored from a snapshot, replayed by the next throw without a roll.
     int restoredOutcome = 0;
-    /// A remote side's throw waiting to be replayed (filled by online play).
+    /// A recorded throw waiting to be replayed (filled by the side's record).
     int onlineOutcome = 0;
     std::vector<engine::Ref<SquareController>> myPrisons;
     std::array<engine::Ref<PieceController>, 4> myPieces;
     std::vector<engine::Ref<DiceController>> otherDices;
     engine::Ref<engine::Object> currentStamp;
-    std::vector<int> diceOutcomes;
-    std::vector<std::string> pieceVals;
     engine::Ref<ProfileController> profileController;
 
     /// Finds the profile panel, hides a side that does not play, shows the computer avatar.
@@ -92,44 +88,12 @@ class DiceController : public GameBehaviour<DiceController> {
     PieceController* GetPiece(int idx) const;
     /// The piece whose object has `pieceName`; nullptr if none.
     PieceController* GetPiece(const std::string& pieceName) const;
-    // Online play (DiceOnline.cpp).
-    /// The last play document delivered for this remote side; empty until the first.
-    game::online::PlayData currentPlayData;
-    /// A remote side: listens to its play, open seat and chat documents.
-    void StartOnlineListeners();
-    /// In a resumed match: this user's side takes the room's stored lists as its own, and
-    /// every side counts as applied only the entries the room's snapshot had applied.
-    void TakeStoredPlayData();
-    /// Counts a throw, or a move of the piece `pieceName`, as applied to this device's board.
-    void CountApplied(int value);
-    void CountAppliedMove(const std::string& pieceName);
-    /// Whether the side's throws and moves now come from a record: a remote side's, or this
-    /// user's recorded beyond the resumed board.
+    /// The side's record in an online match (set by online play); none offline.
+    SideRecord* record = nullptr;
+    /// Whether the side's throws and moves now come from its record.
     bool ReplaysRecord() const;
     /// Whether the move being made is a replay of a recorded one.
-    bool ReplayingMove() const { return replayingMove_; }
-    /// Listener callback of a remote side's play document.
-    void HandleOnlinePlay(game::online::PlayData playData);
-    /// Listener callback of an open seat's player record.
-    void HandleUserJoined(game::online::PlayerInfo playerInfo);
-    /// Replays the next recorded throw of a remote side (each fixed step it may throw).
-    void ApplyOnlineDiceData();
-    /// Replays the next recorded move of a remote side, or looks again a second later.
-    void ApplyOnlinePieceData();
-    /// Writes this user's throws.
-    void SetOnlineOutcome();
-    /// Writes this user's whole list `field` ("DiceVals" or "PieceVals") to the side's play
-    /// document, again a second later while the service cannot be reached; then `done`.
-    void WritePlayList(const std::string& field, std::function<void()> done);
-    /// Listener callback of a remote side's chat: the bubble shows the message for 3 s.
-    void HandleChat(const game::online::ChatData& chat);
-    /// Fills the profile panel from the room's player record of the side: the name, and the
-    /// photo from the sign-in, the photo cache or a download into it.
-    void SetProfilePicture();
-    /// The room's copy of this side's play lists: for a remote side, what has been applied.
-    game::online::PlayData& AppliedPlayData();
-    /// Cancels a pending move replay.
-    void OnDestroy() override;
+    bool ReplayingMove() const;
 
     /// Shows a stamp on this side's dancing place.
     void AddStamp(const std::string& text);
@@ -152,14 +116,8 @@ class DiceController : public GameBehaviour<DiceController> {
     engine::Object* Panel() const;
 
   private:
-    /// Shows `bytes` as the side's photo; "" shows the person avatar.
-    void ShowPhoto(const std::string& bytes);
-    /// Whether `name`, the next entry of a remote list, can be replayed; logs it once if not.
-    bool Replayable(const std::string& entry, bool ok);
-    std::string refusedEntry_;  // the unusable remote entry logged last
     bool labourCounted_ = false;  // the transferred throw being played is counted already
     bool acceptingHandover_ = false;  // the next OnClick accepts a handed-over throw
-    bool replayingMove_ = false;
     /// Flies the throw's face to the side it is handed to.
     void Transfer(DiceController& imprisoner);
     /// The face has arrived: the rules settle the throw again and `to` plays it.

@@ -7,6 +7,7 @@
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
+#include "game/board/SideRecord.hpp"
 #include "game/board/SquareController.hpp"
 #include "rules/Rules.hpp"
 
@@ -62,7 +63,7 @@ void DiceController::GetLabor() {
     // The imprisoner's own device records this throw as its own: counted here as applied,
     // it is not replayed a second time.
     if (gameSetting().IsOnline() && ReplaysRecord()) {
-        CountApplied(outcome);
+        record->CountApplied(outcome);
         labourCounted_ = true;
     }
     acceptingHandover_ = true;

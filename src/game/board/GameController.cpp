@@ -63,10 +63,6 @@ void GameController::Start() {
         StoreController::AddCoins(runtime(), -StoreController::ONLINE_MATCH_COINS);
 }
 
-void GameController::OnDestroy() {
-    game().onlineController.DestroyPlayListeners();
-}
-
 void GameController::OnDiceClick(DiceController& diceController) {
     diceController.OnClick();
 }

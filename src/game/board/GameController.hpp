@@ -90,7 +90,6 @@ class GameController : public GameBehaviour<GameController> {
     void Awake() override;
     /// Advertisements, screen awake, player count, the online fee.
     void Start() override;
-    void OnDestroy() override;
 
     /// The die's button handler.
     void OnDiceClick(DiceController& diceController);

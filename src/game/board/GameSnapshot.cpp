@@ -1,6 +1,7 @@
 // Saving the match snapshot and rebuilding the board from one.
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
@@ -8,6 +9,7 @@
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
+#include "game/board/SideRecord.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/online/RoomEnd.hpp"
 #include "rules/GameData.hpp"
@@ -46,10 +48,8 @@ std::optional<GameData> GameController::MakeSnapshot() const {
         const std::size_t i = std::size_t(rules::Index(c));
         if (const int* driver = gameSetting().sideSetting.modeMap.Find(side->Color()))
             seats.drivers[i] = *driver;
-        if (!online) continue;
-        const auto& applied = const_cast<DiceController*>(side)->AppliedPlayData();
-        seats.appliedThrows[i] = int(applied.DiceVals ? applied.DiceVals->size() : 0);
-        seats.appliedMoves[i] = int(applied.PieceVals ? applied.PieceVals->size() : 0);
+        if (!online || !side->record) continue;
+        std::tie(seats.appliedThrows[i], seats.appliedMoves[i]) = side->record->AppliedCounts();
     }
     return rules::ToSnapshot(CurrentPosition(), *rulesBoard, seats);
 }

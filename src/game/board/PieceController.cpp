@@ -6,6 +6,7 @@
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/board/SideRecord.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
@@ -65,18 +66,16 @@ void PieceController::OnPieceClick() {
     outcome = d == 6 && trapped ? 1 : d;  // the steps still to walk, until the walk ends
     gc->ShowMove(*this, std::move(after), std::move(events));
     if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color() &&
-        !myDice->ReplayingMove()) {
-        myDice->CountAppliedMove(object().name());
-        myDice->pieceVals.push_back(object().name());
+        !myDice->ReplayingMove())
         SetOnlinePiece();
-    }
     StackedPiecesSelector::Deactivate(game());
 }
 
 void PieceController::SetOnlinePiece() {
     engine::Log("SetOnlinePiece");
+    if (!myDice->record) return;
     engine::Ref<PieceController> self = this;
-    myDice->WritePlayList("PieceVals", [self] {
+    myDice->record->RecordMove(object().name(), [self] {
         if (self && self->myDice && self->myDice->gameController)
             self->myDice->gameController->SaveGameSnapshot(self->Color());
     });

@@ -41,13 +41,9 @@ class Computer : public SideDriver {
     }
 };
 
-// A remote device's throws and moves arrive through its play document and are replayed.
-class Remote : public SideDriver {
-  public:
-    void OnCreated(DiceController& dice) const override { dice.StartOnlineListeners(); }
-    void OnMayThrow(DiceController& dice) const override { dice.ApplyOnlineDiceData(); }
-    void ChoosePiece(DiceController& dice) const override { dice.ApplyOnlinePieceData(); }
-};
+// A remote device's side takes no taps here; it is driven by the record online play
+// attaches to it (SideRecord::Replayer).
+class Remote : public SideDriver {};
 
 }  // namespace
 

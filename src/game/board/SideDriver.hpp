@@ -1,6 +1,7 @@
 #pragma once
 // Who drives a side - a person on this device, the computer, or a remote device - and what
-// that means at each point of the turn where it matters. Decided here, and only here.
+// that means at each point of the turn where it matters. Decided here, and only here; a
+// remote side's driver belongs to online play, which hands it over through SideRecord.
 namespace quartet {
 
 class DiceController;

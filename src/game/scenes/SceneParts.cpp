@@ -11,6 +11,8 @@
 #include "game/GameState.hpp"
 #include "game/board/CounterRotator.hpp"
 #include "game/board/DiceController.hpp"
+#include "game/online/OnlineSide.hpp"
+#include "game/online/SideProfile.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/KeyPress.hpp"
@@ -236,6 +238,9 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     Object& die = ui::AddNode(panel, "Dice", {-140, 0}, {140, 140});
     die.SetTag(color);
     auto& dice = die.AddComponent<DiceController>();
+    // Online play attaches to every side; offline it stays idle.
+    die.AddComponent<OnlineSide>();
+    die.AddComponent<SideProfile>();
     Picture(die, "dice-1");
     die.AddComponent<engine::Button>();
     die.AddComponent<engine::Animator>().controller = "dice";

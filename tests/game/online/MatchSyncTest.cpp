@@ -21,6 +21,7 @@
 #include "game/board/ProfileController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/online/RoomTurns.hpp"
+#include "game/online/OnlineSide.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
 
@@ -109,12 +110,14 @@ TEST(MatchSync, EveryRecordedEntryIsAppliedOnceOnEveryOtherDevice) {
         ASSERT_TRUE(match.Play());
         for (auto& owner : match.devices) {
             const std::string mine = *owner->Game().gameSetting.thisUserColor;
-            auto* own = quartet::FindGameController(owner->Runtime())->GetDice(mine);
+            auto* own = quartet::OnlineSide::Of(
+                *quartet::FindGameController(owner->Runtime())->GetDice(mine));
             // A lost or transferred throw has no move: fewer moves than throws.
             EXPECT_LE(own->pieceVals.size(), own->diceOutcomes.size());
             for (auto& other : match.devices) {
                 if (other == owner) continue;
-                auto* side = quartet::FindGameController(other->Runtime())->GetDice(mine);
+                auto* side = quartet::OnlineSide::Of(
+                    *quartet::FindGameController(other->Runtime())->GetDice(mine));
                 const auto& applied = side->AppliedPlayData();
                 EXPECT_EQ(applied.DiceVals, std::optional(own->diceOutcomes)) << mine;
                 EXPECT_EQ(applied.PieceVals, std::optional(own->pieceVals)) << mine;
@@ -170,8 +173,8 @@ TEST(MatchSync, AResumedDeviceReplaysWhatTheRoomsSnapshotHadNotAppliedItsOwnEntr
     OnlineDevice& yellow = *match.devices[0];
     const std::string room = "allPlayRooms/" + match.room.id;
     auto ownThrows = [&](OnlineDevice& device) {
-        return quartet::FindGameController(device.Runtime())
-            ->GetDice("yellow")
+        return quartet::OnlineSide::Of(
+                   *quartet::FindGameController(device.Runtime())->GetDice("yellow"))
             ->diceOutcomes.size();
     };
     auto playUntil = [&](std::size_t throws) {
@@ -213,8 +216,10 @@ TEST(MatchSync, AResumedDeviceReplaysWhatTheRoomsSnapshotHadNotAppliedItsOwnEntr
     EXPECT_GT(tapped, 0) << "the snapshot was behind this user's record";
     ASSERT_TRUE(match.Play());
     EXPECT_EQ(match.devices[0]->FinalBoard(), match.devices[1]->FinalBoard());
-    auto* resumed = quartet::FindGameController(match.devices[0]->Runtime())->GetDice("yellow");
-    auto* replayed = quartet::FindGameController(match.devices[1]->Runtime())->GetDice("yellow");
+    auto* resumed = quartet::OnlineSide::Of(
+        *quartet::FindGameController(match.devices[0]->Runtime())->GetDice("yellow"));
+    auto* replayed = quartet::OnlineSide::Of(
+        *quartet::FindGameController(match.devices[1]->Runtime())->GetDice("yellow"));
     ASSERT_GE(resumed->diceOutcomes.size(), recorded.size());
     EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), resumed->diceOutcomes.begin()))
         << "the recorded history is kept, nothing taken back or written twice";

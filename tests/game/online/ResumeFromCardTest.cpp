@@ -28,6 +28,7 @@
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/IntroScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
+#include "game/online/OnlineSide.hpp"
 #include "services/OnlineServices.hpp"
 #include "support/ServerProcess.hpp"
 
@@ -89,6 +90,11 @@ struct Phone {
         quartet::GameController* gc = quartet::FindGameController(*rt);
         return gc ? gc->GetDice(colour) : nullptr;
     }
+    // The online part of the side of `colour`: its record.
+    quartet::OnlineSide* Record(const std::string& colour) {
+        quartet::DiceController* die = Die(colour);
+        return die ? quartet::OnlineSide::Of(*die) : nullptr;
+    }
     bool SignInButtonReady() {
         engine::Object* canvas = rt->Find("Canvas");
         auto* auth = canvas ? canvas->GetComponent<quartet::Authentication>() : nullptr;
@@ -98,16 +104,16 @@ struct Phone {
     static std::size_t Length(const auto& list) { return list ? list->size() : 0; }
     // The entries of `colour` this device was delivered: throws and moves.
     std::pair<std::size_t, std::size_t> Delivered(const std::string& colour) {
-        quartet::DiceController* die = Die(colour);
-        if (!die) return {0, 0};
-        return {Length(die->currentPlayData.DiceVals), Length(die->currentPlayData.PieceVals)};
+        quartet::OnlineSide* side = Record(colour);
+        if (!side) return {0, 0};
+        return {Length(side->currentPlayData.DiceVals), Length(side->currentPlayData.PieceVals)};
     }
     // On turn is `colour`, whose every delivered entry this board has applied.
     bool WaitsFor(const std::string& colour) {
-        quartet::DiceController* die = Die(colour);
-        if (!die || game().diceController.turn != colour || game().gameController.animating)
+        quartet::OnlineSide* side = Record(colour);
+        if (!side || game().diceController.turn != colour || game().gameController.animating)
             return false;
-        const auto& applied = die->AppliedPlayData();
+        const auto& applied = side->AppliedPlayData();
         return Delivered(colour) == std::pair{Length(applied.DiceVals), Length(applied.PieceVals)};
     }
     // Where the match stands on this device: the turn and, per side, the held throw and the
@@ -117,14 +123,15 @@ struct Phone {
         for (const char* colour : {"red", "yellow"}) {
             quartet::DiceController* die = Die(colour);
             if (!die) continue;
-            const auto& applied = die->AppliedPlayData();
+            quartet::OnlineSide& side = *quartet::OnlineSide::Of(*die);
+            const auto& applied = side.AppliedPlayData();
             out += std::string(" ") + colour + ": held " + std::to_string(die->outcome) +
-                   " recorded " + std::to_string(die->diceOutcomes.size()) + "/" +
-                   std::to_string(die->pieceVals.size()) + " applied " +
+                   " recorded " + std::to_string(side.diceOutcomes.size()) + "/" +
+                   std::to_string(side.pieceVals.size()) + " applied " +
                    std::to_string(Length(applied.DiceVals)) + "/" +
                    std::to_string(Length(applied.PieceVals)) + " delivered " +
-                   std::to_string(Length(die->currentPlayData.DiceVals)) + "/" +
-                   std::to_string(Length(die->currentPlayData.PieceVals)) + ";";
+                   std::to_string(Length(side.currentPlayData.DiceVals)) + "/" +
+                   std::to_string(Length(side.currentPlayData.PieceVals)) + ";";
         }
         return out;
     }
@@ -220,7 +227,7 @@ TEST_P(ResumeFromCard, TheRestartedDeviceEndsWithTheSameBoard) {
     // A few turns of history, then the kill at the moment the case names.
     std::size_t throws = 0, moves = 0;
     ASSERT_TRUE(RunUntil([&] {
-        quartet::DiceController* die = killed->Die(mine);
+        quartet::OnlineSide* die = killed->Record(mine);
         if (!die || !killed->Playing()) return false;
         const bool now = die->diceOutcomes.size() >= 4 && GetParam().now(*killed, throws, moves);
         throws = die->diceOutcomes.size();
@@ -229,8 +236,8 @@ TEST_P(ResumeFromCard, TheRestartedDeviceEndsWithTheSameBoard) {
     })) << "the moment to kill never came";
     // Whatever the killed device recorded reaches the service before it dies, so every run
     // restarts from the same record, however slow the machine.
-    const std::pair recorded{killed->Die(mine)->diceOutcomes.size(),
-                             killed->Die(mine)->pieceVals.size()};
+    const std::pair recorded{killed->Record(mine)->diceOutcomes.size(),
+                             killed->Record(mine)->pieceVals.size()};
     killed->frozen = true;
     ASSERT_TRUE(RunUntil([&] { return other->Delivered(mine) == recorded; }))
         << "the other device sees every entry of the killed one";
@@ -269,11 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         KillCase{"RightAfterItsOwnThrow",
                  [](Phone& p, std::size_t throws, std::size_t) {
-                     return p.Die(p.Mine())->diceOutcomes.size() > throws;
+                     return p.Record(p.Mine())->diceOutcomes.size() > throws;
                  }},
         KillCase{"AsItsOwnPieceStartsWalking",
                  [](Phone& p, std::size_t, std::size_t moves) {
-                     return p.Die(p.Mine())->pieceVals.size() > moves;
+                     return p.Record(p.Mine())->pieceVals.size() > moves;
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 

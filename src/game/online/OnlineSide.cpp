@@ -1,15 +1,15 @@
-// A side's part in an online match: the listeners of a remote side, the replay of its
-// recorded throws and moves, its chat bubble, this user's writes, and the profile panel.
-#include "engine/Graphics.hpp"
+#include "game/online/OnlineSide.hpp"
+
+#include <algorithm>
+
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
-#include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
-#include "game/board/ProfileController.hpp"
-#include "game/online/ChatController.hpp"
-#include "game/online/Friends.hpp"
+#include "game/board/SideDriver.hpp"
+#include "game/online/ChatData.hpp"
+#include "game/online/SideProfile.hpp"
 #include "game/online/Utils.hpp"
 
 namespace quartet {
@@ -21,44 +21,90 @@ using Side = GameSetting::SideSetting;
 
 namespace {
 
-std::string SeatPath(const GameSetting& setting, const std::string& color,
-                     const std::string& document) {
-    return game::online::Utils::SeatPath(setting.currentRoomData.roomId.value_or(""), color,
-                                         document);
-}
-
 std::size_t Length(const auto& list) {
     return list ? list->size() : 0;
 }
 
+// A side replaying its record: throws and moves arrive through the play document.
+class Remote : public SideDriver {
+  public:
+    void OnMayThrow(DiceController& dice) const override {
+        if (OnlineSide* side = OnlineSide::Of(dice)) side->ApplyOnlineDiceData();
+    }
+    void ChoosePiece(DiceController& dice) const override {
+        if (OnlineSide* side = OnlineSide::Of(dice)) side->ApplyOnlinePieceData();
+    }
+};
+
 }  // namespace
 
-PlayData& DiceController::AppliedPlayData() {
+OnlineSide* OnlineSide::Of(const DiceController& dice) {
+    return dice.object().GetComponent<OnlineSide>();
+}
+
+DiceController& OnlineSide::Dice() const {
+    return *object().GetComponent<DiceController>();
+}
+
+const std::string& OnlineSide::Color() const {
+    return object().tag();
+}
+
+std::string OnlineSide::SeatPath(const std::string& document) const {
+    return game::online::Utils::SeatPath(gameSetting().currentRoomData.roomId.value_or(""),
+                                         Color(), document);
+}
+
+const SideDriver& OnlineSide::Replayer() const {
+    static const Remote remote;
+    return remote;
+}
+
+void OnlineSide::Awake() {
+    DiceController& dice = Dice();
+    dice.record = this;
+    if (!gameSetting().IsPlaying(Color()) || !gameSetting().IsOnline()) return;
+    if (dice.Driver() == Side::ONLINE) StartOnlineListeners();
+    TakeStoredPlayData();
+    if (SideProfile* profile = SideProfile::Of(dice)) profile->SetProfilePicture();
+}
+
+void OnlineSide::OnDestroy() {
+    if (auto* dice = object().GetComponent<DiceController>(); dice && dice->record == this)
+        dice->record = nullptr;
+    CancelInvoke("ApplyOnlinePieceData");
+    game().onlineController.DestroyPlayListeners();
+}
+
+PlayData& OnlineSide::AppliedPlayData() {
     auto& datas = gameSetting().currentRoomData.playerDatas;
     if (!datas) datas.emplace();
     return (*datas)[Color()];
 }
 
-void DiceController::StartOnlineListeners() {
-    auto& online = game().onlineController;
-    engine::Ref<DiceController> self = this;
-    online.ListenForPlayUpdates(SeatPath(gameSetting(), Color(), "playData"),
-                                [self](PlayData data) {
-                                    if (self) self->HandleOnlinePlay(std::move(data));
-                                });
-    const auto& infos = gameSetting().currentRoomData.playerInfos;
-    if (infos && infos->contains(Color()) && infos->at(Color()).Uid == "")
-        online.ListenForUserInfoUpdates(SeatPath(gameSetting(), Color(), "info"),
-                                        [self](PlayerInfo info) {
-                                            if (self) self->HandleUserJoined(std::move(info));
-                                        });
-    online.ListenForChatUpdates<ChatData>(SeatPath(gameSetting(), Color(), "chatData"),
-                                          [self](ChatData chat) {
-                                              if (self) self->HandleChat(chat);
-                                          });
+std::pair<int, int> OnlineSide::AppliedCounts() {
+    const PlayData& applied = AppliedPlayData();
+    return {int(Length(applied.DiceVals)), int(Length(applied.PieceVals))};
 }
 
-void DiceController::TakeStoredPlayData() {
+void OnlineSide::StartOnlineListeners() {
+    auto& online = game().onlineController;
+    engine::Ref<OnlineSide> self = this;
+    online.ListenForPlayUpdates(SeatPath("playData"), [self](PlayData data) {
+        if (self) self->HandleOnlinePlay(std::move(data));
+    });
+    const auto& infos = gameSetting().currentRoomData.playerInfos;
+    if (infos && infos->contains(Color()) && infos->at(Color()).Uid == "")
+        online.ListenForUserInfoUpdates(SeatPath("info"), [self](PlayerInfo info) {
+            if (self) self->HandleUserJoined(std::move(info));
+        });
+    online.ListenForChatUpdates<ChatData>(SeatPath("chatData"), [self](ChatData chat) {
+        if (!self) return;
+        if (SideProfile* profile = SideProfile::Of(self->Dice())) profile->HandleChat(chat);
+    });
+}
+
+void OnlineSide::TakeStoredPlayData() {
     if (gameSetting().newGame) return;
     PlayData& applied = AppliedPlayData();
     if (gameSetting().thisUserColor == Color()) {
@@ -83,21 +129,33 @@ void DiceController::TakeStoredPlayData() {
     keep(applied.PieceVals, saved->pV, "PieceVals");
 }
 
-void DiceController::CountApplied(int value) {
+void OnlineSide::CountApplied(int value) {
     auto& applied = AppliedPlayData().DiceVals;
     if (!applied) applied.emplace();
     applied->push_back(value);
 }
 
-void DiceController::CountAppliedMove(const std::string& pieceName) {
+void OnlineSide::CountAppliedMove(const std::string& pieceName) {
     auto& applied = AppliedPlayData().PieceVals;
     if (!applied) applied.emplace();
     applied->push_back(pieceName);
 }
 
-bool DiceController::ReplaysRecord() const {
+void OnlineSide::RecordThrow(int value) {
+    CountApplied(value);
+    diceOutcomes.push_back(value);
+    SetOnlineOutcome();
+}
+
+void OnlineSide::RecordMove(const std::string& pieceName, std::function<void()> written) {
+    CountAppliedMove(pieceName);
+    pieceVals.push_back(pieceName);
+    WritePlayList("PieceVals", std::move(written));
+}
+
+bool OnlineSide::ReplaysRecord() const {
     if (!gameSetting().IsOnline()) return false;
-    if (Driver() == Side::ONLINE) return true;
+    if (Dice().Driver() == Side::ONLINE) return true;
     // This user's side of a resumed match first replays what it recorded beyond the board.
     if (gameSetting().thisUserColor != Color() || currentPlayData.IsEmpty()) return false;
     const auto& datas = gameSetting().currentRoomData.playerDatas;
@@ -107,7 +165,7 @@ bool DiceController::ReplaysRecord() const {
     return throws < Length(currentPlayData.DiceVals) || moves < Length(currentPlayData.PieceVals);
 }
 
-void DiceController::HandleOnlinePlay(PlayData playData) {
+void OnlineSide::HandleOnlinePlay(PlayData playData) {
     // Entries are never taken back, so a document that has gone (the room deleted at the
     // match's end, say) keeps what it delivered: the entries not yet applied still replay.
     if (playData.IsEmpty() && !currentPlayData.IsEmpty()) {
@@ -122,14 +180,14 @@ void DiceController::HandleOnlinePlay(PlayData playData) {
     currentPlayData = std::move(playData);
 }
 
-void DiceController::HandleUserJoined(PlayerInfo playerInfo) {
+void OnlineSide::HandleUserJoined(PlayerInfo playerInfo) {
     auto& infos = gameSetting().currentRoomData.playerInfos;
     if (!infos) infos.emplace();
     (*infos)[Color()] = std::move(playerInfo);
-    SetProfilePicture();
+    if (SideProfile* profile = SideProfile::Of(Dice())) profile->SetProfilePicture();
 }
 
-bool DiceController::Replayable(const std::string& entry, bool ok) {
+bool OnlineSide::Replayable(const std::string& entry, bool ok) {
     if (ok) return true;
     if (refusedEntry_ != entry)
         engine::LogError("recorded " + entry + " of " + Color() + " cannot be replayed; waiting");
@@ -137,28 +195,31 @@ bool DiceController::Replayable(const std::string& entry, bool ok) {
     return false;
 }
 
-void DiceController::ApplyOnlineDiceData() {
+void OnlineSide::ApplyOnlineDiceData() {
+    DiceController& dice = Dice();
     // A transferred throw is being played: the next entry belongs to a later throw.
-    if (currentPlayData.IsEmpty() || receivedLabour) return;
+    if (currentPlayData.IsEmpty() || dice.receivedLabour) return;
     const std::size_t next = Length(AppliedPlayData().DiceVals);
     if (next >= Length(currentPlayData.DiceVals)) return;
     const int value = (*currentPlayData.DiceVals)[next];
     if (!Replayable("throw " + std::to_string(next) + " (" + std::to_string(value) + ")",
                     value >= 1 && value <= 6))
         return;
-    onlineOutcome = value;
-    OnClick();
+    dice.onlineOutcome = value;
+    dice.OnClick();
     // A refused throw keeps the entry for the next step.
-    if (onlineOutcome != 0) onlineOutcome = 0;
+    if (dice.onlineOutcome != 0) dice.onlineOutcome = 0;
 }
 
-void DiceController::ApplyOnlinePieceData() {
+void OnlineSide::ApplyOnlinePieceData() {
     if (gameSetting().currentRoomData.IsEmpty()) return;
+    DiceController& dice = Dice();
     PlayData& applied = AppliedPlayData();
     const std::size_t next = Length(applied.PieceVals);
-    if (!currentPlayData.IsEmpty() && next < Length(currentPlayData.PieceVals) && outcome != 0) {
+    if (!currentPlayData.IsEmpty() && next < Length(currentPlayData.PieceVals) &&
+        dice.GetOutcome() != 0) {
         const std::string& name = (*currentPlayData.PieceVals)[next];
-        PieceController* piece = GetPiece(name);
+        PieceController* piece = dice.GetPiece(name);
         if (Replayable("move " + std::to_string(next) + " (\"" + name + "\")", piece)) {
             if (!applied.PieceVals) applied.PieceVals.emplace();
             applied.PieceVals->push_back(name);
@@ -171,20 +232,20 @@ void DiceController::ApplyOnlinePieceData() {
     Invoke("ApplyOnlinePieceData", 1.0, [this] { ApplyOnlinePieceData(); });
 }
 
-void DiceController::SetOnlineOutcome() {
+void OnlineSide::SetOnlineOutcome() {
     const auto& datas = gameSetting().currentRoomData.playerDatas;
     if (!datas || !datas->contains(Color())) return;
     WritePlayList("DiceVals", nullptr);
 }
 
-void DiceController::WritePlayList(const std::string& field, std::function<void()> done) {
+void OnlineSide::WritePlayList(const std::string& field, std::function<void()> done) {
     auto& database = game().onlineController.database;
     if (!database) return;
     const protocol::Value list =
         field == "DiceVals" ? protocol::Value(diceOutcomes) : protocol::Value(pieceVals);
-    engine::Ref<DiceController> self = this;
+    engine::Ref<OnlineSide> self = this;
     database->Update(
-        SeatPath(gameSetting(), Color(), "playData"), {{field, list}},
+        SeatPath("playData"), {{field, list}},
         [self, field, done = std::move(done)](services::Status status) {
             if (!self) return;
             // The others wait for this entry: a write lost with the connection is made again
@@ -198,66 +259,6 @@ void DiceController::WritePlayList(const std::string& field, std::function<void(
             if (status) engine::LogError("writing " + field + " refused: " + status->message);
             if (done) done();
         });
-}
-
-void DiceController::SetProfilePicture() {
-    if (!profileController) return;
-    const auto& infos = gameSetting().currentRoomData.playerInfos;
-    if (!infos || !infos->contains(Color())) return;
-    const PlayerInfo& info = infos->at(Color());
-    const std::string name = info.Name.value_or("");
-    profileController->SetName(name.empty() ? "Searching..." : name);
-    const std::string id = info.FacebookId.value_or("");
-    if (id.empty()) return;
-    if (id == game().authentication.FacebookId) {
-        engine::Log("Setting my photo");
-        return profileController->SetPicture(game().userData.photo);
-    }
-    const auto& photos = game().onlineController.playerPhotos;
-    if (auto cached = photos.find(id); cached != photos.end()) {
-        engine::Log("Setting existing photo");
-        return ShowPhoto(cached->second.value_or(""));
-    }
-    engine::Log("Setting non existing photo");
-    engine::Ref<DiceController> self = this;
-    StartSequence(game::online::GetPhoto(game(), id, [self, id](std::string bytes) {
-        if (!self) return;
-        auto& game = self->game();
-        if (id == game.authentication.FacebookId)
-            game.userData.photo = std::make_shared<const std::string>(bytes);
-        else
-            game.onlineController.playerPhotos[id] = bytes;
-        self->ShowPhoto(bytes);
-    }));
-}
-
-void DiceController::ShowPhoto(const std::string& bytes) {
-    // No picture (none yet, or one that failed and was logged): the person avatar stays.
-    if (!profileController) return;
-    profileController->SetPicture(bytes.empty() ? nullptr
-                                                : std::make_shared<const std::string>(bytes));
-}
-
-void DiceController::HandleChat(const ChatData& chat) {
-    engine::Object* bubble =
-        profileController ? profileController->object().Find("chatBubble") : nullptr;
-    if (!bubble || bubble->childCount() == 0) return;
-    const std::string message = chat.Message.value_or("");
-    const bool blank = message.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (blank || !ChatController::ChatOn(runtime().settings())) return;
-    if (auto* text = bubble->GetChild(0).GetComponent<engine::Text>()) text->text = message;
-    bubble->SetActive(true);
-    // Each message hides the bubble three seconds after it came, whatever came since.
-    engine::Ref<engine::Object> shown = bubble;
-    StartSequence(GameController::DelayCall(
-        [shown] {
-            if (shown) shown->SetActive(false);
-        },
-        3.f));
-}
-
-void DiceController::OnDestroy() {
-    CancelInvoke("ApplyOnlinePieceData");
 }
 
 }  // namespace quartet

@@ -1,0 +1,85 @@
+#include "game/online/SideProfile.hpp"
+
+#include "engine/Graphics.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "game/board/DiceController.hpp"
+#include "game/board/GameController.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/board/ProfileController.hpp"
+#include "game/online/ChatController.hpp"
+#include "game/online/Friends.hpp"
+
+namespace quartet {
+
+using game::online::PlayerInfo;
+
+SideProfile* SideProfile::Of(const DiceController& dice) {
+    return dice.object().GetComponent<SideProfile>();
+}
+
+DiceController& SideProfile::Dice() const {
+    return *object().GetComponent<DiceController>();
+}
+
+void SideProfile::SetProfilePicture() {
+    ProfileController* profileController = Dice().profileController.get();
+    if (!profileController) return;
+    const std::string& color = object().tag();
+    const auto& infos = gameSetting().currentRoomData.playerInfos;
+    if (!infos || !infos->contains(color)) return;
+    const PlayerInfo& info = infos->at(color);
+    const std::string name = info.Name.value_or("");
+    profileController->SetName(name.empty() ? "Searching..." : name);
+    const std::string id = info.FacebookId.value_or("");
+    if (id.empty()) return;
+    if (id == game().authentication.FacebookId) {
+        engine::Log("Setting my photo");
+        return profileController->SetPicture(game().userData.photo);
+    }
+    const auto& photos = game().onlineController.playerPhotos;
+    if (auto cached = photos.find(id); cached != photos.end()) {
+        engine::Log("Setting existing photo");
+        return ShowPhoto(cached->second.value_or(""));
+    }
+    engine::Log("Setting non existing photo");
+    engine::Ref<SideProfile> self = this;
+    StartSequence(game::online::GetPhoto(game(), id, [self, id](std::string bytes) {
+        if (!self) return;
+        auto& game = self->game();
+        if (id == game.authentication.FacebookId)
+            game.userData.photo = std::make_shared<const std::string>(bytes);
+        else
+            game.onlineController.playerPhotos[id] = bytes;
+        self->ShowPhoto(bytes);
+    }));
+}
+
+void SideProfile::ShowPhoto(const std::string& bytes) {
+    // No picture (none yet, or one that failed and was logged): the person avatar stays.
+    ProfileController* profileController = Dice().profileController.get();
+    if (!profileController) return;
+    profileController->SetPicture(bytes.empty() ? nullptr
+                                                : std::make_shared<const std::string>(bytes));
+}
+
+void SideProfile::HandleChat(const game::online::ChatData& chat) {
+    ProfileController* profileController = Dice().profileController.get();
+    engine::Object* bubble =
+        profileController ? profileController->object().Find("chatBubble") : nullptr;
+    if (!bubble || bubble->childCount() == 0) return;
+    const std::string message = chat.Message.value_or("");
+    const bool blank = message.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank || !ChatController::ChatOn(runtime().settings())) return;
+    if (auto* text = bubble->GetChild(0).GetComponent<engine::Text>()) text->text = message;
+    bubble->SetActive(true);
+    // Each message hides the bubble three seconds after it came, whatever came since.
+    engine::Ref<engine::Object> shown = bubble;
+    StartSequence(GameController::DelayCall(
+        [shown] {
+            if (shown) shown->SetActive(false);
+        },
+        3.f));
+}
+
+}  // namespace quartet
