@@ -8,6 +8,7 @@
 #include "harness/MatchRunner.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "game/GameState.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -121,7 +122,7 @@ BENCHMARK(BM_ComputerMatch)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_SaveGameSnapshot(benchmark::State& state) {
     Scene scene(FullBoard(GameSetting::SideSetting::LOCAL));
-    scene.gc->game().gameController.onGame = true;
+    scene.gc->board().gameController.onGame = true;
     for (auto _ : state) scene.gc->SaveGameSnapshot(std::nullopt);
 }
 BENCHMARK(BM_SaveGameSnapshot)->Unit(benchmark::kMicrosecond);

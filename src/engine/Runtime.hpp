@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/FrameList.hpp"
@@ -96,16 +96,14 @@ class Runtime {
     Random& random() { return random_; }
     NetworkStatus& network() { return network_; }
     MainThreadQueue& mainThread() { return mainThread_; }
-    /// The program's state object of this world, made from the world on first use; one type
-    /// per world.
+    /// The program's state object of this world, made from the world on first use; one
+    /// object per world, asked for by its own type or by one it derives from.
     template <class T>
     T& State() {
-        if (!state_) {
-            state_ = std::make_unique<T>(*this);
-            stateType_ = typeid(T);
-        }
-        if (stateType_ != typeid(T)) throw std::logic_error("one state type per world");
-        return static_cast<T&>(*state_);
+        if (!state_) state_ = std::make_unique<T>(*this);
+        if (typeid(*state_) == typeid(T)) return static_cast<T&>(*state_);
+        if (T* state = dynamic_cast<T*>(state_.get())) return *state;
+        throw std::logic_error("the world's state is of another type");
     }
     /// Receives every AudioSource::Play (the front end plays it; tools may record it).
     std::function<void(const AudioSource&)> audioOutput;
@@ -151,7 +149,6 @@ class Runtime {
     std::vector<Ref<Object>> destroyQueue_;
     // Destroyed before the queue its services post to, after the scene (see ~Runtime).
     std::unique_ptr<WorldState> state_;
-    std::type_index stateType_ = typeid(void);
 };
 
 }  // namespace engine

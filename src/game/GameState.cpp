@@ -1,7 +1,6 @@
 #include "game/GameState.hpp"
 
 #include "game/AppNotificationManager.hpp"
-#include "game/online/PushedRooms.hpp"
 
 namespace quartet {
 
@@ -16,9 +15,7 @@ WorldServices WorldServices::Online(std::string url, const services::OnlineServi
     return given;
 }
 
-GameState::GameState(engine::Runtime& runtime) : runtime_(runtime) {
-    gameSetting.ReadStoredRule(runtime.settings());
-}
+GameState::GameState(engine::Runtime& runtime) : BoardState(runtime), runtime_(runtime) {}
 
 GameState::~GameState() {
     StopPushHandler();
@@ -30,16 +27,12 @@ void GameState::StopPushHandler() {
 }
 
 void GameState::ResetData() {
-    gameSetting.rankingList = {};
-    gameController.animating = false;
-    gameSetting.playingMap = {};
-    gameSetting.currentGameData = std::nullopt;
-    diceController.turn = "";
-    gameSetting.currentRoomData = {};
+    ResetMatch();
+    currentRoomData = {};
     friendsSelectDialog.checkedUsers.clear();
 }
 
-void GameState::UseServices(WorldServices given) {
+void GameState::UseServices(WorldServices given, PushHandler onPush) {
     StopPushHandler();
     services = std::move(given);
     onlineController.database = services.database;
@@ -49,8 +42,9 @@ void GameState::UseServices(WorldServices given) {
         AppNotificationManager::RegisterGameChannel(*services.notifications);
     if (services.push)
         pushHandler_ = services.push->AddMessageReceived(
-            [&runtime = runtime_](const services::PushMessage& message) {
-                game::online::OnPushMessage(runtime, message);
+            [&runtime = runtime_, onPush = std::move(onPush)](
+                const services::PushMessage& message) {
+                if (onPush) onPush(runtime, message);
             });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Everything the game keeps for one world beside its scene tree: the match settings, the
-// turn, the match flags, the coins, the online lists and caches, and the services the world
-// was handed at start-up. Nothing of it is reachable from another world.
+// Everything the game keeps for one world beside its scene tree: the board's state (match
+// settings, turn, match flags), the online room, the coins, the online lists and caches, and
+// the services the world was handed at start-up. Nothing of it is reachable from another world.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,10 +11,10 @@
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
 #include "engine/Runtime.hpp"
-#include "game/board/GameSetting.hpp"
-#include "game/online/OnlineController.hpp"
-#include "game/online/VersionData.hpp"
-#include "rules/Board.hpp"
+#include "game/board/BoardState.hpp"
+#include "game/online/records/OnlineController.hpp"
+#include "game/online/records/RoomData.hpp"
+#include "game/online/records/VersionData.hpp"
 #include "services/Advertising.hpp"
 #include "services/AuthService.hpp"
 #include "services/DocumentDatabase.hpp"
@@ -48,7 +49,7 @@ struct WorldServices {
     static WorldServices Online(std::string url, const services::OnlineServices& online);
 };
 
-class GameState : public engine::WorldState {
+class GameState : public BoardState {
   public:
     /// The settings of the current match; the rule is read from the world's settings store.
     explicit GameState(engine::Runtime& runtime);
@@ -60,40 +61,21 @@ class GameState : public engine::WorldState {
     /// The state of one world.
     static GameState& Of(engine::Runtime& runtime) { return runtime.State<GameState>(); }
 
-    /// GameSetting: mode, rule, sides, ranking and the records a match resumes from.
-    GameSetting gameSetting;
-    /// DiceController's turn state.
-    struct DiceTurn {
-        /// Colour of the side on turn; "" when none.
-        std::string turn = "red";
-        /// Colour that gets the turn at the next pass without an extra turn; "" when none.
-        std::string nextTurn;
-    } diceController;
-    /// GameController's flags.
-    struct MatchFlags {
-        /// True while a move, grow or shrink sequence runs; blocks throws.
-        bool animating = false;
-        /// True from the start of a match until it ends.
-        bool onGame = false;
-        /// Match starts in this run.
-        int showInterstialCount = 0;
-    } gameController;
-    /// PieceController's count of walks that ended on a final cell in this run.
-    struct PieceCounts {
-        int interstitialShowCount = 0;
-    } pieceController;
-    /// AdDisplayer's mark that one has been set up in this world.
+    /// The online room of the current match; the empty record offline.
+    game::online::RoomData currentRoomData;
+    /// AdDisplayer's mark that one has been set up in this world, and the counts the
+    /// interstitials are paced by in this run.
     struct AdFlags {
         bool created = false;
+        /// Match starts.
+        int showInterstialCount = 0;
+        /// Walks that ended on a final cell.
+        int interstitialShowCount = 0;
     } adDisplayer;
     /// StoreController's balance in memory; every scene reads it here.
     struct Coins {
         int coins = 0;
     } storeController;
-    /// The StackedPiecesSelector currently shown, if any.
-    struct Selector {
-        engine::Ref<engine::Object> instance;
-    } stackedPiecesSelector;
     /// Authentication's signed-in user and social id; they persist across scenes.
     struct SignedIn {
         std::optional<services::AuthUser> user;
@@ -101,8 +83,6 @@ class GameState : public engine::WorldState {
     } authentication;
     /// The saved-match keys whose damage the player has been told of in this run.
     std::set<std::string> toldUnreadable;
-    /// The board of the match scene as the rules read it; saved matches are checked on it.
-    std::shared_ptr<const rules::Board> rulesBoard;
     /// UserData: the signed-in player's own picture (PNG or JPEG bytes, shown by any image
     /// that holds it), kept for the whole run; none until one arrives.
     struct Profile {
@@ -131,10 +111,12 @@ class GameState : public engine::WorldState {
     /// Clears the match state for the next match (the match controller's ResetData): the
     /// ranking, the animation flag, the sides, the snapshot, the turn and the room.
     void ResetData();
+    /// What handles a push message that reaches the world.
+    using PushHandler = std::function<void(engine::Runtime&, const services::PushMessage&)>;
     /// Hands the world its services; the online operations use its database from now on,
-    /// its push messages reach a handler for the world's lifetime, and its notifications
-    /// have the game's channel.
-    void UseServices(WorldServices given);
+    /// its push messages reach `onPush` for the world's lifetime, and its notifications have
+    /// the game's channel. (game::online::UseServices hands the online handler.)
+    void UseServices(WorldServices given, PushHandler onPush);
 
   private:
     void StopPushHandler();

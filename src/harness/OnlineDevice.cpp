@@ -15,6 +15,7 @@
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
 #include "game/online/OnlineSide.hpp"
+#include "game/online/PushedRooms.hpp"
 
 namespace quartet {
 
@@ -31,7 +32,7 @@ std::size_t Length(const auto& list) {
 
 // How many throws and moves this device has replayed of a remote side.
 std::pair<std::size_t, std::size_t> Applied(const GameState& game, const std::string& color) {
-    const auto& datas = game.gameSetting.currentRoomData.playerDatas;
+    const auto& datas = game.currentRoomData.playerDatas;
     if (!datas) return {0, 0};
     const auto it = datas->find(color);
     if (it == datas->end()) return {0, 0};
@@ -60,7 +61,7 @@ OnlineDevice::OnlineDevice(const OnlineDeviceSetup& setup,
           std::make_unique<engine::VirtualClock>(setup.frameSeconds))),
       recorder_(std::make_shared<ThrowRecorder>(*this)) {
     runtime_->random().Seed(setup.seed);
-    Game().UseServices(makeServices(*runtime_));
+    game::online::UseServices(Game(), makeServices(*runtime_));
     Game().gameSetting.gameRule = setup.rule;
 }
 
@@ -93,7 +94,7 @@ void OnlineDevice::CreateRoom(std::deque<PlayerInfo> friends, std::function<void
     game::online::CreateRoom(
         game, players, std::move(friends), [&game, ready = std::move(ready)](bool made) {
             if (made)
-                SetRoomParams(game, game.gameSetting.currentRoomData, GameSetting::FRIENDS, true);
+                SetRoomParams(game, game.currentRoomData, GameSetting::FRIENDS, true);
             ready(made);
         });
 }
@@ -121,7 +122,7 @@ void OnlineDevice::ReadRoom(const std::string& roomId, std::function<void(bool)>
 }
 
 bool OnlineDevice::Open() {
-    if (Game().gameSetting.currentRoomData.IsEmpty()) return false;
+    if (Game().currentRoomData.IsEmpty()) return false;
     GameSceneOptions options;
     options.events = recorder_;
     // The match screen as the window has it, chat input included.
@@ -144,7 +145,7 @@ std::string OnlineDevice::MyColor() const {
 }
 
 std::string OnlineDevice::RoomId() const {
-    return GameState::Of(*runtime_).gameSetting.currentRoomData.roomId.value_or("");
+    return GameState::Of(*runtime_).currentRoomData.roomId.value_or("");
 }
 
 const MatchRecorder& OnlineDevice::Recorder() const {

@@ -13,7 +13,7 @@
 #include "harness/MatchRunner.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameState.hpp"
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace quartet {
 

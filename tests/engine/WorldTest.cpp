@@ -29,6 +29,21 @@ TEST(WorldState, EachWorldHasItsOwnMadeOnFirstUse) {
     EXPECT_THROW(a.State<Other>(), std::logic_error) << "one state type per world";
 }
 
+struct Layered : Counter {
+    explicit Layered(engine::Runtime& r) : Counter(r) {}
+    int more = 0;
+};
+
+TEST(WorldState, AStateIsTheOneOfEachTypeItDerivesFrom) {
+    engine::Runtime world;
+    world.State<Layered>().value = 4;
+    EXPECT_EQ(&world.State<Counter>(), &world.State<Layered>());
+    EXPECT_EQ(world.State<Counter>().value, 4);
+    engine::Runtime bare;
+    bare.State<Counter>();
+    EXPECT_THROW(bare.State<Layered>(), std::logic_error) << "a base made first is not the layer";
+}
+
 TEST(MainQueuePoster, PostsWhileTheQueueLivesAndDropsAfterwards) {
     std::optional<engine::MainQueuePoster> poster;
     int ran = 0;

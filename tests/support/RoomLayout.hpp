@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "game/online/ChatData.hpp"
-#include "game/online/PlayData.hpp"
-#include "game/online/PlayerInfo.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/online/records/ChatData.hpp"
+#include "game/online/records/PlayData.hpp"
+#include "game/online/records/PlayerInfo.hpp"
+#include "game/online/records/RoomData.hpp"
 #include "services/DocumentDatabase.hpp"
 
 namespace testsupport {

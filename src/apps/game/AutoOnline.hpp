@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Component.hpp"
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace quartet::app {
 

@@ -9,6 +9,7 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "services/OnlineServices.hpp"
 #include "services/ServiceUrl.hpp"
 
@@ -50,7 +51,7 @@ bool StartServices(engine::Runtime& runtime, const std::string& url, const std::
     given.advertising =
         MakeAdvertising(runtime.settings(), runtime.mainThread(), HouseAdTag(*options), caFile);
     given.notifications = MakeNotifications(base::DataDirectory());
-    GameState::Of(runtime).UseServices(std::move(given));
+    game::online::UseServices(GameState::Of(runtime), std::move(given));
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!runtime.network().Reachable() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

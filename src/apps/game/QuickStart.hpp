@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace engine {
 class Runtime;

@@ -9,7 +9,7 @@
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 #include "game/online/OnlineSide.hpp"
 
 namespace quartet {

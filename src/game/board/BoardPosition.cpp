@@ -2,13 +2,12 @@
 // the board's state.
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
-#include "game/AppNotificationManager.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/online/RoomTurns.hpp"
+#include "game/board/MatchListener.hpp"
 
 namespace quartet {
 namespace {
@@ -52,8 +51,8 @@ rules::Position GameController::CurrentPosition() const {
     const GameSetting& setting = gameSetting();
     rules::Position p;
     p.rule = Rule();
-    p.turn = rules::ColorNamed(game().diceController.turn);
-    p.nextTurn = rules::ColorNamed(game().diceController.nextTurn);
+    p.turn = rules::ColorNamed(board().diceController.turn);
+    p.nextTurn = rules::ColorNamed(board().diceController.nextTurn);
     for (const auto& name : setting.rankingList)
         if (const auto c = rules::ColorNamed(name)) p.ranking.push_back(*c);
     std::array<rules::Position::Stacking, rules::kPieces> stacks{};
@@ -79,9 +78,9 @@ rules::Position GameController::CurrentPosition() const {
 
 void GameController::Publish(const rules::Position& p) {
     GameSetting& setting = gameSetting();
-    const std::string before = game().diceController.turn;
-    game().diceController.turn = NameOf(p.turn);
-    game().diceController.nextTurn = NameOf(p.nextTurn);
+    const std::string before = board().diceController.turn;
+    board().diceController.turn = NameOf(p.turn);
+    board().diceController.nextTurn = NameOf(p.nextTurn);
     setting.rankingList.clear();
     for (rules::Color c : p.ranking) setting.rankingList.emplace_back(rules::ColorName(c));
     for (rules::Color c : rules::kColors) {
@@ -97,21 +96,8 @@ void GameController::Publish(const rules::Position& p) {
     }
     for (int i = 0; i < rules::kPieces; ++i)
         if (PieceController* piece = PieceOf(i)) piece->trapped = p.IsTrapped(i);
-    if (game().diceController.turn != before) NoticeTurnOfThisUser(before);
-}
-
-void GameController::NoticeTurnOfThisUser(const std::string& before) {
-    const auto& me = gameSetting().thisUserColor;
-    if (!gameSetting().IsOnline() || !me || game().diceController.turn != *me || before == *me)
-        return;
-    // Told by the notice or seen on the screen: a check after the game closes stays quiet.
-    const auto& record = game().services.noticeRecord;
-    const auto& room = gameSetting().currentRoomData.roomId;
-    if (record && room)
-        if (auto snapshot = MakeSnapshot())
-            record->TurnTold(*room, game::online::TurnFingerprint(std::move(*snapshot)));
-    if (const auto& notifications = game().services.notifications)
-        AppNotificationManager::NotifyTurn(runtime(), *notifications);
+    if (board().diceController.turn != before)
+        Tell([&](MatchListener& l) { l.OnTurnChanged(*this, before); });
 }
 
 }  // namespace quartet

@@ -105,7 +105,7 @@ void DiceController::OnClick() {
     // (handed over or not) is no second throw.
     const bool handedOver = std::exchange(acceptingHandover_, false);
     if (!handedOver && !CanPlay()) return;
-    if (game().gameController.animating && !receivedLabour) return;
+    if (board().gameController.animating && !receivedLabour) return;
     // A side replaying its record throws only what it recorded (a tap draws nothing).
     if (ReplaysRecord() && onlineOutcome == 0 && restoredOutcome == 0 && !receivedLabour) return;
     if (currentStamp) currentStamp->SetActive(false);
@@ -168,7 +168,7 @@ void DiceController::OnClick() {
             "throw", Json{{"side", Color()}, {"value", outcome}, {"transferred", receivedLabour}});
     StartSequence(DisableAnimation(outcome, rollTime));
     // A held throw is part of the saved match: resumed, it is played, not thrown again.
-    if (!gameSetting().IsOnline() && game().gameController.onGame && gameController)
+    if (!gameSetting().IsOnline() && board().gameController.onGame && gameController)
         gameController->SaveGameSnapshot(Color());
     if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color() && !counted) {
         if (record) record->RecordThrow(outcome);

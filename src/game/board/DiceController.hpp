@@ -13,7 +13,7 @@
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 #include "rules/Events.hpp"
 #include "rules/Position.hpp"
 
@@ -27,7 +27,7 @@ class SideRecord;
 class SoundController;
 class SquareController;
 
-class DiceController : public GameBehaviour<DiceController> {
+class DiceController : public BoardBehaviour<DiceController> {
   public:
     engine::Ref<SoundController> soundController;
     engine::Ref<GameController> gameController;
@@ -41,9 +41,9 @@ class DiceController : public GameBehaviour<DiceController> {
     /// A computer side's delayed throw came due while the die could not roll.
     bool throwOverdue = false;
     /// Colour of the side on turn; "" when none (one per world, shared by every die).
-    std::string& turn() const { return game().diceController.turn; }
+    std::string& turn() const { return board().diceController.turn; }
     /// Colour that gets the turn at the next pass without an extra turn; "" when none.
-    std::string& nextTurn() const { return game().diceController.nextTurn; }
+    std::string& nextTurn() const { return board().diceController.nextTurn; }
     /// When not 0, every throw of this side yields it (a development setting).
     int testOutcome = 0;
     /// A held throw restored from a snapshot, replayed by the next throw without a roll.

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/Runtime.hpp"
-#include "game/GameState.hpp"
+#include "game/board/BoardState.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/SquareController.hpp"
 
@@ -18,14 +18,14 @@ constexpr float kArrived = 9.9999994e-11f;
 // The flag is the animated object's world's; a sequence on no object raises nothing.
 struct AnimatingFlag {
     explicit AnimatingFlag(engine::Object* animated)
-        : flags(animated ? &GameState::Of(animated->runtime()).gameController : nullptr) {
+        : flags(animated ? &BoardState::Of(animated->runtime()).gameController : nullptr) {
         Set(true);
     }
     ~AnimatingFlag() { Set(false); }
     void Set(bool on) {
         if (flags) flags->animating = on;
     }
-    GameState::MatchFlags* flags;
+    BoardState::MatchFlags* flags;
     AnimatingFlag(const AnimatingFlag&) = delete;
     AnimatingFlag& operator=(const AnimatingFlag&) = delete;
 };

@@ -5,15 +5,12 @@
 #include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
-#include "game/SceneController.hpp"
-#include "game/StoreController.hpp"
-#include "game/ads/AdDisplayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/PlayerAddHandler.hpp"
 #include "game/board/SoundController.hpp"
-#include "game/online/RoomEnd.hpp"
+#include "game/board/MatchListener.hpp"
 
 namespace quartet {
 
@@ -51,16 +48,10 @@ void GameController::Awake() {
 }
 
 void GameController::Start() {
-    adDisplayer = AdDisplayer::Find(runtime());
-    if (game().gameController.showInterstialCount % 2 == 0 || gameSetting().IsOnline())
-        if (adDisplayer) adDisplayer->ShowInterstitialAd();
-    ++game().gameController.showInterstialCount;
-    if (adDisplayer) adDisplayer->LoadBannerAd();
     runtime().screen().keepAwake = true;
     numOfPlayers = gameSetting().GetNumOfPlayers();
-    game().gameController.onGame = true;
-    if (!gameSetting().currentGameData && gameSetting().IsOnline())
-        StoreController::AddCoins(runtime(), -StoreController::ONLINE_MATCH_COINS);
+    board().gameController.onGame = true;
+    Tell([this](MatchListener& l) { l.OnMatchOpened(*this); });
 }
 
 void GameController::OnDiceClick(DiceController& diceController) {
@@ -68,19 +59,16 @@ void GameController::OnDiceClick(DiceController& diceController) {
 }
 
 engine::Sequence GameController::SetWinner(std::string winner) {
-    engine::Log("show interstial 2");
-    game().gameController.animating = true;
+    board().gameController.animating = true;
     auto* sound = object().GetComponent<SoundController>();
     ++winCount;
-    if (adDisplayer) adDisplayer->ShowInterstitialAd();
     // The rules have ranked the winner, and everyone when the match is over.
-    const bool over = game().diceController.turn.empty() && SidesLeft(gameSetting()) == 0;
+    const bool over = board().diceController.turn.empty() && SidesLeft(gameSetting()) == 0;
+    Tell([&](MatchListener& l) { l.OnFinish(*this, winner, over); });
     if (over) {
-        game().gameController.onGame = false;
+        board().gameController.onGame = false;
         if (gameSetting().IsOnline()) {
-            gameSetting().currentRoomData.State = game::online::RoomData::OVER;
-            SaveGameSnapshot(winner);
-            game::online::FinishOnlineMatch(game());
+            Tell([&](MatchListener& l) { l.OnOnlineMatchOver(*this, winner); });
         } else if (runtime().settings().HasKey(GameSetting::SnapshotKey(gameSetting().mode))) {
             engine::Log("Game data to be deleted 0");
             runtime().settings().DeleteKey(GameSetting::SnapshotKey(gameSetting().mode));
@@ -118,7 +106,7 @@ engine::Sequence GameController::SetWinner(std::string winner) {
         else
             AddNextMedal();
         --medalsGrowing_;
-        game().gameController.animating = false;
+        board().gameController.animating = false;
     }));
 }
 
@@ -218,7 +206,7 @@ void GameController::ShowRanking() {
 }
 
 void GameController::Return() {
-    SceneController::MoveSceneScript(runtime(), SceneController::HOME);
+    Tell([this](MatchListener& l) { l.OnLeave(*this); });
 }
 
 void GameController::AddPlayer() {

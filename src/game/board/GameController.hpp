@@ -17,7 +17,7 @@
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 #include "game/board/MatchEvents.hpp"
 #include "rules/Board.hpp"
 #include "rules/Events.hpp"
@@ -25,14 +25,14 @@
 
 namespace quartet {
 
-class AdDisplayer;
+class MatchListener;
 class DiceController;
 class PieceController;
 class SquareController;
 class KeyPress;
 struct GameData;
 
-class GameController : public GameBehaviour<GameController> {
+class GameController : public BoardBehaviour<GameController> {
   public:
     using Action = std::function<void()>;
 
@@ -81,14 +81,15 @@ class GameController : public GameBehaviour<GameController> {
     engine::Ref<engine::Object> signalCircle;
     engine::Ref<engine::Object> stamp;
     engine::Ref<KeyPress> keyPressed;
-    /// The advertisement placer, found at start as the object "AdDisplayer"; none without.
-    engine::Ref<AdDisplayer> adDisplayer;
+    /// Who follows the match (online play, advertisements, the scene change), told in
+    /// this order; set with the scene.
+    std::vector<std::shared_ptr<MatchListener>> listeners;
     /// Listener of the match's events; none in the game.
     std::shared_ptr<MatchEvents> events;
 
     /// Restores a resumed match, or schedules the first online save.
     void Awake() override;
-    /// Advertisements, screen awake, player count, the online fee.
+    /// Screen awake, player count; the listeners are told the match has opened.
     void Start() override;
 
     /// The die's button handler.
@@ -160,7 +161,11 @@ class GameController : public GameBehaviour<GameController> {
     void ShowArrival(PieceController& piece);
     void ShowCapture(const rules::Event& capture);
     void ShowTraps(SquareController& cell, const std::vector<rules::Event>& traps);
-    void NoticeTurnOfThisUser(const std::string& before);
+    /// Tells every listener, in order.
+    template <class Call>
+    void Tell(Call&& call) {
+        for (const auto& listener : listeners) call(*listener);
+    }
     int medalsGrowing_ = 0;  // taken from the container, the next not added yet
     std::optional<rules::Position> shownAfter_;  // the position a move being shown ends in
     std::set<std::string> finishesShown_;

@@ -1,5 +1,5 @@
 #pragma once
-// The settings of the current match (one per world, in GameState): mode, rule, who plays which
+// The settings of the current match (one per world, in BoardState): mode, rule, who plays which
 // colour, the finishing order and the snapshot a match is resumed from.
 #include <array>
 #include <optional>
@@ -8,7 +8,6 @@
 
 #include "rules/GameData.hpp"
 #include "rules/OrderedMap.hpp"
-#include "game/online/RoomData.hpp"
 
 namespace engine {
 class SettingsStore;
@@ -39,8 +38,6 @@ class GameSetting {
     SideSetting sideSetting;
     /// CLASSIC_RULE or PRISON_RULE; read from the settings key "rule" (see ReadStoredRule).
     int gameRule = CLASSIC_RULE;
-    /// The online room of the current match; the empty record offline.
-    game::online::RoomData currentRoomData;
     /// The snapshot the next match scene is restored from; none for a fresh match.
     std::optional<GameData> currentGameData;
     /// True when the user started a new match rather than resuming one.

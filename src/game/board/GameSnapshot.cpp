@@ -11,7 +11,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/SideRecord.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/online/RoomEnd.hpp"
+#include "game/board/MatchListener.hpp"
 #include "rules/GameData.hpp"
 #include "rules/Snapshot.hpp"
 
@@ -56,12 +56,12 @@ std::optional<GameData> GameController::MakeSnapshot() const {
 
 void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
     engine::Log(std::string("SaveGameSnapshot onGame ") +
-                (game().gameController.onGame ? "True" : "False"));
+                (board().gameController.onGame ? "True" : "False"));
     const bool online = gameSetting().IsOnline();
     if (savingSide && online && gameSetting().sideSetting.modeMap[*savingSide] != Side::LOCAL)
         return;
     engine::Log("Game snapshot saved");
-    if (savingSide && !game().gameController.onGame) return;
+    if (savingSide && !board().gameController.onGame) return;
     // A board in the middle of a walk cannot be resumed (the walk is not part of it); the
     // snapshot at the walk's end, with the move counted, follows.
     if (online && AnyPieceWalking()) return;
@@ -72,8 +72,7 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
     engine::Log("GameDataJson to save: " + text);
     gameSetting().currentGameData = data;
     if (online) {
-        engine::Log("Current game State: " + std::to_string(gameSetting().currentRoomData.State));
-        game::online::UpdateRoomGameData(game(), text);
+        Tell([&](MatchListener& l) { l.OnOnlineSnapshot(*this, text); });
     } else {
         runtime().settings().SetString(GameSetting::SnapshotKey(gameSetting().mode), text);
     }
@@ -95,28 +94,19 @@ std::optional<std::string> GameController::ValidateSnapshot(const GameData& data
 void GameController::StartAsNew() {
     gameSetting().currentGameData = std::nullopt;
     gameSetting().rankingList = {};
-    game().diceController.nextTurn = "";
-    game().diceController.turn = "";
+    board().diceController.nextTurn = "";
+    board().diceController.turn = "";
     for (const auto& color : GameSetting::colors)
         if (gameSetting().IsPlaying(color)) {
-            game().diceController.turn = color;
+            board().diceController.turn = color;
             break;
         }
 }
 
 void GameController::PlacePieces() {
     if (!gameSetting().currentGameData) return;
-    const auto& room = gameSetting().currentRoomData;
-    const bool noRoom = room.IsEmpty();
-    const bool over = room.State == game::online::RoomData::OVER;
-    if (!noRoom && over) {
-        engine::Log("Showing ranking");
-        ShowRanking();
-        game::online::CloseFinishedRoom(game());
-        return;
-    }
-    engine::Log(std::string("Could not show ranking because: ") + (noRoom ? "True" : "False") +
-                " " + (over ? "True" : "False"));
+    for (const auto& listener : listeners)
+        if (listener->ClosesResumedMatch(*this)) return;
     const GameData data = *gameSetting().currentGameData;
     if (auto error = ValidateSnapshot(data)) {
         engine::LogError("Refusing saved match: " + *error +

@@ -13,12 +13,12 @@ namespace quartet {
 
 void LocalPlayer::Update() {
     const double now = runtime().time().time;
-    DiceController* dice = gc ? gc->GetDice(game().diceController.turn) : nullptr;
+    DiceController* dice = gc ? gc->GetDice(board().diceController.turn) : nullptr;
     if (!dice || !dice->Driven().TakesTaps()) {
         readySince_ = holdingSince_ = -1;
         return;
     }
-    if (dice->CanPlay() && !game().gameController.animating) {
+    if (dice->CanPlay() && !board().gameController.animating) {
         if (readySince_ < 0) readySince_ = now;
         if (now - readySince_ >= thinkSeconds) {
             runtime().TapObject(dice->object());
@@ -50,7 +50,7 @@ void LocalPlayer::Update() {
 }
 
 engine::Object* LocalPlayer::OfferedOn(const SquareController& cell) {
-    engine::Object* shown = game().stackedPiecesSelector.instance.get();
+    engine::Object* shown = board().stackedPiecesSelector.instance.get();
     return shown && cell.trap && shown->parent() == cell.trap.get() ? shown : nullptr;
 }
 

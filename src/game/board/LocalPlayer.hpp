@@ -4,14 +4,14 @@
 // the computer player's rules prefer (or the selector's button for it).
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 
 namespace quartet {
 
 class GameController;
 class SquareController;
 
-class LocalPlayer : public GameBehaviour<LocalPlayer> {
+class LocalPlayer : public BoardBehaviour<LocalPlayer> {
   public:
     engine::Ref<GameController> gc;
     /// Seconds a person waits before tapping.

@@ -3,14 +3,13 @@
 #include <memory>
 
 #include "engine/Runtime.hpp"
-#include "game/ads/AdDisplayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/board/MatchListener.hpp"
 #include "rules/Rules.hpp"
 
 namespace quartet {
@@ -153,17 +152,14 @@ void GameController::ShowAfterWalk(PieceController& piece, const rules::Events& 
 }
 
 void GameController::ShowTurnPassed(const Event& pass, const std::string& mover) {
-    auto& room = gameSetting().currentRoomData;
-    if (room.State != game::online::RoomData::OVER) room.State = game::online::RoomData::ONGOING;
+    Tell([this](MatchListener& l) { l.OnTurnPassed(*this); });
     Emit("turn", Json{{"side", pass.flag ? std::string(rules::ColorName(pass.side)) : ""}});
-    if (game().gameController.onGame) SaveGameSnapshot(mover);
+    if (board().gameController.onGame) SaveGameSnapshot(mover);
 }
 
-void GameController::ShowArrival(PieceController& piece) {
+void GameController::ShowArrival(PieceController&) {
     if (auto* sound = object().GetComponent<SoundController>()) sound->PlaySound(SoundController::ENTRY);
-    if (game().pieceController.interstitialShowCount % 2 == 1 && piece.adDisplayer)
-        piece.adDisplayer->ShowInterstitialAd();
-    ++game().pieceController.interstitialShowCount;
+    Tell([this](MatchListener& l) { l.OnArrival(*this); });
 }
 
 void GameController::ShowCapture(const Event& capture) {

@@ -2,7 +2,6 @@
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
-#include "game/ads/AdDisplayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -13,10 +12,6 @@
 #include "rules/Rules.hpp"
 
 namespace quartet {
-
-void PieceController::Awake() {
-    adDisplayer = AdDisplayer::Find(runtime());
-}
 
 void PieceController::Update() {
     if (!trapped) trapTimer += float(runtime().time().deltaTime);
@@ -68,7 +63,7 @@ void PieceController::OnPieceClick() {
     if (gameSetting().IsOnline() && gameSetting().thisUserColor == Color() &&
         !myDice->ReplayingMove())
         SetOnlinePiece();
-    StackedPiecesSelector::Deactivate(game());
+    StackedPiecesSelector::Deactivate(board());
 }
 
 void PieceController::SetOnlinePiece() {

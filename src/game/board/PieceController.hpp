@@ -5,16 +5,15 @@
 #include "engine/Component.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 
 namespace quartet {
 
-class AdDisplayer;
 class DiceController;
 class SoundController;
 class SquareController;
 
-class PieceController : public GameBehaviour<PieceController> {
+class PieceController : public BoardBehaviour<PieceController> {
   public:
     engine::Ref<DiceController> myDice;
     int outcome = 0;
@@ -22,11 +21,7 @@ class PieceController : public GameBehaviour<PieceController> {
     bool trapped = false;
     engine::Ref<SquareController> home;
     engine::Ref<SoundController> soundController;
-    /// The advertisement placer, found when the piece is created; none without.
-    engine::Ref<AdDisplayer> adDisplayer;
 
-    /// Finds the advertisement placer.
-    void Awake() override;
     /// Untrapped time grows each frame.
     void Update() override;
 

@@ -6,13 +6,13 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 
 namespace quartet {
 
 class DiceController;
 
-class PlayerAddHandler : public GameBehaviour<PlayerAddHandler> {
+class PlayerAddHandler : public BoardBehaviour<PlayerAddHandler> {
   public:
     engine::Color green = engine::Color::FromBytes(46, 204, 113);
     engine::Color red = engine::Color::FromBytes(231, 76, 60);

@@ -6,11 +6,11 @@
 #include "engine/Component.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Ref.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 
 namespace quartet {
 
-class ProfileController : public GameBehaviour<ProfileController> {
+class ProfileController : public BoardBehaviour<ProfileController> {
   public:
     std::string alien = "avatar-computer";
     /// A person's look while they have no picture, or theirs cannot be decoded.

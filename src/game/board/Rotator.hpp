@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/Component.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 
 namespace engine {
 class Object;
@@ -12,7 +12,7 @@ class Object;
 
 namespace quartet {
 
-class Rotator : public GameBehaviour<Rotator> {
+class Rotator : public BoardBehaviour<Rotator> {
   public:
     /// Degrees about the screen axis; may be preset, replaced for "red" and "green".
     int rotationValue = 0;

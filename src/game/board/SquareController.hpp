@@ -10,7 +10,7 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 
 namespace quartet {
 
@@ -19,7 +19,7 @@ class KeyPress;
 class PieceController;
 class SoundController;
 
-class SquareController : public GameBehaviour<SquareController> {
+class SquareController : public BoardBehaviour<SquareController> {
   public:
     // Direction codes of the board data.
     static constexpr int U = 0;

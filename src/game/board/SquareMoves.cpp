@@ -46,7 +46,7 @@ void OfferChoice(engine::Object& trap, PieceController& top, PieceController& be
 
 void SquareController::OnClick() {
     if (childCount <= 0 || !gc || !gc->rulesBoard) return;
-    const std::string& turn = game().diceController.turn;
+    const std::string& turn = board().diceController.turn;
     const int* driver = gameSetting().sideSetting.modeMap.Find(turn);
     if (!driver || !SideDriver::Of(*driver).TakesTaps()) return;
     const rules::TapAnswer answer = rules::TapCell(gc->CurrentPosition(), *gc->rulesBoard, myIndex);

@@ -5,7 +5,7 @@
 namespace quartet {
 
 void StackedPiecesSelector::Activate(const std::string& color) {
-    game().stackedPiecesSelector.instance = &object();
+    board().stackedPiecesSelector.instance = &object();
     const std::optional<int> known = Rotator::AngleOf(color);
     const float angle = known ? float(*known) : currentRotation;
     object().Rotate(angle - currentRotation);
@@ -13,7 +13,7 @@ void StackedPiecesSelector::Activate(const std::string& color) {
     object().SetActive(true);
 }
 
-void StackedPiecesSelector::Deactivate(GameState& game) {
+void StackedPiecesSelector::Deactivate(BoardState& game) {
     engine::Ref<engine::Object>& instance = game.stackedPiecesSelector.instance;
     if (!instance) return;
     instance->SetActive(false);

@@ -4,18 +4,18 @@
 #include "engine/Component.hpp"
 #include "engine/Object.hpp"
 #include "engine/Ref.hpp"
-#include "game/GameBehaviour.hpp"
+#include "game/board/BoardBehaviour.hpp"
 
 namespace quartet {
 
-class StackedPiecesSelector : public GameBehaviour<StackedPiecesSelector> {
+class StackedPiecesSelector : public BoardBehaviour<StackedPiecesSelector> {
   public:
     float currentRotation = 0;
 
     /// Turns the selector to face the player of `color` and shows it.
     void Activate(const std::string& color);
     /// Hides the selector that is shown, if any.
-    static void Deactivate(GameState& game);
+    static void Deactivate(BoardState& game);
 };
 
 }  // namespace quartet

@@ -8,7 +8,7 @@
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
 #include "rules/GameData.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/online/records/RoomData.hpp"
 #include "services/Types.hpp"
 
 namespace engine {

@@ -13,7 +13,7 @@ void FirstThrowHint::Update() {
         Finish();
         return;
     }
-    DiceController* dice = gameController->GetDice(gameController->game().diceController.turn);
+    DiceController* dice = gameController->GetDice(gameController->board().diceController.turn);
     const auto* button = dice ? dice->object().GetComponent<engine::Button>() : nullptr;
     // Only a player of this device taps a die; the computer's throws teach nothing.
     const bool playerHere = button && button->interactable && dice->object().activeInHierarchy();

@@ -3,7 +3,7 @@
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace engine {
 class Image;

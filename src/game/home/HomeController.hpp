@@ -9,7 +9,7 @@
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
 #include "rules/GameData.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/online/records/RoomData.hpp"
 
 namespace engine {
 class Object;

@@ -113,7 +113,7 @@ void HomeController::RoomReady(bool ready) {
         return;
     }
     // The room made or joined says who plays: its seats, this user's among them.
-    SetRoomParams(game(), gameSetting().currentRoomData, gameSetting().mode, true);
+    SetRoomParams(game(), game().currentRoomData, gameSetting().mode, true);
     SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
 }
 

@@ -75,7 +75,7 @@ void SetRoomParams(GameState& game, game::online::RoomData room, int mode, bool 
         setting.currentGameData = GameData::FromJson(snapshot, error).value_or(GameData{});
         SetPredefParams(game, *setting.currentGameData);
     }
-    setting.currentRoomData = std::move(room);
+    game.currentRoomData = std::move(room);
 }
 
 void SetPredefParams(GameState& game, const GameData& gameData) {

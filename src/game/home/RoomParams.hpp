@@ -5,7 +5,7 @@
 #include <string>
 
 #include "rules/GameData.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/online/records/RoomData.hpp"
 
 namespace quartet {
 

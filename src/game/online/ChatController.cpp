@@ -20,7 +20,7 @@ void ChatController::Activate() {
 
 void ChatController::SendMessage() {
     if (!input || input->text().empty()) return;
-    const auto& room = gameSetting().currentRoomData;
+    const auto& room = game().currentRoomData;
     const std::string where = game::online::Utils::SeatPath(
         room.roomId.value_or(""), gameSetting().thisUserColor.value_or(""), "chatData");
     engine::Ref<engine::InputField> field = input;

@@ -7,7 +7,7 @@
 #include "engine/Log.hpp"
 #include "game/GameState.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/online/OnlineController.hpp"
+#include "game/online/records/OnlineController.hpp"
 #include "game/online/Rooms.hpp"
 #include "game/online/Seats.hpp"
 #include "game/online/WriteBatch.hpp"
@@ -84,7 +84,7 @@ void ReadCreatedRoom(quartet::GameState& game, const std::string& roomId, RoomRe
             engine::LogError("CreateRoom: the new room cannot be read back");
             return CallBack(false);
         }
-        game.gameSetting.currentRoomData = std::move(room);
+        game.currentRoomData = std::move(room);
         CallBack(true);
     });
 }

@@ -5,8 +5,8 @@
 
 #include "engine/Log.hpp"
 #include "game/GameState.hpp"
-#include "game/online/DocumentFields.hpp"
-#include "game/online/OnlineController.hpp"
+#include "game/online/records/DocumentFields.hpp"
+#include "game/online/records/OnlineController.hpp"
 
 namespace game::online {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Sequence.hpp"
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace quartet {
 class GameState;

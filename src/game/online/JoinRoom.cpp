@@ -7,7 +7,7 @@
 
 #include "engine/Log.hpp"
 #include "game/GameState.hpp"
-#include "game/online/OnlineController.hpp"
+#include "game/online/records/OnlineController.hpp"
 #include "game/online/Rooms.hpp"
 #include "game/online/Seats.hpp"
 #include "game/online/WriteBatch.hpp"
@@ -75,7 +75,7 @@ void Joined(const JoinPtr& join, const std::string& roomId, const std::string& c
             engine::LogError("Join room: the joined room cannot be read back");
             return join->done(false);
         }
-        join->game.gameSetting.currentRoomData = std::move(room);
+        join->game.currentRoomData = std::move(room);
         join->done(true);
     });
 }

@@ -8,7 +8,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SideDriver.hpp"
-#include "game/online/ChatData.hpp"
+#include "game/online/records/ChatData.hpp"
 #include "game/online/SideProfile.hpp"
 #include "game/online/Utils.hpp"
 
@@ -51,7 +51,7 @@ const std::string& OnlineSide::Color() const {
 }
 
 std::string OnlineSide::SeatPath(const std::string& document) const {
-    return game::online::Utils::SeatPath(gameSetting().currentRoomData.roomId.value_or(""),
+    return game::online::Utils::SeatPath(game().currentRoomData.roomId.value_or(""),
                                          Color(), document);
 }
 
@@ -77,7 +77,7 @@ void OnlineSide::OnDestroy() {
 }
 
 PlayData& OnlineSide::AppliedPlayData() {
-    auto& datas = gameSetting().currentRoomData.playerDatas;
+    auto& datas = game().currentRoomData.playerDatas;
     if (!datas) datas.emplace();
     return (*datas)[Color()];
 }
@@ -93,7 +93,7 @@ void OnlineSide::StartOnlineListeners() {
     online.ListenForPlayUpdates(SeatPath("playData"), [self](PlayData data) {
         if (self) self->HandleOnlinePlay(std::move(data));
     });
-    const auto& infos = gameSetting().currentRoomData.playerInfos;
+    const auto& infos = game().currentRoomData.playerInfos;
     if (infos && infos->contains(Color()) && infos->at(Color()).Uid == "")
         online.ListenForUserInfoUpdates(SeatPath("info"), [self](PlayerInfo info) {
             if (self) self->HandleUserJoined(std::move(info));
@@ -158,7 +158,7 @@ bool OnlineSide::ReplaysRecord() const {
     if (Dice().Driver() == Side::ONLINE) return true;
     // This user's side of a resumed match first replays what it recorded beyond the board.
     if (gameSetting().thisUserColor != Color() || currentPlayData.IsEmpty()) return false;
-    const auto& datas = gameSetting().currentRoomData.playerDatas;
+    const auto& datas = game().currentRoomData.playerDatas;
     const PlayData* applied = datas && datas->contains(Color()) ? &datas->at(Color()) : nullptr;
     const std::size_t throws = applied ? Length(applied->DiceVals) : 0;
     const std::size_t moves = applied ? Length(applied->PieceVals) : 0;
@@ -181,7 +181,7 @@ void OnlineSide::HandleOnlinePlay(PlayData playData) {
 }
 
 void OnlineSide::HandleUserJoined(PlayerInfo playerInfo) {
-    auto& infos = gameSetting().currentRoomData.playerInfos;
+    auto& infos = game().currentRoomData.playerInfos;
     if (!infos) infos.emplace();
     (*infos)[Color()] = std::move(playerInfo);
     if (SideProfile* profile = SideProfile::Of(Dice())) profile->SetProfilePicture();
@@ -212,7 +212,7 @@ void OnlineSide::ApplyOnlineDiceData() {
 }
 
 void OnlineSide::ApplyOnlinePieceData() {
-    if (gameSetting().currentRoomData.IsEmpty()) return;
+    if (game().currentRoomData.IsEmpty()) return;
     DiceController& dice = Dice();
     PlayData& applied = AppliedPlayData();
     const std::size_t next = Length(applied.PieceVals);
@@ -233,7 +233,7 @@ void OnlineSide::ApplyOnlinePieceData() {
 }
 
 void OnlineSide::SetOnlineOutcome() {
-    const auto& datas = gameSetting().currentRoomData.playerDatas;
+    const auto& datas = game().currentRoomData.playerDatas;
     if (!datas || !datas->contains(Color())) return;
     WritePlayList("DiceVals", nullptr);
 }

@@ -9,8 +9,8 @@
 
 #include "game/GameBehaviour.hpp"
 #include "game/board/SideRecord.hpp"
-#include "game/online/PlayData.hpp"
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayData.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace quartet {
 

@@ -23,6 +23,10 @@ void StorePlayRoom(engine::SettingsStore& settings, const services::PushMessage&
     if (const auto room = PushedRoom(message)) settings.SetString(kPlayRoom, *room);
 }
 
+void UseServices(quartet::GameState& game, quartet::WorldServices given) {
+    game.UseServices(std::move(given), OnPushMessage);
+}
+
 void OnPushMessage(engine::Runtime& runtime, const services::PushMessage& message) {
     StorePlayRoom(runtime.settings(), message);
     const auto& services = quartet::GameState::Of(runtime).services;

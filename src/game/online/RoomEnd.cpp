@@ -20,7 +20,7 @@ void ForgetRoom(quartet::GameState& game, const std::string& roomId) {
 }  // namespace
 
 void UpdateRoomGameData(quartet::GameState& game, const std::string& text) {
-    const RoomData& room = game.gameSetting.currentRoomData;
+    const RoomData& room = game.currentRoomData;
     if (!room.roomId) return;
     game.onlineController.UpdateData("allPlayRooms/" + *room.roomId,
                                      {{"GameData", text},
@@ -60,7 +60,7 @@ void DeleteRoomData(quartet::GameState& game, const std::string& roomId) {
 std::vector<PlayerInfo> LeaderBoardOf(const quartet::GameState& game,
                                       const std::vector<std::string>& ranking) {
     std::vector<PlayerInfo> board;
-    const auto& infos = game.gameSetting.currentRoomData.playerInfos;
+    const auto& infos = game.currentRoomData.playerInfos;
     if (!infos) return board;
     for (const auto& colour : ranking)
         if (auto it = infos->find(colour); it != infos->end()) board.push_back(it->second);
@@ -69,7 +69,7 @@ std::vector<PlayerInfo> LeaderBoardOf(const quartet::GameState& game,
 
 void FinishOnlineMatch(quartet::GameState& game) {
     auto& setting = game.gameSetting;
-    RoomData& room = setting.currentRoomData;
+    RoomData& room = game.currentRoomData;
     if (!room.roomId) return;
     // The live ranking: the last snapshot this device saved may predate the finish that
     // ended the match (the finisher's device saves it), and then no device deleted the room.
@@ -86,7 +86,7 @@ void FinishOnlineMatch(quartet::GameState& game) {
 
 void CloseFinishedRoom(quartet::GameState& game) {
     auto& setting = game.gameSetting;
-    RoomData& room = setting.currentRoomData;
+    RoomData& room = game.currentRoomData;
     if (!room.roomId || !setting.currentGameData) return;
     room.LeaderBoard = LeaderBoardOf(game, setting.currentGameData->rL);
     const std::string roomId = *room.roomId;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace quartet {
 class GameState;

@@ -6,8 +6,8 @@
 
 #include "rules/GameData.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/online/PlayerInfo.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/online/records/PlayerInfo.hpp"
+#include "game/online/records/RoomData.hpp"
 
 namespace game::online {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "game/online/PlayerInfo.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/online/records/PlayerInfo.hpp"
+#include "game/online/records/RoomData.hpp"
 #include "services/Types.hpp"
 
 namespace quartet {

@@ -26,7 +26,7 @@ void SideProfile::SetProfilePicture() {
     ProfileController* profileController = Dice().profileController.get();
     if (!profileController) return;
     const std::string& color = object().tag();
-    const auto& infos = gameSetting().currentRoomData.playerInfos;
+    const auto& infos = game().currentRoomData.playerInfos;
     if (!infos || !infos->contains(color)) return;
     const PlayerInfo& info = infos->at(color);
     const std::string name = info.Name.value_or("");

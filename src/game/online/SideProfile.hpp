@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/GameBehaviour.hpp"
-#include "game/online/ChatData.hpp"
+#include "game/online/records/ChatData.hpp"
 
 namespace quartet {
 

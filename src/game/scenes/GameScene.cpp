@@ -5,14 +5,18 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "game/GameState.hpp"
+#include "game/SceneController.hpp"
+#include "game/ads/AdPacing.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/KeyPress.hpp"
+#include "game/board/MatchListener.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/Rotator.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
+#include "game/online/OnlineMatch.hpp"
 #include "game/scenes/AdObjects.hpp"
 #include "game/scenes/BoardValidator.hpp"
 #include "rules/Board.hpp"
@@ -22,6 +26,18 @@ namespace quartet {
 
 using engine::Object;
 using engine::Vec2;
+
+namespace {
+
+// Leaving the match screen goes home.
+class LeaveToHome : public MatchListener {
+  public:
+    void OnLeave(GameController& gc) override {
+        SceneController::MoveSceneScript(gc.runtime(), SceneController::HOME);
+    }
+};
+
+}  // namespace
 
 std::optional<BoardData> LoadCheckedBoard(const std::string& path, std::string& error) {
     auto board = BoardData::Load(path, error);
@@ -85,6 +101,8 @@ void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
     auto& sound = canvas.AddComponent<SoundController>();
     sound.sounds = &BuildSounds(canvas);
     gc.events = options.events;
+    gc.listeners = {std::make_shared<AdPacing>(), std::make_shared<OnlineMatch>(),
+                    std::make_shared<LeaveToHome>()};
     gc.popupWindow = &popup;
     gc.addPlayerWindow = windows.addPlayer;
     gc.settingsWindow = windows.settings;

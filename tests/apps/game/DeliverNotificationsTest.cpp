@@ -26,6 +26,7 @@
 #include "rules/GameData.hpp"
 #include "game/online/RoomTurns.hpp"
 #include "game/scenes/HomeScene.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "protocol/Value.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryIdentity.hpp"
@@ -63,7 +64,7 @@ TEST(DeliverNotifications, TheReminderOfAStartIsShownOnTheDesktopOnceDue) {
         engine::Runtime runtime;
         quartet::WorldServices services;
         services.notifications = quartet::app::MakeNotifications(home, false);
-        quartet::GameState::Of(runtime).UseServices(services);
+        game::online::UseServices(quartet::GameState::Of(runtime), services);
         runtime.RegisterScene("Home", quartet::BuildHomeScene);
         runtime.LoadSceneNow("Home");
     }

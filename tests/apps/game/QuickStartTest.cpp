@@ -10,6 +10,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "services/InMemoryAdSource.hpp"
 
 namespace {
@@ -134,7 +135,7 @@ TEST(AutoplayTest, TheAutoplayerClosesTheInterstitialOfAMatchStartOnceItMayAndNo
     quartet::WorldServices services;
     services.advertising = std::make_shared<services::Advertising>(
         std::make_shared<services::InMemoryAdSource>(rt.mainThread()));
-    game.UseServices(services);
+    game::online::UseServices(game, services);
     ASSERT_NO_FATAL_FAILURE(OpenHomeWithAutoplay(rt));
     rt.Advance(0.1);  // the ads are loaded
     ASSERT_TRUE(quartet::app::StartFromHome(rt, "computer", 2, "red"));

@@ -22,6 +22,7 @@
 #include "game/account/SocialLoginPanel.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/IntroScene.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/OnlineServices.hpp"
 #include "support/ServerProcess.hpp"
@@ -142,7 +143,7 @@ class MemoryService : public Service {
     std::unique_ptr<Device> NewDevice(const std::filesystem::path& = {}) override {
         auto d = std::make_unique<Device>();
         auto s = services::MakeInMemoryServices(backend, d->rt.mainThread());
-        d->game().UseServices(quartet::WorldServices::Online("memory", s));
+        game::online::UseServices(d->game(), quartet::WorldServices::Online("memory", s));
         d->rt.network().SetReachable(true);
         return d;
     }
@@ -163,7 +164,7 @@ class ServerService : public Service {
         options.maxBackoff = std::chrono::milliseconds(200);
         auto s =
             services::MakeRemoteServices(options, d->rt.mainThread(), d->rt.network(), stateDir);
-        d->game().UseServices(
+        game::online::UseServices(d->game(), 
             quartet::WorldServices::Online("ws://127.0.0.1:" + std::to_string(options.port), s));
         d->RunUntil([&] { return d->rt.network().Reachable(); });
         return d;

@@ -6,6 +6,7 @@
 
 #include "game/GameState.hpp"
 #include "game/home/HomeTestKit.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "services/InMemoryAdSource.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
 
@@ -24,7 +25,7 @@ struct PlacementFlowTest : ::testing::Test {
         quartet::WorldServices services;
         services.advertising = std::make_shared<services::Advertising>(source);
         services.notifications = std::make_shared<services::InMemoryLocalNotifications>();
-        home.game().UseServices(services);
+        game::online::UseServices(home.game(), services);
         home.OpenHome();
         home.rt.Advance(0.1);
     }

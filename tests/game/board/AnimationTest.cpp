@@ -20,7 +20,7 @@ struct Stage {
     engine::Object& owner = runtime.CreateObject("Owner");
     Host& host = owner.AddComponent<Host>();
     engine::Object& thing = runtime.CreateObject("Thing");
-    bool Animating() { return GameState::Of(runtime).gameController.animating; }
+    bool Animating() { return BoardState::Of(runtime).gameController.animating; }
 };
 
 TEST(Animations, MoveTowardsLeavesTheScaleAloneForAZeroScale) {

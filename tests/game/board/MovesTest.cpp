@@ -10,6 +10,7 @@
 #include "game/board/LocalPlayer.hpp"
 #include "game/board/SoundController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "services/InMemoryAdSource.hpp"
 
 namespace {
@@ -256,7 +257,7 @@ TEST(Moves, EverySecondWalkOntoAFinalCellAsksForAnInterstitial) {
     WorldServices services;
     services.advertising = std::make_shared<services::Advertising>(
         std::make_shared<services::InMemoryAdSource>(queue));
-    match.game().UseServices(services);
+    game::online::UseServices(match.game(), services);
     Position position;
     for (const char* piece : {"red 1", "red 2", "red 3"}) position.at[piece] = PathCell("red", -2);
     match.Load(position);

@@ -8,6 +8,7 @@
 #include "BoardTestKit.hpp"
 #include "rules/Rules.hpp"
 #include "game/online/RoomTurns.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
 
 namespace {
@@ -223,12 +224,12 @@ TEST(TurnCycle, AnOnlineTurnReachingThisUserIsNoticedWhileTheWindowIsNotFocused)
         WorldServices services;
         services.notifications = notifications;
         services.noticeRecord = record;
-        match.game().UseServices(services);
+        game::online::UseServices(match.game(), services);
         GameData data = Position{}.Data();
         data.md = c.mode;
         data.tUC = "yellow";
         match.Load(data);
-        match.game().gameSetting.currentRoomData.roomId = "room1";
+        match.game().currentRoomData.roomId = "room1";
         match.runtime().screen().focused = c.focused;
         match.Throw(3);  // red has nothing out: the throw is lost and the turn goes to yellow
         match.Advance(3);

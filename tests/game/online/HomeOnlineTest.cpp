@@ -18,6 +18,7 @@
 #include "game/online/RoomEnd.hpp"
 #include "game/online/RoomTurns.hpp"
 #include "game/scenes/HomeScene.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "protocol/Push.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
 #include "support/ErrorLog.hpp"
@@ -100,7 +101,7 @@ struct Home {
         PlayWithFriends({{std::nullopt, uid, "fb-guest", "Guest Friend"}});
         if (!RunUntil([&] { return matchScenes > before; }))
             throw std::runtime_error("the friends match did not open");
-        return *device->game().gameSetting.currentRoomData.roomId;
+        return *device->game().currentRoomData.roomId;
     }
 };
 
@@ -127,8 +128,8 @@ TEST_F(HomeOnline, TwoPlayersOfARandomMatchLandInOneRoom) {
         home->controller().Play(true);
         ASSERT_TRUE(home->RunUntil([&] { return home->matchScenes == 1; }));
     }
-    const auto& roomA = a.device->game().gameSetting.currentRoomData;
-    const auto& roomB = b.device->game().gameSetting.currentRoomData;
+    const auto& roomA = a.device->game().currentRoomData;
+    const auto& roomB = b.device->game().currentRoomData;
     ASSERT_TRUE(roomA.roomId);
     EXPECT_EQ(roomA.roomId, roomB.roomId);
     EXPECT_EQ(a.device->game().gameSetting.thisUserColor, "yellow");
@@ -148,7 +149,7 @@ TEST_F(HomeOnline, ARandomJoinerOfAMatchUnderWayStartsItFromTheFirstEntry) {
     quartet::GameData played;
     played.md = GameSetting::RANDOM;
     played.t = "red";
-    const std::string room = *a.device->game().gameSetting.currentRoomData.roomId;
+    const std::string room = *a.device->game().currentRoomData.roomId;
     std::optional<services::Status> stored;
     a.device->db().Update("allPlayRooms/" + room,
                           protocol::Value{{"GameData", played.ToJson()}, {"State", 1}},
@@ -160,7 +161,7 @@ TEST_F(HomeOnline, ARandomJoinerOfAMatchUnderWayStartsItFromTheFirstEntry) {
     b.controller().Play(true);
     ASSERT_TRUE(b.RunUntil([&] { return b.matchScenes == 1; }));
     const auto& setting = b.device->game().gameSetting;
-    EXPECT_EQ(setting.currentRoomData.roomId, room);
+    EXPECT_EQ(b.device->game().currentRoomData.roomId, room);
     EXPECT_TRUE(setting.newGame);
     // Its board starts as the creator's did, and the recorded entries bring it up to date.
     EXPECT_FALSE(setting.currentGameData.has_value());
@@ -183,7 +184,7 @@ TEST_F(HomeOnline, AnInvitedFriendsCardSaysNewChallengeAndOpensTheRoom) {
     EXPECT_EQ(record->told, std::set<std::string>{room}) << "seen among the matches";
     card->OnClick();
     ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; }));
-    EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
+    EXPECT_EQ(guest.device->game().currentRoomData.roomId, room);
     EXPECT_EQ(guest.device->game().gameSetting.thisUserColor, "red");
     // The accepting write is answered when durable, so a read may overtake it: wait for it.
     const std::string entryPath = "users/" + guest.Uid() + "/myRooms/" + room;
@@ -239,7 +240,7 @@ TEST_P(LateTokenWrite, KeepsTheTappedCardsMatchOpenAndTheTokenSaved) {
     ASSERT_EQ(guest.device->rt.TapObject(card->object()), &card->object());
     ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; })) << "the tap is kept";
     if (!GetParam().beforeTheMatchOpens) writeToken();
-    EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
+    EXPECT_EQ(guest.device->game().currentRoomData.roomId, room);
     // A write may be answered after a later read: wait until the token is saved.
     EXPECT_TRUE(guest.RunUntil([&] {
         const auto record = guest.device->Read("users/" + guest.Uid());
@@ -262,7 +263,7 @@ TEST_F(HomeOnline, ThePushedRoomOpensWithoutATapAsSoonAsItsCardIsBuilt) {
     // What the invitation's push message leaves behind before the guest's card exists.
     guest.device->rt.settings().SetString("playRoom", room);
     ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; }));
-    EXPECT_EQ(guest.device->game().gameSetting.currentRoomData.roomId, room);
+    EXPECT_EQ(guest.device->game().currentRoomData.roomId, room);
     EXPECT_FALSE(guest.device->rt.settings().HasKey("playRoom")) << "the key is used once";
 }
 
@@ -286,7 +287,7 @@ TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNo
     given.notifications = notifications;
     auto record = std::make_shared<InvitationsTold>();
     given.noticeRecord = record;
-    guest->game().UseServices(std::move(given));
+    game::online::UseServices(guest->game(), std::move(given));
     guest->rt.RegisterScene("GameScene",
                             [](engine::Runtime& r) { r.CreateObject("GameComponents"); });
     guest->rt.LoadSceneNow("GameScene");

@@ -12,6 +12,7 @@
 
 #include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "protocol/Value.hpp"
 #include "services/OnlineServices.hpp"
 #include "support/Instances.hpp"
@@ -34,7 +35,7 @@ struct Device {
         given.auth = s.auth;
         given.push = s.push;
         given.social = s.social;
-        game().UseServices(std::move(given));
+        game::online::UseServices(game(), std::move(given));
     }
     quartet::GameState& game() { return quartet::GameState::Of(rt); }
     services::DocumentDatabase& db() { return *game().services.database; }

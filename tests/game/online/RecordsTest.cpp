@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/MainThreadQueue.hpp"
-#include "game/online/ChatData.hpp"
-#include "game/online/GameOverData.hpp"
-#include "game/online/OnlineController.hpp"
-#include "game/online/PlayData.hpp"
-#include "game/online/RoomData.hpp"
+#include "game/online/records/ChatData.hpp"
+#include "game/online/records/GameOverData.hpp"
+#include "game/online/records/OnlineController.hpp"
+#include "game/online/records/PlayData.hpp"
+#include "game/online/records/RoomData.hpp"
 #include "game/online/Utils.hpp"
-#include "game/online/VersionData.hpp"
+#include "game/online/records/VersionData.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "game/scenes/IntroScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
 #include "game/online/OnlineSide.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "services/OnlineServices.hpp"
 #include "support/ServerProcess.hpp"
 
@@ -50,7 +51,7 @@ struct Phone {
         options.offlineGrace = std::chrono::seconds(10);
         options.maxBackoff = std::chrono::milliseconds(200);
         auto online = services::MakeRemoteServices(options, rt->mainThread(), rt->network(), dir);
-        game().UseServices(quartet::WorldServices::Online(
+        game::online::UseServices(game(), quartet::WorldServices::Online(
             "ws://127.0.0.1:" + std::to_string(port), online));
         game().storeController.coins = 100;
         rt->RegisterScene("Intro", quartet::BuildIntroScene);
@@ -220,8 +221,8 @@ TEST_P(ResumeFromCard, TheRestartedDeviceEndsWithTheSameBoard) {
     const std::string uid = killed->game().authentication.user->uid;
     ASSERT_TRUE(StartRandom(*killed));
     ASSERT_TRUE(StartRandom(*other));
-    const std::string roomId = *killed->game().gameSetting.currentRoomData.roomId;
-    ASSERT_EQ(other->game().gameSetting.currentRoomData.roomId, roomId);
+    const std::string roomId = *killed->game().currentRoomData.roomId;
+    ASSERT_EQ(other->game().currentRoomData.roomId, roomId);
     const std::string mine = killed->Mine();
 
     // A few turns of history, then the kill at the moment the case names.

@@ -61,7 +61,7 @@ RoomCall Join(Device& device, int players) {
 }
 
 std::string RoomOf(Device& device) {
-    return device.game().gameSetting.currentRoomData.roomId.value_or("");
+    return device.game().currentRoomData.roomId.value_or("");
 }
 
 std::string Colour(Device& device) {
@@ -126,7 +126,7 @@ TEST_P(Rooms, SeatsOfNewRoomsFollowTheFriendQueue) {
             EXPECT_EQ((*info)["Color"], colour);
             EXPECT_TRUE(creator->Read("allPlayRooms/" + room + "/" + colour + "/chatData"));
         }
-        const auto& seats = *creator->game().gameSetting.currentRoomData.playerInfos;
+        const auto& seats = *creator->game().currentRoomData.playerInfos;
         if (c.players == 2) {
             EXPECT_EQ(seats.at("red").Name, "Ann") << "first word of the name";
         }
@@ -157,7 +157,7 @@ TEST_P(Rooms, RandomJoinersTakeTheNextSeatAndStepTheCountUntilFull) {
         EXPECT_EQ(RoomOf(*joiner), room);
         EXPECT_EQ(Colour(*joiner), expected[k - 1]);
         EXPECT_EQ((*joiner->Read("allPlayRooms/" + room))["UserCount"], k + 1);
-        const auto& infos = *joiner->game().gameSetting.currentRoomData.playerInfos;
+        const auto& infos = *joiner->game().currentRoomData.playerInfos;
         EXPECT_EQ(infos.at(expected[k - 1]).Uid, joiner->game().authentication.user->uid);
         EXPECT_TRUE(
             joiner->Read("users/" + joiner->game().authentication.user->uid + "/myRooms/" + room));
@@ -378,7 +378,7 @@ TEST_P(Rooms, ARoomListenerHearsChangesAndTheRoomsEnd) {
     ASSERT_TRUE(me->RunUntil([&] { return heard.size() == 1; }));
     EXPECT_EQ(heard[0].NumOfPlayers, 2);
     EXPECT_FALSE(heard[0].roomId) << "an update carries no id";
-    me->game().gameSetting.currentRoomData.State = RoomData::ONGOING;
+    me->game().currentRoomData.State = RoomData::ONGOING;
     game::online::UpdateRoomGameData(me->game(), R"({"md":3,"t":"red"})");
     ASSERT_TRUE(me->RunUntil([&] { return heard.size() == 2; }));
     EXPECT_EQ(heard[1].GameData, R"({"md":3,"t":"red"})");

@@ -1,6 +1,6 @@
-#include "game/online/VersionData.hpp"
+#include "game/online/records/VersionData.hpp"
 
-#include "game/online/DocumentFields.hpp"
+#include "game/online/records/DocumentFields.hpp"
 
 namespace game::online {
 

@@ -1,6 +1,6 @@
-#include "game/online/ChatData.hpp"
+#include "game/online/records/ChatData.hpp"
 
-#include "game/online/DocumentFields.hpp"
+#include "game/online/records/DocumentFields.hpp"
 
 namespace game::online {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/online/RoomData.hpp"
+#include "game/online/records/RoomData.hpp"
 #include "services/DocumentDatabase.hpp"
 
 namespace game::online {

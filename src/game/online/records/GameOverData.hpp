@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace game::online {
 

@@ -1,4 +1,4 @@
-#include "game/online/DocumentFields.hpp"
+#include "game/online/records/DocumentFields.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "game/online/GameOverData.hpp"
+#include "game/online/records/GameOverData.hpp"
 
-#include "game/online/DocumentFields.hpp"
+#include "game/online/records/DocumentFields.hpp"
 
 namespace game::online {
 

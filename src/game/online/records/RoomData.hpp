@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/online/PlayData.hpp"
-#include "game/online/PlayerInfo.hpp"
+#include "game/online/records/PlayData.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace game::online {
 

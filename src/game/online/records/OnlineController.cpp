@@ -1,4 +1,4 @@
-#include "game/online/OnlineController.hpp"
+#include "game/online/records/OnlineController.hpp"
 
 #include "engine/Log.hpp"
 

@@ -1,6 +1,6 @@
-#include "game/online/PlayData.hpp"
+#include "game/online/records/PlayData.hpp"
 
-#include "game/online/DocumentFields.hpp"
+#include "game/online/records/DocumentFields.hpp"
 
 namespace game::online {
 

@@ -1,7 +1,7 @@
-#include "game/online/RoomData.hpp"
+#include "game/online/records/RoomData.hpp"
 
-#include "game/online/DocumentFields.hpp"
-#include "game/online/GameOverData.hpp"
+#include "game/online/records/DocumentFields.hpp"
+#include "game/online/records/GameOverData.hpp"
 
 namespace game::online {
 
