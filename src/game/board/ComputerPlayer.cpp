@@ -1,4 +1,5 @@
-// The computer player of a side: the rules choose on the board as it stands.
+#include "game/board/ComputerPlayer.hpp"
+
 #include "engine/Log.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
@@ -15,25 +16,27 @@ void Trace(std::string_view line) {
 
 }  // namespace
 
-PieceController* DiceController::GetAutoPiece() {
+PieceController* ComputerPlayer::GetAutoPiece(const DiceController& dice) {
+    const GameController* gameController = dice.gameController.get();
     if (!gameController || !gameController->rulesBoard) return nullptr;
-    const auto color = rules::ColorNamed(Color());
+    const auto color = dice.Side();
     if (!color) return nullptr;
     const auto piece = rules::AutoPiece(gameController->CurrentPosition(),
                                         *gameController->rulesBoard, *color,
-                                        Driven().ComputerChooses(), Trace);
-    return piece ? GetPiece(*piece % rules::kPiecesPerSide) : nullptr;
+                                        dice.Driven().ComputerChooses(), Trace);
+    return piece ? dice.GetPiece(*piece % rules::kPiecesPerSide) : nullptr;
 }
 
-PieceController* DiceController::GetRuledPiece() {
+PieceController* ComputerPlayer::GetRuledPiece(const DiceController& dice) {
+    const GameController* gameController = dice.gameController.get();
     if (!gameController || !gameController->rulesBoard) return nullptr;
-    const auto color = rules::ColorNamed(Color());
+    const auto color = dice.Side();
     if (!color) return nullptr;
     const rules::Position position = gameController->CurrentPosition();
     const rules::Board& board = *gameController->rulesBoard;
     const auto piece = rules::RuledPiece(position, board, *color,
                                          rules::MovablePieces(position, board, *color), Trace);
-    return piece ? GetPiece(*piece % rules::kPiecesPerSide) : nullptr;
+    return piece ? dice.GetPiece(*piece % rules::kPiecesPerSide) : nullptr;
 }
 
 }  // namespace quartet

@@ -69,7 +69,7 @@ void DiceController::Awake() {
 void DiceController::FixedUpdate() {
     if (!gameSetting().IsPlaying(Color())) return;
     engine::Object* panel = Panel();
-    if (outcome == 0 && panel && panel->childCount() > 1) panel->GetChild(1).SetActive(false);
+    if (outcome == 0) DiceView::HideFace(object());
     const bool isMyTurn = CanPlay();
     // The highlight stays on for the whole turn, while the side chooses a piece too.
     const bool highlighted = turn() == Color();
@@ -159,8 +159,7 @@ void DiceController::OnClick() {
         if (soundController) soundController->PlaySound(SoundController::TRANSFER);
         rollTime = 0;
     } else {
-        if (auto* animator = object().GetComponent<engine::Animator>())
-            animator->SetBool("fired", true);
+        DiceView::StartRoll(object());
         if (soundController) soundController->PlaySound(SoundController::DICE);
     }
     if (gameController)
@@ -176,20 +175,11 @@ void DiceController::OnClick() {
     }
 }
 
-engine::Sequence DiceController::DisableAnimation(int _outcome, float time) {
+engine::Sequence DiceController::DisableAnimation(int, float time) {
     co_await engine::Seconds{time};
-    if (auto* animator = object().GetComponent<engine::Animator>())
-        animator->SetBool("fired", false);
-    if (engine::Object* panel = Panel(); panel && panel->childCount() > 1) {
-        engine::Object& face = panel->GetChild(1);
-        if (auto* image = face.GetComponent<engine::Image>()) image->sprite = GetDiceFace(_outcome);
-        face.SetActive(true);
-    }
+    // The face is the throw held when the roll ends.
+    view.ShowFace(object(), outcome);
     StartSequence(PlayMyTurn(0.5f));
-}
-
-const std::string& DiceController::GetDiceFace(int) const {
-    return diceFaces[std::size_t(std::clamp(outcome, 1, 6) - 1)];
 }
 
 int DiceController::TakeOutcome() {

@@ -1,7 +1,8 @@
 #pragma once
 // One side's die: whether the side may throw, the throw with its help throw, the roll and
 // face, handing the throw to a piece, passing or keeping the turn, the prison transfer,
-// stamps and finishing. Online play reaches it through its SideRecord.
+// stamps and finishing. Its look is DiceView's, the computer's choice ComputerPlayer's;
+// online play reaches it through its SideRecord.
 #include <array>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
 #include "game/board/BoardBehaviour.hpp"
+#include "game/board/DiceView.hpp"
 #include "rules/Events.hpp"
 #include "rules/Position.hpp"
 
@@ -31,8 +33,8 @@ class DiceController : public BoardBehaviour<DiceController> {
   public:
     engine::Ref<SoundController> soundController;
     engine::Ref<GameController> gameController;
-    std::array<std::string, 6> diceFaces = {"dice-1", "dice-2", "dice-3",
-                                            "dice-4", "dice-5", "dice-6"};
+    /// The roll and the faces.
+    DiceView view;
     int outcome = 0;
     int clickCount = 0;
     bool noDiceDelay = false;
@@ -71,8 +73,6 @@ class DiceController : public BoardBehaviour<DiceController> {
     bool PiecesCanMove() const;
     /// Timed sequence: the end of the roll.
     engine::Sequence DisableAnimation(int _outcome, float time);
-    /// The face sprite of the current throw.
-    const std::string& GetDiceFace(int _outcome) const;
     /// Hands the throw to a piece: returns it and clears it.
     int TakeOutcome();
     void SetOutcome(int _outcome) { outcome = _outcome; }
@@ -97,12 +97,6 @@ class DiceController : public BoardBehaviour<DiceController> {
 
     /// Shows a stamp on this side's dancing place.
     void AddStamp(const std::string& text);
-
-    // The computer player, deciding on the rules' view of the board.
-    /// The piece the computer moves for this side; nullptr when a person must choose.
-    PieceController* GetAutoPiece();
-    /// The computer's choice among the pieces that may move, whatever drives the side.
-    PieceController* GetRuledPiece();
 
     /// The side's colour for the rules; none for a die of no colour.
     std::optional<rules::Color> Side() const;

@@ -1,6 +1,7 @@
 #include "game/board/LocalPlayer.hpp"
 
 #include "engine/Runtime.hpp"
+#include "game/board/ComputerPlayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
@@ -36,7 +37,7 @@ void LocalPlayer::Update() {
     // The die rolls and shows its face first; a choice the game makes itself comes then.
     if (now - holdingSince_ < 1.1 + thinkSeconds) return;
     holdingSince_ = -1;
-    PieceController* piece = dice->GetRuledPiece();
+    PieceController* piece = ComputerPlayer::GetRuledPiece(*dice);
     SquareController* cell = piece ? piece->Cell() : nullptr;
     if (!cell) return;
     // A choice already offered on the cell (the game pressed it for the player) is answered

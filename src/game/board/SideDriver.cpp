@@ -1,5 +1,6 @@
 #include "game/board/SideDriver.hpp"
 
+#include "game/board/ComputerPlayer.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
@@ -14,7 +15,7 @@ class Person : public SideDriver {
   public:
     bool TakesTaps() const override { return true; }
     void ChoosePiece(DiceController& dice) const override {
-        if (PieceController* piece = dice.GetAutoPiece())
+        if (PieceController* piece = ComputerPlayer::GetAutoPiece(dice))
             if (SquareController* cell = piece->Cell()) cell->OnClick();
     }
 };
@@ -37,7 +38,7 @@ class Computer : public SideDriver {
         });
     }
     void ChoosePiece(DiceController& dice) const override {
-        if (PieceController* piece = dice.GetAutoPiece()) piece->OnPieceClick();
+        if (PieceController* piece = ComputerPlayer::GetAutoPiece(dice)) piece->OnPieceClick();
     }
 };
 

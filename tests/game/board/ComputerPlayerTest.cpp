@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoardTestKit.hpp"
+#include "game/board/ComputerPlayer.hpp"
 #include "rules/ComputerPlayer.hpp"
 #include "rules/Rules.hpp"
 
@@ -15,7 +16,7 @@ std::string Choice(Match& match, const std::string& color, int value, int driver
     match.game().gameSetting.sideSetting.modeMap[color] = driver;
     DiceController& dice = match.Dice(color);
     dice.outcome = value;
-    PieceController* piece = dice.GetAutoPiece();
+    PieceController* piece = quartet::ComputerPlayer::GetAutoPiece(dice);
     dice.outcome = 0;
     return piece ? piece->object().name() : "";
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "BoardTestKit.hpp"
+#include "game/board/ComputerPlayer.hpp"
 #include "rules/Rules.hpp"
 #include "engine/Widgets.hpp"
 #include "game/board/LocalPlayer.hpp"
@@ -222,7 +223,7 @@ TEST(Moves, AChoiceTheGameOfferedIsAnsweredWithThePieceThePlayersRulesPreferOnEv
         match.runtime().CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = match.gc;
         match.Throw(6);
         DiceController& dice = match.Dice(colour);
-        PieceController* preferred = dice.GetRuledPiece();
+        PieceController* preferred = quartet::ComputerPlayer::GetRuledPiece(dice);
         ASSERT_NE(preferred, nullptr) << colour;
         match.Advance(1.3);
         ASSERT_NE(match.game().stackedPiecesSelector.instance.get(), nullptr)
