@@ -78,14 +78,19 @@ std::optional<std::string> Check(const GameData& data, const Board& b) {
             return "side " + color + " holds die value " + std::to_string(side.o);
         if (auto error = CheckPieces(side, *c, b)) return error;
     }
-    // The turn must name a side still in the match, or the match could never go on.
-    for (const auto* due : {&data.t, &data.nT}) {
-        if (!*due || (*due)->empty()) continue;
-        if (!ColorNamed(**due)) return "the turn \"" + **due + "\" is not a colour";
-        const DiceData* side = data.dM.Find(**due);
-        if (!side || !side->iP || ranked.count(**due))
-            return "the turn names " + **due + ", which is not a side still playing";
+    // The turn due after a handover may name a side that has left since: the pass of the
+    // turn goes over it, as in the match that saved it. No side finishes while it is due.
+    if (data.nT && !data.nT->empty()) {
+        if (!ColorNamed(*data.nT)) return "the next turn \"" + *data.nT + "\" is not a colour";
+        if (ranked.count(*data.nT))
+            return "the next turn names " + *data.nT + ", which has finished";
     }
+    // The turn must name a side still in the match, or the match could never go on.
+    if (!data.t || data.t->empty()) return std::nullopt;
+    if (!ColorNamed(*data.t)) return "the turn \"" + *data.t + "\" is not a colour";
+    const DiceData* side = data.dM.Find(*data.t);
+    if (!side || !side->iP || ranked.count(*data.t))
+        return "the turn names " + *data.t + ", which is not a side still playing";
     return std::nullopt;
 }
 
