@@ -69,8 +69,8 @@ void AddExtraTurn(Position& p, Color side, Events& events);
 
 // Sides joining and leaving between throws.
 /// `side` joins (`join`) or leaves the match: its pieces go back to their yards, it holds
-/// nothing, and the turn moves on if it was on turn. False (nothing changed) for a side that
-/// has finished, or one that already is where it is asked to be.
+/// nothing, and if it was on turn the turn passes on as at the end of a play. False (nothing
+/// changed) for a side that has finished, or one that already is where it is asked to be.
 bool SetPlaying(Position& p, const Board& b, Color side, bool join, Events& events);
 
 /// What a tap on a cell asks for.

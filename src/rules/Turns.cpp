@@ -126,7 +126,9 @@ bool SetPlaying(Position& p, const Board& b, Color side, bool join, Events& even
     s.held = 0;
     s.handedOver = false;
     s.extraTurn = false;
-    if (p.turn == side) TurnTo(p, NextSide(p, side), events);
+    // Leaving on turn ends the turn as a pass does: after a handed-over throw, play resumes
+    // with the side due after the thrower, not with the thrower again.
+    if (p.turn == side) PassTurn(p, side, events);
     for (int k = 0; k < kPiecesPerSide; ++k) {
         const int piece = Index(side) * kPiecesPerSide + k;
         const int from = p.CellOf(piece);

@@ -215,6 +215,35 @@ TEST(Handover, ClearsTheThrowersExtraTurn) {
     EXPECT_FALSE(ToSnapshot(p, Classic(), Seats{}).dM.Find("red")->hET);
 }
 
+// A receiver that leaves the match before it has played the throw ends the turn handed to it:
+// play resumes after the thrower, whose turn it was.
+TEST(Handover, AReceiverLeavingPassesTheTurnToTheSideDueNotBackToTheThrower) {
+    Position p = RedHeldByBlueHeldByYellow();
+    AcceptThrow(p, R, 3);
+    SettleUnusable(p, Classic(), R);
+    Events events;
+    ASSERT_TRUE(SetPlaying(p, Classic(), B, false, events));
+    EXPECT_EQ(Kinds(events), "Pass Leap");
+    EXPECT_EQ(p.turn, G);
+    EXPECT_EQ(p.nextTurn, std::nullopt);
+    EXPECT_EQ(Unsound(p, Classic()), "");
+}
+
+TEST(Handover, AReceiverThatIsAlsoDueLeavingPassesTheTurnOverItself) {
+    Position p = At({{P(R, 1), Prison(G, R)}});
+    AcceptThrow(p, R, 3);
+    SettleUnusable(p, Classic(), R);
+    ASSERT_EQ(p.turn, G);
+    ASSERT_EQ(p.nextTurn, G);
+    Events events;
+    ASSERT_TRUE(SetPlaying(p, Classic(), G, false, events));
+    EXPECT_EQ(p.turn, Y);
+    EXPECT_EQ(p.nextTurn, std::nullopt);
+    AcceptThrow(p, Y, 3);
+    EXPECT_EQ(Kinds(SettleUnusable(p, Classic(), Y)), "Lost Pass");
+    EXPECT_EQ(p.turn, B) << "yellow had its turn";
+}
+
 // The side after `from` that is still in the match.
 struct NextCase {
     const char* name;
