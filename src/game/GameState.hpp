@@ -68,7 +68,7 @@ class GameState : public BoardState {
     struct AdFlags {
         bool created = false;
         /// Match starts.
-        int showInterstialCount = 0;
+        int showInterstitialCount = 0;
         /// Walks that ended on a final cell.
         int interstitialShowCount = 0;
     } adDisplayer;

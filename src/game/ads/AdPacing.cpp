@@ -10,9 +10,9 @@ namespace quartet {
 void AdPacing::OnMatchOpened(GameController& gc) {
     GameState& game = GameState::Of(gc.runtime());
     AdDisplayer* ads = AdDisplayer::Find(gc.runtime());
-    if (game.adDisplayer.showInterstialCount % 2 == 0 || game.gameSetting.IsOnline())
+    if (game.adDisplayer.showInterstitialCount % 2 == 0 || game.gameSetting.IsOnline())
         if (ads) ads->ShowInterstitialAd();
-    ++game.adDisplayer.showInterstialCount;
+    ++game.adDisplayer.showInterstitialCount;
     if (ads) ads->LoadBannerAd();
 }
 
