@@ -27,6 +27,9 @@ class AuthService {
     virtual void SignInWithSocialToken(const std::string& accessToken, SignInCallback done) = 0;
     /// Signs out and forgets the remembered sign-in.
     virtual void SignOut() = 0;
+    /// True once after the service refused the remembered sign-in, which the player is told
+    /// of: a guest starts over as a new user.
+    virtual bool TakeRefusedSignIn() = 0;
 };
 
 }  // namespace services

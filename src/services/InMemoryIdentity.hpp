@@ -21,6 +21,8 @@ class InMemoryAuthService : public AuthService {
     void SignInAnonymously(SignInCallback done) override;
     void SignInWithSocialToken(const std::string& accessToken, SignInCallback done) override;
     void SignOut() override;
+    /// Nothing is remembered in memory, so nothing is refused.
+    bool TakeRefusedSignIn() override { return false; }
 
   private:
     void SetUser(std::optional<AuthUser> user);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,7 +19,23 @@ std::optional<std::string> SecretSlot::Load() const {
     if (!in) return std::nullopt;
     std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (value.empty()) return std::nullopt;
-    return value;
+    if (std::all_of(value.begin(), value.end(), IsTokenChar)) return value;
+    SetAside("is damaged");
+    return std::nullopt;
+}
+
+bool SecretSlot::IsTokenChar(char c) {
+    return c > ' ' && c < 0x7f;
+}
+
+void SecretSlot::SetAside(std::string_view why) const {
+    if (path_.empty()) return;
+    const auto aside = path_.string() + ".corrupt";
+    std::error_code ec;
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) return;
+    engine::LogError(what_ + ": " + path_.string() + " " + std::string(why) +
+                     "; not used (kept as " + aside + ")");
 }
 
 void SecretSlot::Save(const std::string& value) const {

@@ -51,6 +51,7 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     tcp::resolver resolver{ioc};
     net::steady_timer retryTimer{ioc};
     net::steady_timer graceTimer{ioc};
+    net::steady_timer resumeTimer{ioc};
     std::optional<ssl::context> tls;
     // One of the two is open: plain or over TLS.
     std::optional<websocket::stream<beast::tcp_stream>> ws;
@@ -67,9 +68,12 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     beast::flat_buffer buffer;
     std::deque<std::string> writeQueue;
     bool ready = false, stopping = false, versionRefused = false;
+    // While a session token waits for its resume to be answered, everything else is held:
+    // sent on a connection that is not signed in it would be refused.
+    bool holding = false, signedIn = false, uncheckedLogged = false;
     std::int64_t generation = 0, nextId = 1;
     std::atomic<std::int64_t> nextLocal{1};
-    std::chrono::milliseconds backoff{50};
+    std::chrono::milliseconds backoff{50}, resumeBackoff{50};
     std::map<std::int64_t, ResponseHandler> inFlight;
     std::deque<Unsent> unsent;
     std::map<std::int64_t, ListenerEntry> listeners;
@@ -148,8 +152,8 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         ready = true;
         backoff = std::chrono::milliseconds(50);
         // Pipelined: the server handles one connection's messages in order.
-        Send("hello", {{"version", protocol::kProtocolVersion}},
-             [self = shared_from_this()](const Value& r) {
+        SendNow("hello", {{"version", protocol::kProtocolVersion}},
+                [self = shared_from_this()](const Value& r) {
                  if (auto error = protocol::ResponseError(r);
                      error && error->code == protocol::codes::kVersionMismatch) {
                      engine::LogError("service speaks another protocol version: " + error->message);
@@ -158,21 +162,68 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
                      self->Dropped(self->generation, net::error::connection_refused);
                  }
              });
-        // Before the requests that waited: they may need the session.
-        if (sessionToken) Resume();
-        for (auto& [local, entry] : listeners) Relisten(local);
         SetConnected(true);
+        // Before the requests that waited: they may need the session.
+        if (sessionToken) {
+            Resume(gen);
+        } else {
+            Release();
+        }
+        Read(gen);
+    }
+
+    // Sends what waited for the connection and its sign-in.
+    void Release() {
+        holding = false;
+        for (auto& [local, entry] : listeners) Relisten(local);
         while (!unsent.empty()) {
             auto u = std::move(unsent.front());
             unsent.pop_front();
             Send(std::move(u.op), std::move(u.body), std::move(u.handler));
         }
-        Read(gen);
     }
 
-    void Resume() {
-        Send("auth.resume", {{"token", *sessionToken}}, onResumed);
-        SessionStarted();
+    void Resume(std::int64_t gen) {
+        holding = true;
+        signedIn = false;
+        SendNow("auth.resume", {{"token", *sessionToken}},
+                [self = shared_from_this(), gen](const Value& r) { self->Resumed(gen, r); });
+    }
+
+    // The service could not check the token (its database is away, it is busy): ask again.
+    static bool Unchecked(const protocol::Error& error) {
+        return error.code == protocol::codes::kUnavailable ||
+               error.code == protocol::codes::kInternal ||
+               error.code == protocol::codes::kRateLimited;
+    }
+
+    void Resumed(std::int64_t gen, const Value& r) {
+        if (gen != generation || !holding || !sessionToken) return;
+        auto error = protocol::ResponseError(r);
+        if (error && Unchecked(*error)) return ResumeLater(gen, *error);
+        if (uncheckedLogged) engine::Log("service: the sign-in is checked again");
+        uncheckedLogged = false;
+        resumeBackoff = std::chrono::milliseconds(50);
+        if (onResumed) onResumed(r);
+        if (!error) {
+            signedIn = true;
+            SessionStarted();
+        }
+        Release();
+    }
+
+    void ResumeLater(std::int64_t gen, const protocol::Error& error) {
+        if (!uncheckedLogged)
+            engine::LogError("service: the sign-in could not be checked (" + error.message +
+                             "); asking again");
+        uncheckedLogged = true;
+        auto wait = std::max(resumeBackoff, std::chrono::milliseconds(error.retryAfterMs));
+        resumeBackoff = std::min(resumeBackoff * 2, options.maxBackoff);
+        resumeTimer.expires_after(wait);
+        resumeTimer.async_wait([self = shared_from_this(), gen](beast::error_code ec) {
+            if (ec || gen != self->generation || !self->holding || !self->sessionToken) return;
+            self->Resume(gen);
+        });
     }
 
     void SessionStarted() {
@@ -184,7 +235,7 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         std::int64_t serverId = nextId;
         entry.serverId = serverId;
         byServerId[serverId] = local;
-        Send("listen", {{"path", entry.path}}, [](const Value& r) {
+        SendNow("listen", {{"path", entry.path}}, [](const Value& r) {
             if (auto error = protocol::ResponseError(r))
                 engine::LogError("listener refused: " + error->message);
         });
@@ -232,17 +283,22 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void Send(std::string op, Value body, ResponseHandler handler) {
-        if (!ready) {
+        if (!ready || holding) {
             unsent.push_back({std::move(op), std::move(body), std::move(handler),
                               Clock::now() + options.offlineGrace});
             ArmGraceTimer();
             return;
         }
+        SendNow(std::move(op), std::move(body), std::move(handler));
+    }
+
+    void SendNow(std::string op, Value body, ResponseHandler handler) {
         std::int64_t id = nextId++;
         body["id"] = id;
         body["op"] = std::move(op);
         inFlight[id] = std::move(handler);
-        writeQueue.push_back(body.dump());
+        // A string that is not UTF-8 (a damaged file's) is sent replaced, never thrown on.
+        writeQueue.push_back(body.dump(-1, ' ', false, Value::error_handler_t::replace));
         if (writeQueue.size() == 1) Write(generation);
     }
 
@@ -279,9 +335,12 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         if (ready) engine::Log("service connection lost: " + ec.message());
         ++generation;
         ready = false;
+        holding = false;
+        signedIn = false;
         SetConnected(false);
         writeQueue.clear();
         byServerId.clear();
+        for (auto& [local, entry] : listeners) entry.serverId = 0;
         if (ws || wss) {
             OnStream([](auto& stream) {
                 beast::error_code ignored;
@@ -301,10 +360,26 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
+    // A fault in a handler is logged and the connection starts again (the handler may have
+    // broken its chain of reads or writes): an exception that left this thread would end
+    // the game.
+    void Run() {
+        for (;;) {
+            try {
+                ioc.run();
+                return;
+            } catch (const std::exception& e) {
+                engine::LogError(std::string("service connection: ") + e.what());
+                net::post(ioc, [this] { Dropped(generation, net::error::fault); });
+            }
+        }
+    }
+
     void Stop() {
         stopping = true;
         Dropped(generation, net::error::operation_aborted);
         retryTimer.cancel();
+        resumeTimer.cancel();
         resolver.cancel();
         for (auto& u : unsent) {
             if (u.handler) u.handler(protocol::MakeErrorResponse(0, Unavailable()));
@@ -322,7 +397,7 @@ ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainQueu
     if (impl_->options.tls) impl_->tls.emplace(VerifyingTlsContext(impl_->options.caFile));
     if (network) impl_->network = *network;
     net::post(impl_->ioc, [impl = impl_] { impl->Connect(); });
-    impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });
+    impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
 }
 
 ServiceConnection::~ServiceConnection() {
@@ -374,7 +449,7 @@ std::int64_t ServiceConnection::Listen(std::string path, PushHandler onSnapshot)
                            local]() mutable {
         if (impl->stopping) return;
         impl->listeners[local] = {std::move(path), std::move(onSnapshot), 0};
-        if (impl->ready) impl->Relisten(local);
+        if (impl->ready && !impl->holding) impl->Relisten(local);
     });
     return local;
 }
@@ -394,7 +469,12 @@ void ServiceConnection::Unlisten(std::int64_t localId) {
 void ServiceConnection::SetSessionToken(std::optional<std::string> token) {
     net::post(impl_->ioc, [impl = impl_, token = std::move(token)] {
         impl->sessionToken = token;
-        if (token && impl->ready) impl->SessionStarted();
+        if (!impl->ready) return;
+        // A sign-in on this connection answered with the token, or a sign-out: nothing
+        // left to wait for.
+        impl->signedIn = token.has_value();
+        if (token) impl->SessionStarted();
+        if (impl->holding) impl->Release();
     });
 }
 
@@ -403,7 +483,7 @@ void ServiceConnection::ResumeSession(std::string token, ResponseHandler onResum
               [impl = impl_, token = std::move(token), onResumed = std::move(onResumed)] {
                   impl->sessionToken = token;
                   impl->onResumed = onResumed;
-                  if (impl->ready) impl->Resume();
+                  if (impl->ready) impl->Resume(impl->generation);
               });
 }
 
@@ -414,7 +494,7 @@ void ServiceConnection::OnPushMessage(std::function<void(const Value&)> handler)
 void ServiceConnection::AddSessionHandler(std::function<void()> handler) {
     net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] {
         impl->onSession.push_back(handler);
-        if (impl->ready && impl->sessionToken) handler();
+        if (impl->ready && impl->signedIn) handler();
     });
 }
 

@@ -25,6 +25,7 @@ struct WsAuthService::State {
     SecretSlot slot;
     std::optional<AuthUser> user;
     std::optional<std::string> token;
+    bool refused = false;
     std::map<int, std::function<void()>> handlers;
     int nextId = 1;
 
@@ -37,6 +38,14 @@ struct WsAuthService::State {
     void Forget() {
         token.reset();
         slot.Clear();
+        if (auto c = connection.lock()) c->SetSessionToken(std::nullopt);
+    }
+    // A remembered sign-in the service refused is kept aside: it may be the only key to a
+    // guest's account (a server that lost its secret refuses every token).
+    void Refused() {
+        refused = true;
+        token.reset();
+        slot.SetAside("was refused by the service");
         if (auto c = connection.lock()) c->SetSessionToken(std::nullopt);
     }
     void Remember(const std::string& value) {
@@ -65,7 +74,7 @@ WsAuthService::WsAuthService(std::shared_ptr<ServiceConnection> connection, Secr
             if (!error) return s->SetUser(UserFromResponse(r));
             if (error->code == protocol::codes::kInvalidToken ||
                 error->code == protocol::codes::kTokenExpired)
-                s->Forget();
+                s->Refused();
         });
     });
 }
@@ -125,6 +134,10 @@ void WsAuthService::SignInAnonymously(SignInCallback done) {
 
 void WsAuthService::SignInWithSocialToken(const std::string& accessToken, SignInCallback done) {
     SignInWith("auth.social", {{"accessToken", accessToken}}, std::move(done));
+}
+
+bool WsAuthService::TakeRefusedSignIn() {
+    return std::exchange(state_->refused, false);
 }
 
 void WsAuthService::SignOut() {

@@ -23,6 +23,7 @@ class WsAuthService : public AuthService {
     void SignInAnonymously(SignInCallback done) override;
     void SignInWithSocialToken(const std::string& accessToken, SignInCallback done) override;
     void SignOut() override;
+    bool TakeRefusedSignIn() override;
 
   private:
     struct State;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "services/SecretSlot.hpp"
 #include "support/ErrorLog.hpp"
 #include "support/ServerProcess.hpp"
@@ -33,6 +35,36 @@ TEST(SecretSlot, KeepsItsValuePrivateAndAFailedWriteKeepsTheOneBefore) {
     slot.Clear();
     EXPECT_FALSE(slot.Load());
     EXPECT_FALSE(services::SecretSlot("", "nothing").Load()) << "an empty path remembers nothing";
+}
+
+TEST(SecretSlot, ADamagedValueIsSetAsideAndLoggedNotReturned) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a byte that is not UTF-8", std::string("eyJ0\xff") + "abc"},
+        {"a NUL byte", std::string("abc\0def", 7)},
+        {"a line break", "abc\n"},
+        {"a space", "abc def"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const auto path = dir.Path() / "session.token";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.bytes;
+        }
+        testsupport::ErrorLog log;
+        EXPECT_FALSE(services::SecretSlot(path, "sign-in").Load());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        std::ifstream kept(path.string() + ".corrupt", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.bytes);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"sign-in: " + path.string() +
+                                                      " is damaged; not used (kept as " +
+                                                      path.string() + ".corrupt)"});
+    }
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ constexpr const char* kNotEnoughCoins =
     "You do not have enough coins to play online!\nWatch a video to get coins";
 constexpr const char* kSettingsUnreadable =
     "Your settings could not be read.\nThe game starts from its defaults.";
+constexpr const char* kSignInRefused =
+    "The server no longer accepts your saved sign-in.\nYou play as a new player now.";
 constexpr const char* kMatchUnreadable = "A saved match could not be read and is not shown.";
 // Cards stand this far apart in the carousel; the view is the canvas width.
 constexpr float kCardSpacing = 600;
@@ -60,6 +62,8 @@ void HomeController::Start() {
     // Told once: the settings when they were read, a damaged saved match once per run.
     std::string message;
     if (runtime().settings().TakeLoadProblem()) message = kSettingsUnreadable;
+    if (auto& auth = game().services.auth; auth && auth->TakeRefusedSignIn())
+        message += (message.empty() ? "" : "\n") + std::string(kSignInRefused);
     for (const std::string& key : unreadableMatches_)
         if (game().toldUnreadable.insert(key).second) {
             message += (message.empty() ? "" : "\n") + std::string(kMatchUnreadable);
