@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace base {
 namespace {
@@ -15,6 +16,8 @@ struct Sink {
     std::uintmax_t maxBytes = 0;
     std::uintmax_t written = 0;
     int olderFiles = 0;
+    // Set while the file cannot be written (a full disk): told once, and nothing rolls.
+    bool failing = false;
     LogLevel stderrLevel = LogLevel::Log;
     Logger::Hook hook = nullptr;
     void* hookContext = nullptr;
@@ -44,18 +47,31 @@ void RollIfNeeded(Sink& sink) {
     sink.written = 0;
 }
 
+// Only what reached the file counts towards a roll: counting lines a full disk refused
+// would roll the real history away.
+void AppendToFile(Sink& sink, std::string_view prefix, std::string_view message) {
+    sink.file << prefix << message << '\n';
+    sink.file.flush();
+    if (!sink.file) {
+        sink.file.clear();
+        if (!std::exchange(sink.failing, true))
+            std::fprintf(stderr, "error: cannot write the log file %s; lines go to stderr only\n",
+                         sink.path.c_str());
+        return;
+    }
+    if (std::exchange(sink.failing, false))
+        sink.file << "error: lines were lost while the log file could not be written\n";
+    sink.written += prefix.size() + message.size() + 1;
+    RollIfNeeded(sink);
+}
+
 void Write(LogLevel level, std::string_view message) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
     const char* prefix = level == LogLevel::Error ? "error: " : "";
     if (level >= sink.stderrLevel)
         std::fprintf(stderr, "%s%.*s\n", prefix, int(message.size()), message.data());
-    if (sink.file.is_open()) {
-        sink.file << prefix << message << '\n';
-        sink.file.flush();
-        sink.written += std::string_view(prefix).size() + message.size() + 1;
-        RollIfNeeded(sink);
-    }
+    if (sink.file.is_open()) AppendToFile(sink, prefix, message);
     if (sink.hook) sink.hook(level, message, sink.hookContext);
 }
 
@@ -79,7 +95,9 @@ void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes
     sink.path = path;
     sink.maxBytes = maxBytes;
     sink.olderFiles = olderFiles;
-    sink.written = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    const auto size = std::filesystem::file_size(path, ec);
+    sink.written = ec ? 0 : size;
+    sink.failing = false;
     RollIfNeeded(sink);
 }
 

@@ -25,6 +25,11 @@ std::optional<FileWriter::Failure> FileWriter::TakeFailure() {
     return std::exchange(failure_, std::nullopt);
 }
 
+std::uint64_t FileWriter::LastSucceeded() {
+    std::lock_guard lock(mutex_);
+    return lastSucceeded_;
+}
+
 void FileWriter::WaitUntilIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return !queued_ && !writing_; });
@@ -42,7 +47,11 @@ void FileWriter::Run(std::stop_token stop) {
         lock.lock();
         writing_ = false;
         // Only the latest failure matters: a later success or retry supersedes it.
-        if (error) failure_ = Failure{generation, std::move(*error)};
+        if (error) {
+            failure_ = Failure{generation, std::move(*error)};
+        } else {
+            lastSucceeded_ = generation;
+        }
         if (!queued_) idle_.notify_all();
     }
 }

@@ -30,6 +30,8 @@ class FileWriter {
     std::uint64_t Write(std::string contents);
     /// The latest failure not yet taken, if any.
     std::optional<Failure> TakeFailure();
+    /// The generation of the latest write that succeeded (0: none yet).
+    std::uint64_t LastSucceeded();
     /// Blocks until nothing is queued or being written.
     void WaitUntilIdle();
 
@@ -43,6 +45,7 @@ class FileWriter {
     std::optional<std::string> queued_;
     std::uint64_t queuedGeneration_ = 0;
     std::uint64_t lastGeneration_ = 0;
+    std::uint64_t lastSucceeded_ = 0;
     bool writing_ = false;
     std::optional<Failure> failure_;
     std::jthread thread_;  // last: started once every member above exists

@@ -144,11 +144,26 @@ std::string SettingsStore::Serialize() const {
 bool SettingsStore::ReportFailedWrite() {
     if (!writer_) return false;
     auto failure = writer_->TakeFailure();
-    if (!failure) return false;
-    LogError("settings: " + failure->message);
+    if (!failure) {
+        NoteRecovery();
+        return false;
+    }
+    // A full disk fails every frame's write: told once, and the writes go on.
+    if (!failingSince_) {
+        LogError("settings: " + failure->message + " (retrying; logged once)");
+        saveProblem_ = failure->message;
+    }
+    failingSince_ = failure->generation;
     // A newer write already handed over carries these changes too.
     if (failure->generation == lastHanded_) dirty_ = true;
     return true;
+}
+
+void SettingsStore::NoteRecovery() {
+    if (!failingSince_ || writer_->LastSucceeded() <= *failingSince_) return;
+    failingSince_.reset();
+    saveProblem_.reset();
+    Log("settings: " + file_->string() + " is written again");
 }
 
 void SettingsStore::FlushInBackground() {

@@ -53,18 +53,25 @@ class SettingsStore {
 
     /// Why the file could not be read when the store opened, once; none when it was fine.
     std::optional<std::string> TakeLoadProblem() { return std::exchange(loadProblem_, {}); }
+    /// Why the file cannot be written, once per spell of failed writes (a full disk); none
+    /// while the writes succeed.
+    std::optional<std::string> TakeSaveProblem() { return std::exchange(saveProblem_, {}); }
 
   private:
     using Value = std::variant<int, std::string>;
     void Load();
     std::string Serialize() const;
     bool ReportFailedWrite();
+    void NoteRecovery();
     void Changed(std::string_view key);
 
     std::optional<std::filesystem::path> file_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
     std::optional<std::string> loadProblem_;
+    std::optional<std::string> saveProblem_;
+    // Set from the first failed write until a later one succeeds: the spell is logged once.
+    std::optional<std::uint64_t> failingSince_;
     std::unique_ptr<FileWriter> writer_;  // started by the first write
     std::uint64_t lastHanded_ = 0;        // generation of the latest write handed to it
 };

@@ -206,6 +206,34 @@ TEST_F(SettingsTest, AFailedWriteStaysDirtyAndSucceedsLater) {
     EXPECT_EQ(SettingsStore(blocked).GetInt("rule"), 1);
 }
 
+TEST_F(SettingsTest, WritesThatKeepFailingAreLoggedAndToldOnceAndGoOnUntilOneSucceeds) {
+    testsupport::ErrorLog log(true);
+    const fs::path blocked = dir / "blocker" / "settings.json";
+    std::ofstream(dir / "blocker") << "a file, not a directory";
+    engine::Runtime rt(std::make_unique<engine::VirtualClock>(), SettingsStore(blocked));
+    for (int frame = 1; frame <= 50; ++frame) {
+        rt.settings().SetInt("coins", frame);
+        rt.Frame();
+        rt.settings().Flush();
+    }
+    ASSERT_EQ(log.lines.size(), 1u) << "one line for the spell, not one a frame";
+    EXPECT_TRUE(log.lines[0].starts_with("settings: cannot write ")) << log.lines[0];
+    EXPECT_TRUE(rt.settings().TakeSaveProblem());
+    EXPECT_FALSE(rt.settings().TakeSaveProblem()) << "told once";
+
+    fs::remove(dir / "blocker");
+    rt.Frame();
+    ASSERT_TRUE(rt.settings().Flush());
+    EXPECT_EQ(SettingsStore(blocked).GetInt("coins"), 50) << "saving went on";
+    EXPECT_EQ(log.lines.back(), "settings: " + blocked.string() + " is written again");
+
+    fs::remove_all(dir / "blocker");
+    std::ofstream(dir / "blocker") << "blocked again";
+    rt.settings().SetInt("coins", 51);
+    EXPECT_FALSE(rt.settings().Flush());
+    EXPECT_TRUE(rt.settings().TakeSaveProblem()) << "a new spell is told again";
+}
+
 TEST_F(SettingsTest, TheRuntimeWritesChangesAtTheEndOfEachFrame) {
     engine::Runtime rt(std::make_unique<engine::VirtualClock>(), SettingsStore(file));
     rt.settings().SetInt("sound", 1);

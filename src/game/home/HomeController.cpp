@@ -29,6 +29,8 @@ constexpr const char* kNotEnoughCoins =
     "You do not have enough coins to play online!\nWatch a video to get coins";
 constexpr const char* kSettingsUnreadable =
     "Your settings could not be read.\nThe game starts from its defaults.";
+constexpr const char* kSettingsUnsaved =
+    "Your progress cannot be saved on this device.\nIt is saved again as soon as it can be.";
 constexpr const char* kSignInRefused =
     "The server no longer accepts your saved sign-in.\nYou play as a new player now.";
 constexpr const char* kMatchUnreadable = "A saved match could not be read and is not shown.";
@@ -64,6 +66,8 @@ void HomeController::Start() {
     if (runtime().settings().TakeLoadProblem()) message = kSettingsUnreadable;
     if (auto& auth = game().services.auth; auth && auth->TakeRefusedSignIn())
         message += (message.empty() ? "" : "\n") + std::string(kSignInRefused);
+    if (runtime().settings().TakeSaveProblem())
+        message += (message.empty() ? "" : "\n") + std::string(kSettingsUnsaved);
     for (const std::string& key : unreadableMatches_)
         if (game().toldUnreadable.insert(key).second) {
             message += (message.empty() ? "" : "\n") + std::string(kMatchUnreadable);
