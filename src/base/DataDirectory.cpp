@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/Log.hpp"
+
 namespace base {
 
 std::filesystem::path DataDirectory() {
@@ -22,10 +24,30 @@ std::filesystem::path DataDirectory() {
     return std::filesystem::current_path() / ".quartet";
 }
 
+namespace {
+
+// Something else in the lock file's place (a directory) would leave every copy unlocked:
+// it is moved aside so that a lock file can be made.
+int OpenLockFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EISDIR) return fd;
+    const auto aside = path.string() + ".corrupt";
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        errno = EISDIR;
+        return -1;
+    }
+    Log(path.string() + " was a directory; moved to " + aside);
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
 std::optional<DataDirectoryLock> DataDirectoryLock::Acquire(const std::filesystem::path& dir,
                                                             std::string& error) {
     const auto path = dir / "quartet.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenLockFile(path);
     if (fd < 0) {
         error = "cannot open " + path.string() + ": " +
                 std::error_code(errno, std::generic_category()).message();

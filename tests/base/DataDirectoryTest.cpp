@@ -36,6 +36,17 @@ TEST_F(DataDirectoryTest, ASecondCopyCannotTakeTheDirectoryUntilTheFirstLetsGo) 
     EXPECT_TRUE(base::DataDirectoryLock::Acquire(dir, error).has_value()) << error;
 }
 
+TEST_F(DataDirectoryTest, ADirectoryInTheLockFilesPlaceIsMovedAsideAndStillLocksOneCopy) {
+    fs::create_directories(dir / "quartet.lock" / "inside");
+    std::string error;
+    auto first = base::DataDirectoryLock::Acquire(dir, error);
+    ASSERT_TRUE(first.has_value()) << error;
+    EXPECT_TRUE(fs::is_regular_file(dir / "quartet.lock"));
+    EXPECT_TRUE(fs::is_directory(dir / "quartet.lock.corrupt" / "inside")) << "kept, not deleted";
+    EXPECT_FALSE(base::DataDirectoryLock::Acquire(dir, error).has_value());
+    EXPECT_NE(error.find("another copy"), std::string::npos) << error;
+}
+
 TEST_F(DataDirectoryTest, AnUnusableDirectorySaysWhy) {
     std::string error;
     EXPECT_FALSE(base::DataDirectoryLock::Acquire(dir / "missing", error).has_value());
