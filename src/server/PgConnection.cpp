@@ -4,17 +4,52 @@
 #include <poll.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "server/Store.hpp"
 
 namespace server {
 
-PgConnection::PgConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+namespace {
+
+// A link that goes silent (a cut, a stalled host) must not hold a request for minutes: the
+// kernel's keepalives and these limits turn it into an error the client sees as
+// `unavailable`. What the url sets itself comes after these and wins.
+constexpr const char* kLinkDefaults[][2] = {
+    {"connect_timeout", "3"},
+    {"keepalives", "1"},
+    {"keepalives_idle", "2"},
+    {"keepalives_interval", "1"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "4000"},
+    // The database's side of a cut: a statement or a transaction left waiting ends too, and
+    // lets go of its locks.
+    {"options", "-c statement_timeout=4000 -c idle_in_transaction_session_timeout=10000"},
+};
+
+pg_conn* ConnectWithLimits(const std::string& url) {
+    std::vector<const char*> keys, values;
+    for (const auto& [key, value] : kLinkDefaults) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
+    keys.push_back("dbname");
+    values.push_back(url.c_str());
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), values.data(), 1);
+}
+
+}  // namespace
+
+PgConnection::PgConnection(const std::string& url) : conn_(ConnectWithLimits(url)) {
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string message = PQerrorMessage(conn_);
         PQfinish(conn_);
         throw StorageUnavailable("cannot connect to PostgreSQL: " + message);
     }
+    // Statements are sent and awaited with a deadline (Await), never blocking on the socket.
+    PQsetnonblocking(conn_, 1);
     // "already exists, skipping" and the like are not worth a log line.
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
@@ -52,9 +87,9 @@ PgResult PgConnection::RunPrepared(const Statement& statement) {
     auto [it, added] = prepared_.try_emplace(statement.sql);
     if (added) {
         it->second = "q" + std::to_string(prepared_.size());
-        PgResult r(PQprepare(conn_, it->second.c_str(), statement.sql, 0, nullptr), PQclear);
         try {
-            Check(r);
+            if (!PQsendPrepare(conn_, it->second.c_str(), statement.sql, 0, nullptr)) Lost();
+            Check(Await());
         } catch (...) {
             prepared_.erase(it);
             throw;
@@ -62,19 +97,52 @@ PgResult PgConnection::RunPrepared(const Statement& statement) {
     }
     std::vector<const char*> values;
     for (const auto& p : statement.params) values.push_back(p.c_str());
-    PgResult r(PQexecPrepared(conn_, it->second.c_str(), int(values.size()), values.data(), nullptr,
-                              nullptr, 0),
-               PQclear);
+    if (!PQsendQueryPrepared(conn_, it->second.c_str(), int(values.size()), values.data(),
+                             nullptr, nullptr, 0))
+        Lost();
+    auto r = Await();
     Check(r);
     return r;
 }
 
 PgResult PgConnection::Exec(const char* sql, const std::vector<const char*>& values) {
-    PgResult r(
-        PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
-        PQclear);
+    if (!PQsendQueryParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0))
+        Lost();
+    auto r = Await();
     Check(r);
     return r;
+}
+
+bool PgConnection::WaitFor(short events, Clock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd fd{PQsocket(conn_), events, 0};
+    return left.count() > 0 && poll(&fd, 1, int(left.count())) > 0;
+}
+
+PgResult PgConnection::Await() {
+    const auto deadline = Clock::now() + kAnswerWithin;
+    int flushed;
+    while ((flushed = PQflush(conn_)) == 1) {
+        if (!WaitFor(POLLOUT | POLLIN, deadline)) TimedOut();
+        if (!PQconsumeInput(conn_)) Lost();
+    }
+    if (flushed < 0) Lost();
+    while (PQisBusy(conn_)) {
+        if (!WaitFor(POLLIN, deadline)) TimedOut();
+        if (!PQconsumeInput(conn_)) Lost();
+    }
+    // One statement gives one result; what follows it (nothing, normally) is read and dropped.
+    PgResult first(PQgetResult(conn_), PQclear);
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    return first;
+}
+
+void PgConnection::TimedOut() {
+    broken_ = true;
+    lastRetryable_ = false;
+    throw StorageUnavailable("PostgreSQL did not answer within " +
+                             std::to_string(kAnswerWithin.count()) + " ms");
 }
 
 void PgConnection::Lost() {

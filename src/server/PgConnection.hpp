@@ -1,5 +1,6 @@
 #pragma once
 // One libpq connection with parameterised statements that throw on failure.
+#include <chrono>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -48,7 +49,16 @@ class PgConnection {
     bool Broken() const { return broken_; }
 
   private:
+    using Clock = std::chrono::steady_clock;
+    // How long a statement may take before the link counts as lost.
+    static constexpr std::chrono::milliseconds kAnswerWithin{4000};
+
     PgResult Exec(const char* sql, const std::vector<const char*>& values);
+    // The result of the statement just sent, or StorageUnavailable past kAnswerWithin.
+    PgResult Await();
+    // Whether the socket is ready for `events` before `deadline`.
+    bool WaitFor(short events, Clock::time_point deadline);
+    [[noreturn]] void TimedOut();
     // Throws for a failed `result` (or for none, the connection being lost).
     void Check(const PgResult& result);
     [[noreturn]] void Lost();

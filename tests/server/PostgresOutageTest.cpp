@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -30,7 +31,16 @@ class PostgresOutage : public ::testing::Test {
         proxy = std::make_unique<testsupport::TcpProxy>(
             static_cast<unsigned short>(std::stoi(url.substr(at + 1))));
         server = std::make_unique<testsupport::ServerProcess>(
-            testsupport::WithPort(url, proxy->Port()), dir.Path() / "secret");
+            testsupport::WithPort(url, proxy->Port()), dir.Path() / "secret", 0,
+            std::vector<std::string>{}, 0, ServerLog());
+    }
+    std::filesystem::path ServerLog() const { return dir.Path() / "server.log"; }
+    // The server's log lines that contain `text`.
+    int LoggedLines(const std::string& text) const {
+        std::ifstream in(ServerLog());
+        int count = 0;
+        for (std::string line; std::getline(in, line);) count += line.find(text) != line.npos;
+        return count;
     }
     // Signs `client` in and writes and reads its user document, which leaves the writer and
     // a pooled reader with connections an outage will make stale; the path, or "" on failure.
@@ -79,6 +89,35 @@ TEST_F(PostgresOutage, TheServerBacksOffAnswersUnavailableAndRecoversOnTheFirstR
     EXPECT_EQ(Code(client.Call({{"op", "get"}, {"path", doc}})), "ok");
     EXPECT_EQ(Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 3}}}})), "ok");
     EXPECT_EQ(client.Call({{"op", "get"}, {"path", doc}})["data"]["n"], 3) << "a write was lost";
+}
+
+TEST_F(PostgresOutage, ASilentLinkIsAnsweredUnavailableWithinSecondsAndLoggedOnce) {
+    testsupport::WsTestClient client(server->Port());
+    std::string doc = WrittenAndRead(client);
+    if (doc.empty()) return;
+
+    proxy->Silence();
+    for (int round = 0; round < 2; ++round) {
+        for (json request : {json{{"op", "get"}, {"path", doc}},
+                             json{{"op", "set"}, {"path", doc}, {"data", {{"n", 2}}}}}) {
+            SCOPED_TRACE(request.dump());
+            auto started = std::chrono::steady_clock::now();
+            auto answer = client.Call(request, std::chrono::seconds(30));
+            auto waited = std::chrono::steady_clock::now() - started;
+            EXPECT_EQ(Code(answer), "unavailable");
+            EXPECT_LT(waited, std::chrono::seconds(10));
+        }
+    }
+    EXPECT_EQ(LoggedLines("PostgreSQL unreachable ("), 1) << "the outage is logged once";
+
+    proxy->Up();
+    std::string code;
+    for (int i = 0; i < 100 && code != "ok"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        code = Code(client.Call({{"op", "set"}, {"path", doc}, {"data", {{"n", 3}}}}));
+    }
+    ASSERT_EQ(code, "ok") << "no recovery after the link came back";
+    EXPECT_EQ(client.Call({{"op", "get"}, {"path", doc}})["data"]["n"], 3);
 }
 
 TEST_F(PostgresOutage, TheFirstRequestsAfterABlipAreServedWhileTheBackOffStillWaits) {

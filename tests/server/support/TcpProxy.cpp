@@ -19,12 +19,16 @@ namespace {
 struct Tunnel : std::enable_shared_from_this<Tunnel> {
     tcp::socket client, target;
     std::array<char, 16384> up{}, down{};
-    explicit Tunnel(tcp::socket c) : client(std::move(c)), target(client.get_executor()) {}
+    const std::atomic<bool>& silent;
+    Tunnel(tcp::socket c, const std::atomic<bool>& s)
+        : client(std::move(c)), target(client.get_executor()), silent(s) {}
     void Pump(tcp::socket& from, tcp::socket& to, std::array<char, 16384>& buffer) {
         from.async_read_some(net::buffer(buffer), [self = shared_from_this(), &from, &to,
                                                    &buffer](boost::system::error_code ec,
                                                             std::size_t n) {
             if (ec) return self->Close();
+            // What a silent link carries is lost.
+            if (self->silent) return self->Pump(from, to, buffer);
             net::async_write(to, net::buffer(buffer, n),
                              [self, &from, &to, &buffer](boost::system::error_code ec, std::size_t) {
                                  if (ec) return self->Close();
@@ -46,7 +50,8 @@ struct TcpProxy::Impl : std::enable_shared_from_this<Impl> {
     tcp::acceptor acceptor{ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)};
     tcp::endpoint target;
     std::list<std::weak_ptr<Tunnel>> tunnels;
-    std::atomic<bool> down{false};
+    std::atomic<bool> down{false}, silent{false};
+    std::list<tcp::socket> unanswered;
     std::atomic<int> refused{0};
     std::thread thread;
 
@@ -57,8 +62,10 @@ struct TcpProxy::Impl : std::enable_shared_from_this<Impl> {
             if (self->down) {
                 ++self->refused;
                 socket.close(ec);
+            } else if (self->silent) {
+                self->unanswered.push_back(std::move(socket));
             } else {
-                auto t = std::make_shared<Tunnel>(std::move(socket));
+                auto t = std::make_shared<Tunnel>(std::move(socket), self->silent);
                 self->tunnels.push_back(t);
                 t->target.async_connect(self->target, [t](boost::system::error_code ec) {
                     if (ec) return t->Close();
@@ -73,6 +80,7 @@ struct TcpProxy::Impl : std::enable_shared_from_this<Impl> {
         for (auto& weak : tunnels)
             if (auto t = weak.lock()) t->Close();
         tunnels.clear();
+        unanswered.clear();
     }
 };
 
@@ -111,8 +119,15 @@ void TcpProxy::Down() {
     CutTunnels();
 }
 
+void TcpProxy::Silence() {
+    impl_->silent = true;
+}
+
 void TcpProxy::Up() {
     impl_->down = false;
+    if (!impl_->silent) return;
+    CutTunnels();
+    impl_->silent = false;
 }
 
 int TcpProxy::RefusedAttempts() const {

@@ -1,6 +1,6 @@
 #pragma once
 // A loopback TCP forwarder for outage tests: it can cut every tunnel, refuse new ones for a
-// while (counting the attempts) and let them through again.
+// while (counting the attempts), go silent, and let them through again.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -20,7 +20,11 @@ class TcpProxy {
     void CutTunnels();
     /// Cuts every tunnel and closes each new connection at once until Up().
     void Down();
-    /// Lets connections through again.
+    /// Goes silent, as a cut link does: nothing is forwarded or closed, and new connections
+    /// are taken but never answered, until Up().
+    void Silence();
+    /// Lets connections through again; after Silence() the tunnels it held are cut, as
+    /// their peers would have given them up.
     void Up();
     /// Connections closed at once while down.
     int RefusedAttempts() const;
