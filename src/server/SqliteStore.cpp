@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -28,6 +29,7 @@ constexpr std::size_t kMaxGroup = 512;
 constexpr std::size_t kReaders = 4;
 constexpr int kDirectFrames = 8;
 constexpr int kCheckpointPages = 1000;
+constexpr const char* kRestore = "restore it together with its -wal file from a backup";
 
 // A document as stored, with the size of its JSON.
 struct Stored {
@@ -57,6 +59,44 @@ SqliteConnection OpenConfigured(const std::string& path) {
     return c;
 }
 
+struct Damaged : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A damaged file served as it is gives missing documents and wrong versions: the server
+// does not start on one. The WAL beside the file is read with it, as part of it.
+void RefuseDamaged(SqliteConnection& c, const std::string& path) {
+    std::string problems;
+    try {
+        SqliteStatement check(c.Handle(), "PRAGMA quick_check(5)");
+        while (check.Step()) {
+            if (check.Text(0) == "ok") return;
+            problems += (problems.empty() ? "" : "; ") + check.Text(0);
+        }
+    } catch (const std::runtime_error& e) {
+        problems = e.what();
+    }
+    throw Damaged(path + " is damaged (" + problems + "); " + kRestore);
+}
+
+SqliteConnection OpenChecked(const std::string& path) {
+    // SQLite reads an empty file as a new database; the store never leaves one empty.
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) == 0 && !ec)
+        throw std::runtime_error(path + " is empty (0 bytes), which no database file is; " +
+                                 kRestore);
+    try {
+        auto c = OpenConfigured(path);
+        RefuseDamaged(c, path);
+        return c;
+    } catch (const Damaged&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(path + " cannot be opened as a database (" + e.what() + "); " +
+                                 kRestore);
+    }
+}
+
 }  // namespace
 
 struct SqliteStore::Reader {
@@ -75,7 +115,7 @@ struct SqliteStore::WriterStatements {
     SqliteStatement get, put, del, setSeq;
 };
 
-SqliteStore::SqliteStore(const std::string& path) : path_(path), writer_(OpenConfigured(path)) {
+SqliteStore::SqliteStore(const std::string& path) : path_(path), writer_(OpenChecked(path)) {
     writer_.Exec(kSchema);
     // Versions live in the rows; the meta row only remembers the version of a delete.
     SqliteStatement seq(writer_.Handle(),
