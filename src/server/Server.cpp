@@ -11,6 +11,7 @@
 #include "base/DataDirectory.hpp"
 #include "base/Log.hpp"
 #include "server/Listener.hpp"
+#include "server/SecretBinding.hpp"
 
 namespace server {
 namespace {
@@ -73,8 +74,9 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
         std::filesystem::create_directories(dataDir);
     if (d.options.db.empty()) d.options.db = "sqlite:" + (dataDir / "server.db").string();
     if (d.options.secretFile.empty()) d.options.secretFile = (dataDir / "server.secret").string();
-    d.signer = std::make_unique<TokenSigner>(LoadOrCreateSecret(d.options.secretFile));
     d.store = OpenStore(d.options.db);
+    d.signer = std::make_unique<TokenSigner>(
+        BoundSecret(*d.store, d.options.secretFile, d.options.newSecret));
     ServiceConfig config;
     config.scryptLogN = d.options.scryptCost;
     config.rates = d.options.rates;

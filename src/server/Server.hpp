@@ -15,6 +15,7 @@ struct ServerOptions {
     std::string listen = "127.0.0.1:8780";
     std::string db;          ///< "sqlite:PATH" or "postgresql://..."; empty: a file in the data dir
     std::string secretFile;  ///< empty: a file in the data dir
+    bool newSecret = false;  ///< take a new secret although the database's sessions need theirs
     int threads = 0;         ///< 0: up to four
     int scryptCost = 15;     ///< log2 of scrypt's N for new password hashes
     std::string versionName = "1.0";

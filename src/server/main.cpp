@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
     app.add_option("--db", options.db,
                    "sqlite:PATH or postgresql://... (default: a file in the data directory)");
     app.add_option("--secret-file", options.secretFile,
-                   "token secret (created with mode 0600 if missing)");
+                   "token secret (created with mode 0600 if missing on a new database)");
+    app.add_flag("--new-secret", options.newSecret,
+                 "start although the secret file is missing or another than the one that "
+                 "signed the database's sessions (every earlier session is then refused)");
     app.add_option("--log-level", logLevel, "log, error or off")
         ->check(CLI::IsMember({"log", "error", "off"}))
         ->capture_default_str();
