@@ -1,8 +1,10 @@
-// A new room: the invited friends checked first, then the room document, then its seats and
-// the creator's entry in one commit, so nobody (an invited friend's device included) ever
-// reads a half-laid room; then the invitations, then the read-back.
+// A new room: the invited friends checked first, then the room document, its seats, the
+// creator's entry and the invitations in one commit, so that nobody (a random joiner, an
+// invited friend's device) ever reads a half-laid room and no crash leaves a room whose
+// friends were never told; then the read-back.
 #include <deque>
 #include <functional>
+#include <random>
 
 #include "engine/Log.hpp"
 #include "game/GameState.hpp"
@@ -53,10 +55,27 @@ PlayerInfo NextSeat(std::optional<std::deque<PlayerInfo>>& friends, const std::s
     return FriendSeatRecord(invited, colour);
 }
 
+// An identifier like those the service gives added documents: its room document is
+// written in the same commit as the rest of the room.
+std::string NewRoomId() {
+    std::random_device random;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string id;
+    for (int i = 0; i < 20; ++i) id += "0123456789abcdef"[digit(random)];
+    return id;
+}
+
+void Invite(Layout& layout, const std::string& roomId, const std::string& uid) {
+    layout.writes.Add(MutationKind::Set, "users/" + uid + "/myRooms/" + roomId,
+                      {{"Timestamp", OnlineController::GetCurrentTimestamp()}, {"Challenge", true}});
+}
+
 Layout LayOut(const PlayerInfo& own, const std::string& roomId, int numOfPlayers,
               std::optional<std::deque<PlayerInfo>> friends) {
     Layout layout;
     const std::string room = "allPlayRooms/" + roomId;
+    // Version 0: only where no document is, as the service's own add.
+    layout.writes.Add(MutationKind::Set, room, NewRoom(numOfPlayers).ToDocument(), 0);
     const auto opponents = OpponentSeats(numOfPlayers);
     for (const auto& colour : quartet::GameSetting::colors) {
         if (colour == kCreatorColour)
@@ -66,16 +85,8 @@ Layout LayOut(const PlayerInfo& own, const std::string& roomId, int numOfPlayers
     }
     layout.writes.Add(MutationKind::Set, "users/" + *own.Uid + "/myRooms/" + roomId,
                       {{"Timestamp", OnlineController::GetCurrentTimestamp()}});
+    for (const auto& uid : layout.invited) Invite(layout, roomId, uid);
     return layout;
-}
-
-void Invite(quartet::GameState& game, const std::string& roomId, const std::string& uid) {
-    game.onlineController.database->Set(
-        "users/" + uid + "/myRooms/" + roomId,
-        {{"Timestamp", OnlineController::GetCurrentTimestamp()}, {"Challenge", true}},
-        [uid](services::Status status) {
-            if (status) engine::LogError("Invitation of " + uid + " failed: " + status->message);
-        });
 }
 
 void ReadCreatedRoom(quartet::GameState& game, const std::string& roomId, RoomReady CallBack) {
@@ -89,24 +100,24 @@ void ReadCreatedRoom(quartet::GameState& game, const std::string& roomId, RoomRe
     });
 }
 
-void SeatRoom(quartet::GameState& game, const std::string& roomId, int numOfPlayers,
-              std::optional<std::deque<PlayerInfo>> friends, RoomReady CallBack) {
+void AddRoom(quartet::GameState& game, int numOfPlayers,
+             std::optional<std::deque<PlayerInfo>> friends, RoomReady CallBack) {
     const auto own = OwnSeatRecord(game, kCreatorColour);
     if (!own) {
         engine::LogError("CreateRoom: nobody is signed in");
         return CallBack(false);
     }
     game.gameSetting.thisUserColor = kCreatorColour;
+    const std::string roomId = NewRoomId();
     Layout layout = LayOut(*own, roomId, numOfPlayers, std::move(friends));
     if (!layout.writes.Ok()) return CallBack(false);
     game.onlineController.database->Commit(
-        layout.writes.Take(), [&game, roomId, invited = std::move(layout.invited),
-                               CallBack = std::move(CallBack)](services::Status status) {
+        layout.writes.Take(),
+        [&game, roomId, CallBack = std::move(CallBack)](services::Status status) {
             if (status) {
-                engine::LogError("CreateRoom: seats of " + roomId + " failed: " + status->message);
+                engine::LogError("CreateRoom failed: " + status->message);
                 return CallBack(false);
             }
-            for (const auto& uid : invited) Invite(game, roomId, uid);
             ReadCreatedRoom(game, roomId, CallBack);
         });
 }
@@ -142,20 +153,6 @@ void CheckFriends(quartet::GameState& game, std::deque<PlayerInfo> left,
                 return done(false);
             }
             CheckFriends(game, std::move(left), std::move(done));
-        });
-}
-
-void AddRoom(quartet::GameState& game, int numOfPlayers,
-             std::optional<std::deque<PlayerInfo>> friends, RoomReady CallBack) {
-    game.onlineController.database->Add(
-        "allPlayRooms", NewRoom(numOfPlayers).ToDocument(),
-        [&game, numOfPlayers, friends = std::move(friends),
-         CallBack = std::move(CallBack)](services::Result<std::string> added) mutable {
-            if (!added.Ok()) {
-                engine::LogError("CreateRoom failed: " + added.error->message);
-                return CallBack(false);
-            }
-            SeatRoom(game, added.value, numOfPlayers, std::move(friends), std::move(CallBack));
         });
 }
 
