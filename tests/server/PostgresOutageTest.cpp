@@ -19,7 +19,9 @@ namespace {
 using nlohmann::json;
 
 std::string Code(const json& r) {
-    return r.value("ok", false) ? "ok" : r["error"].value("code", "?");
+    if (r.value("ok", false)) return "ok";
+    if (r.value("timeout", false)) return "no answer";
+    return r.contains("error") ? r["error"].value("code", "?") : "?";
 }
 
 class PostgresOutage : public ::testing::Test {
