@@ -19,6 +19,7 @@
 #include "protocol/Limits.hpp"
 #include "protocol/Message.hpp"
 #include "services/HttpFetch.hpp"
+#include "services/RunLogged.hpp"
 #include "services/Types.hpp"
 
 namespace services {
@@ -360,19 +361,12 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
-    // A fault in a handler is logged and the connection starts again (the handler may have
-    // broken its chain of reads or writes): an exception that left this thread would end
-    // the game.
+    // After a fault in a handler the connection starts again: the handler may have broken
+    // its chain of reads or writes.
     void Run() {
-        for (;;) {
-            try {
-                ioc.run();
-                return;
-            } catch (const std::exception& e) {
-                engine::LogError(std::string("service connection: ") + e.what());
-                net::post(ioc, [this] { Dropped(generation, net::error::fault); });
-            }
-        }
+        RunLogged(ioc, "service connection", [this] {
+            net::post(ioc, [this] { Dropped(generation, net::error::fault); });
+        });
     }
 
     void Stop() {

@@ -13,6 +13,7 @@
 #include "engine/Log.hpp"
 
 #include "services/HttpFetch.hpp"
+#include "services/RunLogged.hpp"
 #include "services/VastChain.hpp"
 
 namespace services {
@@ -39,7 +40,7 @@ struct VastAdSource::Impl {
     std::optional<net::ssl::context> tls;
     net::io_context ioc;
     net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(ioc);
-    std::thread thread{[this] { ioc.run(); }};
+    std::thread thread{[this] { RunLogged(ioc, "ad requests", [] {}); }};
 
     HttpGetter Getter() {
         return [this](const std::string& url, std::size_t maxBytes,

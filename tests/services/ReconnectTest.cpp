@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "Worlds.hpp"
 #include "services/SecretSlot.hpp"
+#include "support/ErrorLog.hpp"
 #include "support/StubService.hpp"
 
 namespace {
@@ -187,6 +190,35 @@ TEST(ReconnectRequests, EachConnectionResumesTheSessionAndRegistersThePushTokenO
     ASSERT_TRUE(d.RunUntil([&] { return d.auth->CurrentUser() && tokens.size() == 3; }));
     EXPECT_EQ(resumes(3), 1);
     EXPECT_EQ(registered(3), std::vector<std::string>{"t1"}) << "the saved token, once";
+}
+
+// A handler that throws on the connection's thread (a push handler here) is logged, the
+// connection starts again and the game goes on.
+TEST(ReconnectRequests, AHandlerThatThrowsIsLoggedAndTheConnectionStartsAgain) {
+    testsupport::StubService stub([](int connection, const nlohmann::json& request) {
+        nlohmann::json ok{{"id", request.value("id", 0)}, {"ok", true}};
+        if (connection == 1 && request.value("op", "") == "ping")
+            return std::optional<nlohmann::json>(nlohmann::json::array(
+                {{{"push", "message"}, {"data", {{"roomId", "r1"}}}}, ok}));
+        return std::optional<nlohmann::json>(ok);
+    });
+    testsupport::ErrorLog log;
+    std::atomic<bool> answered{false};  // outlives the connection and its handlers
+    engine::MainThreadQueue queue;
+    services::ConnectionOptions options;
+    options.port = stub.Port();
+    options.maxBackoff = std::chrono::milliseconds(100);
+    services::ServiceConnection connection(options, queue);
+    connection.OnPushMessage([](const nlohmann::json&) { throw std::runtime_error("boom"); });
+    connection.Request("ping", nlohmann::json::object(), nullptr);
+    for (int i = 0; i < 200 && !answered; ++i) {
+        if (stub.Connections() >= 2)
+            connection.Request("ping", nlohmann::json::object(),
+                               [&](const nlohmann::json& r) { answered = r.value("ok", false); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(answered) << "the connection did not come back";
+    EXPECT_TRUE(log.Has("service connection: boom"));
 }
 
 }  // namespace
