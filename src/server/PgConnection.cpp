@@ -97,8 +97,8 @@ PgResult PgConnection::RunPrepared(const Statement& statement) {
     }
     std::vector<const char*> values;
     for (const auto& p : statement.params) values.push_back(p.c_str());
-    if (!PQsendQueryPrepared(conn_, it->second.c_str(), int(values.size()), values.data(),
-                             nullptr, nullptr, 0))
+    if (!PQsendQueryPrepared(conn_, it->second.c_str(), int(values.size()), values.data(), nullptr,
+                             nullptr, 0))
         Lost();
     auto r = Await();
     Check(r);
@@ -106,8 +106,8 @@ PgResult PgConnection::RunPrepared(const Statement& statement) {
 }
 
 PgResult PgConnection::Exec(const char* sql, const std::vector<const char*>& values) {
-    if (!PQsendQueryParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr,
-                           nullptr, 0))
+    if (!PQsendQueryParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr,
+                           0))
         Lost();
     auto r = Await();
     Check(r);

@@ -18,10 +18,9 @@ constexpr const char* kRemedy =
 
 void StoreMark(Store& store, const protocol::Path& where, const std::string& mark) {
     std::promise<CommitResult> done;
-    store.Commit({protocol::Mutation{protocol::MutationKind::Set, where, {{"Mark", mark}},
-                                     std::nullopt}},
-                 {},
-                 [&](CommitResult result) { done.set_value(std::move(result)); });
+    store.Commit(
+        {protocol::Mutation{protocol::MutationKind::Set, where, {{"Mark", mark}}, std::nullopt}},
+        {}, [&](CommitResult result) { done.set_value(std::move(result)); });
     const auto result = done.get_future().get();
     if (const auto* error = std::get_if<protocol::Error>(&result))
         throw std::runtime_error("cannot record the token secret in the database: " +
@@ -49,8 +48,8 @@ std::string BoundSecret(Store& store, const std::string& path, bool newSecret) {
                                  "with another secret)" +
                                  kRemedy);
     if (!stored.empty())
-        base::LogError("the token secret was replaced (--new-secret): every earlier session is "
-                       "refused");
+        base::LogError(
+            "the token secret was replaced (--new-secret): earlier sessions are refused");
     StoreMark(store, where, mark);
     return secret;
 }

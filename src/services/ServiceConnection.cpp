@@ -153,16 +153,17 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         ready = true;
         backoff = std::chrono::milliseconds(50);
         // Pipelined: the server handles one connection's messages in order.
-        SendNow("hello", {{"version", protocol::kProtocolVersion}},
-                [self = shared_from_this()](const Value& r) {
-                 if (auto error = protocol::ResponseError(r);
-                     error && error->code == protocol::codes::kVersionMismatch) {
-                     engine::LogError("service speaks another protocol version: " + error->message);
-                     // Talking on would only produce errors: hang up and stay away.
-                     self->versionRefused = true;
-                     self->Dropped(self->generation, net::error::connection_refused);
-                 }
-             });
+        SendNow(
+            "hello", {{"version", protocol::kProtocolVersion}},
+            [self = shared_from_this()](const Value& r) {
+                if (auto error = protocol::ResponseError(r);
+                    error && error->code == protocol::codes::kVersionMismatch) {
+                    engine::LogError("service speaks another protocol version: " + error->message);
+                    // Talking on would only produce errors: hang up and stay away.
+                    self->versionRefused = true;
+                    self->Dropped(self->generation, net::error::connection_refused);
+                }
+            });
         SetConnected(true);
         // Before the requests that waited: they may need the session.
         if (sessionToken) {
@@ -364,9 +365,8 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     // After a fault in a handler the connection starts again: the handler may have broken
     // its chain of reads or writes.
     void Run() {
-        RunLogged(ioc, "service connection", [this] {
-            net::post(ioc, [this] { Dropped(generation, net::error::fault); });
-        });
+        RunLogged(ioc, "service connection",
+                  [this] { net::post(ioc, [this] { Dropped(generation, net::error::fault); }); });
     }
 
     void Stop() {

@@ -198,8 +198,8 @@ TEST(ReconnectRequests, AHandlerThatThrowsIsLoggedAndTheConnectionStartsAgain) {
     testsupport::StubService stub([](int connection, const nlohmann::json& request) {
         nlohmann::json ok{{"id", request.value("id", 0)}, {"ok", true}};
         if (connection == 1 && request.value("op", "") == "ping")
-            return std::optional<nlohmann::json>(nlohmann::json::array(
-                {{{"push", "message"}, {"data", {{"roomId", "r1"}}}}, ok}));
+            return std::optional<nlohmann::json>(
+                nlohmann::json::array({{{"push", "message"}, {"data", {{"roomId", "r1"}}}}, ok}));
         return std::optional<nlohmann::json>(ok);
     });
     testsupport::ErrorLog log;

@@ -70,9 +70,9 @@ std::optional<json> Answer(Requests& requests, int& unchecked, bool& signedIn,
     }
     if (!signedIn) return Refused(request, "unauthenticated");
     if (op == "listen")
-        return json::array({Ok(request), {{"push", "snapshot"},
-                                          {"listener", request.value("id", 0)},
-                                          {"exists", false}}});
+        return json::array(
+            {Ok(request),
+             {{"push", "snapshot"}, {"listener", request.value("id", 0)}, {"exists", false}}});
     return Ok(request);
 }
 
@@ -82,9 +82,8 @@ TEST(SessionResume, ASignInTheServiceCouldNotCheckIsAskedAgainBeforeAnythingElse
     Requests requests;
     int unchecked = 2;
     bool signedIn = false;
-    testsupport::StubService stub([&](int, const json& request) {
-        return Answer(requests, unchecked, signedIn, request);
-    });
+    testsupport::StubService stub(
+        [&](int, const json& request) { return Answer(requests, unchecked, signedIn, request); });
     Client client(stub.Port(), dir.Path());
     auto& d = client.device;
     int snapshots = 0;
@@ -169,8 +168,8 @@ TEST(SessionResume, DamagedTokenFilesAreSetAsideAndTheConnectionKeepsWorking) {
             EXPECT_NE(request.value("token", ""), "s1\xff\xfe");
         }
         ASSERT_FALSE(log.lines.empty());
-        EXPECT_TRUE(log.lines.front().ends_with(
-            file.string() + " is damaged; not used (kept as " + file.string() + ".corrupt)"))
+        EXPECT_TRUE(log.lines.front().ends_with(file.string() + " is damaged; not used (kept as " +
+                                                file.string() + ".corrupt)"))
             << log.lines.front();
     }
 }

@@ -66,8 +66,9 @@ std::string NewRoomId() {
 }
 
 void Invite(Layout& layout, const std::string& roomId, const std::string& uid) {
-    layout.writes.Add(MutationKind::Set, "users/" + uid + "/myRooms/" + roomId,
-                      {{"Timestamp", OnlineController::GetCurrentTimestamp()}, {"Challenge", true}});
+    layout.writes.Add(
+        MutationKind::Set, "users/" + uid + "/myRooms/" + roomId,
+        {{"Timestamp", OnlineController::GetCurrentTimestamp()}, {"Challenge", true}});
 }
 
 Layout LayOut(const PlayerInfo& own, const std::string& roomId, int numOfPlayers,

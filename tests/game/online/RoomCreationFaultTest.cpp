@@ -59,10 +59,10 @@ TEST(RoomCreationFault, ARoomIsMadeWholeWithItsInvitationsOrNotAtAll) {
             if (!s.documents.empty()) backend->SetFailing(InMemoryOperation::DocumentWrite, true);
         });
         std::optional<bool> ready;
-        game::online::CreateRoom(device->Game(), 2,
-                                 std::deque<PlayerInfo>{PlayerInfo{std::nullopt, kFriend,
-                                                                   "fb-ann", "Ann"}},
-                                 [&](bool r) { ready = r; });
+        game::online::CreateRoom(
+            device->Game(), 2,
+            std::deque<PlayerInfo>{PlayerInfo{std::nullopt, kFriend, "fb-ann", "Ann"}},
+            [&](bool r) { ready = r; });
         for (int frames = 0; !ready && frames < 1000; ++frames) device->Frame();
         ASSERT_TRUE(ready.has_value());
         watch.Stop();
@@ -76,8 +76,7 @@ TEST(RoomCreationFault, ARoomIsMadeWholeWithItsInvitationsOrNotAtAll) {
             const std::string prefix = "allPlayRooms/" + room.id + "/";
             for (const char* seat : {"yellow/info", "yellow/playData", "red/info", "red/playData"})
                 EXPECT_TRUE(Exists(*device, prefix + seat)) << room.id << " has no " << seat;
-            EXPECT_TRUE(
-                Exists(*device, std::string("users/") + kFriend + "/myRooms/" + room.id))
+            EXPECT_TRUE(Exists(*device, std::string("users/") + kFriend + "/myRooms/" + room.id))
                 << "the friend was never invited to " << room.id;
         }
     }
