@@ -152,6 +152,10 @@ auto PgStore::WithReader(const Read& read) {
         } catch (const StorageUnavailable&) {
             // A pooled connection may have died while it waited (a database restart).
             if (attempt > 0) throw;
+            // The others went the same way, and on a silent link each would cost a request
+            // the whole wait for an answer.
+            std::lock_guard lock(poolMutex_);
+            pool_.clear();
         }
     }
 }
