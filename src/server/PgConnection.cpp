@@ -16,15 +16,15 @@ namespace {
 // kernel's keepalives and these limits turn it into an error the client sees as
 // `unavailable`. What the url sets itself comes after these and wins.
 constexpr const char* kLinkDefaults[][2] = {
-    {"connect_timeout", "3"},
+    {"connect_timeout", "5"},
     {"keepalives", "1"},
     {"keepalives_idle", "2"},
     {"keepalives_interval", "1"},
     {"keepalives_count", "3"},
-    {"tcp_user_timeout", "4000"},
+    {"tcp_user_timeout", "5000"},
     // The database's side of a cut: a statement or a transaction left waiting ends too, and
     // lets go of its locks.
-    {"options", "-c statement_timeout=4000 -c idle_in_transaction_session_timeout=10000"},
+    {"options", "-c statement_timeout=5000 -c idle_in_transaction_session_timeout=10000"},
 };
 
 pg_conn* ConnectWithLimits(const std::string& url) {
@@ -140,6 +140,7 @@ PgResult PgConnection::Await() {
 
 void PgConnection::TimedOut() {
     broken_ = true;
+    silent_ = true;
     lastRetryable_ = false;
     throw StorageUnavailable("PostgreSQL did not answer within " +
                              std::to_string(kAnswerWithin.count()) + " ms");

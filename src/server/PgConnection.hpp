@@ -47,11 +47,13 @@ class PgConnection {
     bool Alive();
     /// True once a statement found the connection lost; it is not used again.
     bool Broken() const { return broken_; }
+    /// True when the connection was lost because the database stopped answering.
+    bool SilentLink() const { return silent_; }
 
   private:
     using Clock = std::chrono::steady_clock;
     // How long a statement may take before the link counts as lost.
-    static constexpr std::chrono::milliseconds kAnswerWithin{4000};
+    static constexpr std::chrono::milliseconds kAnswerWithin{5000};
 
     PgResult Exec(const char* sql, const std::vector<const char*>& values);
     // The result of the statement just sent, or StorageUnavailable past kAnswerWithin.
@@ -67,6 +69,7 @@ class PgConnection {
     std::map<const char*, std::string> prepared_;
     bool lastRetryable_ = false;
     bool broken_ = false;
+    bool silent_ = false;
 };
 
 /// Rows of a result as text: rows()[i][j].

@@ -149,13 +149,21 @@ auto PgStore::WithReader(const Read& read) {
             auto result = read(*c);
             Return(std::move(c));
             return result;
-        } catch (const StorageUnavailable&) {
+        } catch (const StorageUnavailable& e) {
             // A pooled connection may have died while it waited (a database restart).
             if (attempt > 0) throw;
             // The others went the same way, and on a silent link each would cost a request
             // the whole wait for an answer.
-            std::lock_guard lock(poolMutex_);
-            pool_.clear();
+            {
+                std::lock_guard lock(poolMutex_);
+                pool_.clear();
+            }
+            // A link that stopped answering would keep a fresh connection waiting too: the
+            // outage starts here, and later requests wait for the back-off instead.
+            if (c->SilentLink()) {
+                backoff_.Failed(e.what());
+                throw;
+            }
         }
     }
 }
