@@ -1,5 +1,9 @@
 #include "server/Accounts.hpp"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "base/Log.hpp"
 #include "protocol/Account.hpp"
 
@@ -19,11 +23,26 @@ Path AccountPath(const std::string& handle) {
 }
 
 Path SessionPath(const std::string& uid) {
-    return *Path::Parse("_sessions/" + uid);
+    return *Path::Parse(std::string(Accounts::kSessions) + "/" + uid);
 }
 
 Error BadCredentials() {
     return Error{codes::kInvalidCredentials, "handle or password is wrong"};
+}
+
+// Handles that would let anyone pose as the service or its staff.
+constexpr std::array<std::string_view, 14> kReservedHandles{
+    "admin", "administrator", "root",   "system", "support",  "help",     "moderator",
+    "mod",   "staff",         "quartet", "official", "security", "service", "team"};
+
+// True for a reserved handle, also when spelled with separators ("ad-min", "quartet_").
+bool IsReserved(const std::string& handle) {
+    std::string bare;
+    for (char c : handle) {
+        if (c != '.' && c != '_' && c != '-') bare += c;
+    }
+    return std::find(kReservedHandles.begin(), kReservedHandles.end(), bare) !=
+           kReservedHandles.end();
 }
 
 // Ids look like the social network's numeric user ids.
@@ -42,11 +61,20 @@ Accounts::Accounts(Store& store, const TokenSigner& signer, Committer commit, Ac
       hasher_(config.scryptLogN) {}
 
 void Accounts::Stop() {
+    stopping_ = true;
     hashing_.Stop();
 }
 
 void Accounts::Hashing(const Done& done, std::function<void()> task) {
-    hashing_.Post([done, task = std::move(task)] {
+    // Each waiting request costs its client a wait of 0.1 s more: a long queue only delays
+    // honest log-ins and shutdown.
+    if (queued_.fetch_add(1) >= config_.maxQueuedHashes) {
+        --queued_;
+        return done(Error{codes::kRateLimited, "the server is busy; try again shortly", 1000});
+    }
+    hashing_.Post([this, done, task = std::move(task)] {
+        --queued_;
+        if (stopping_) return done(Error{codes::kUnavailable, "the server is stopping"});
         try {
             task();
         } catch (const std::exception& e) {
@@ -94,6 +122,8 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
                       const std::string& password, Done done) {
     auto handle = protocol::CleanHandle(rawHandle);
     if (!handle) return done(protocol::BadHandle());
+    if (IsReserved(*handle))
+        return done(Error{codes::kInvalidArgument, "that handle is reserved"});
     auto name = protocol::CleanDisplayName(rawName);
     if (!name) return done(protocol::BadDisplayName());
     if (auto bad = protocol::CheckPassword(password)) return done(*bad);
@@ -122,7 +152,18 @@ void Accounts::LogIn(const std::string& rawHandle, const std::string& password, 
         if (!found) return done(BadCredentials());
         const Value& account = found->fields;
         Answer(account, Generation(UidOf(account.value("id", ""))), done);
+        Rehash(*found, password);
     });
+}
+
+void Accounts::Rehash(const protocol::DocumentEntry& found, const std::string& password) {
+    if (hasher_.AtCurrentCost(found.fields.value("password", Value::object()))) return;
+    Value account = found.fields;
+    account["password"] = hasher_.Hash(password);
+    // Conditional: a password changed meanwhile wins; the next log-in rehashes instead.
+    commit_({Mutation{MutationKind::Set, AccountPath(account.value("handle", "")), account,
+                      found.version}},
+            [](CommitResult) {});
 }
 
 void Accounts::ChangePassword(const std::string& rawHandle, const std::string& password,

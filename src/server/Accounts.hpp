@@ -1,6 +1,7 @@
 #pragma once
 // The local social network's accounts: handle, display name and password hash; log-in,
 // sign-up, password change, and the token generation that revokes earlier tokens.
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ namespace server {
 struct AccountConfig {
     int scryptLogN = 15;
     std::int64_t socialTtlSeconds = 60 * 24 * 3600;
+    /// Requests that may wait for the hashing thread; more answer `rate_limited`.
+    std::size_t maxQueuedHashes = 32;
 };
 
 /// Accounts in the store under "_accounts/<handle>", generations under "_sessions/<uid>".
@@ -42,12 +45,17 @@ class Accounts {
     std::string Generation(const std::string& uid) const;
     /// The user id of a social account.
     std::string UidOf(const std::string& socialId) const;
-    /// Finishes queued hashing work.
+    /// The collection of the token generations.
+    static constexpr const char* kSessions = "_sessions";
+    /// Answers queued hashing work `unavailable` without doing it, then stops the thread.
     void Stop();
 
   private:
-    /// Runs `task` on the hashing thread; a throw answers `done` with unavailable.
+    /// Runs `task` on the hashing thread; a throw answers `done` with unavailable, a full
+    /// queue with `rate_limited`.
     void Hashing(const Done& done, std::function<void()> task);
+    /// Stores `account` again with its password hashed at today's cost, when it was not.
+    void Rehash(const protocol::DocumentEntry& account, const std::string& password);
     /// Answers with an access token of `account` at token `generation`.
     void Answer(const protocol::Value& account, const std::string& generation, Done done) const;
     /// The account of `handle` when `password` is its password, after the same hashing work
@@ -60,6 +68,8 @@ class Accounts {
     Committer commit_;
     AccountConfig config_;
     PasswordHasher hasher_;
+    std::atomic<std::size_t> queued_{0};
+    std::atomic<bool> stopping_{false};
     // Memory-hard hashing stays off the I/O threads, one at a time.
     SerialExecutor hashing_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "protocol/Account.hpp"
 #include "server/DocumentService.hpp"
 
 namespace server {
@@ -54,45 +55,65 @@ void DocumentService::SocialRequest(const std::string& op, const Value& args,
     auto missing = [&](const char* what) {
         reply(Error{codes::kInvalidArgument, std::string("\"") + what + "\" must be a string"});
     };
+    if (op != "social.signUp" && op != "social.login" && op != "social.changePassword")
+        return reply(UnknownOp(op));
     if (!handle) return missing("handle");
     if (!password) return missing("password");
+    // Checked before any work or key: nothing a stranger sends is kept at its own size.
+    auto canonical = protocol::CleanHandle(*handle);
+    if (!canonical) return reply(protocol::BadHandle());
     bool signUp = op == "social.signUp";
-    if (auto limited = Limit(signUp ? RateLimit::SignUp : RateLimit::LogIn, address))
+    if (auto bad = protocol::CheckPassword(*password)) {
+        // No account has such a password: a log-in answers as for any wrong one, unhashed.
+        if (signUp) return reply(*bad);
+        return reply(Error{codes::kInvalidCredentials, "handle or password is wrong"});
+    }
+    auto name = text("name"), next = text("newPassword");
+    if (signUp && !name) return missing("name");
+    if (op == "social.changePassword" && !next) return missing("newPassword");
+    if (signUp) {
+        if (auto limited = Limit(RateLimit::SignUp, address)) return reply(*limited);
+        if (auto limited = Limit(RateLimit::SignUpHourly, address)) return reply(*limited);
+    } else if (auto limited = Limit(RateLimit::LogIn, address)) {
         return reply(*limited);
-    // Guessing one account's password is limited wherever the guesses come from.
-    std::string account = "account:" + *handle;
+    }
+    // A guess is charged before it is hashed, to the account from this address and to the
+    // account from everywhere (a slower budget); a right password gets its charge back.
+    std::string account = "account:" + *canonical, fromHere = account + "@" + address;
     if (!signUp) {
-        if (auto wait = limiter_.Wait(RateLimit::FailedLogIn, account))
+        if (auto wait = limiter_.TakeAll(
+                {{RateLimit::FailedLogIn, fromHere}, {RateLimit::FailedLogInAnywhere, account}}))
             return reply(RateLimited(RateLimit::FailedLogIn, *wait));
     }
-    Reply counted = [this, reply, account](std::variant<Value, Error> result) {
+    Reply counted = [this, reply, account, fromHere](std::variant<Value, Error> result) {
         auto* failed = std::get_if<Error>(&result);
-        if (failed && failed->code == codes::kInvalidCredentials)
-            limiter_.Take(RateLimit::FailedLogIn, account);
+        if (!failed || failed->code != codes::kInvalidCredentials) {
+            limiter_.Give(RateLimit::FailedLogIn, fromHere);
+            limiter_.Give(RateLimit::FailedLogInAnywhere, account);
+        }
         reply(std::move(result));
     };
-    if (op == "social.login") return accounts_.LogIn(*handle, *password, counted);
-    if (signUp) {
-        auto name = text("name");
-        if (!name) return missing("name");
-        return accounts_.SignUp(*handle, *name, *password, reply);
-    }
-    if (op == "social.changePassword") {
-        auto next = text("newPassword");
-        if (!next) return missing("newPassword");
-        return accounts_.ChangePassword(*handle, *password, *next, counted);
-    }
-    reply(UnknownOp(op));
+    if (op == "social.login") return accounts_.LogIn(*canonical, *password, counted);
+    if (signUp) return accounts_.SignUp(*canonical, *name, *password, reply);
+    return accounts_.ChangePassword(*canonical, *password, *next, counted);
 }
 
-void DocumentService::SignIn(const std::shared_ptr<Client>& client, ClientIdentity identity) {
-    // What was granted to another user on this connection goes with that user.
+std::optional<Error> DocumentService::SignIn(const std::shared_ptr<Client>& client,
+                                             ClientIdentity identity) {
     auto before = client->Identity().uid;
+    if (before != identity.uid && !live_.Add(client, *identity.uid)) {
+        metrics_.LimitHit("connections_per_user",
+                          std::to_string(config_.maxConnectionsPerUser) +
+                              " connections signed in as one user");
+        return Error{codes::kLimitExceeded, "this user holds too many connections"};
+    }
+    // What was granted to another user on this connection goes with that user.
     if (before && before != identity.uid) {
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
     }
     client->SetIdentity(std::move(identity));
+    return std::nullopt;
 }
 
 void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
@@ -103,7 +124,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         Value out{{"uid", *identity.uid}, {"name", identity.name}};
         out["facebookId"] = identity.facebookId ? Value(*identity.facebookId) : Value(nullptr);
         if (token) out["token"] = *token;
-        SignIn(client, identity);
+        if (auto refused = SignIn(client, identity)) return reply(*refused);
         reply(out);
     };
     auto issue = [&](const ClientIdentity& identity, const std::string& generation) {
@@ -114,6 +135,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
     const std::string& address = client->Address();
     if (op == "auth.anonymous") {
         if (auto limited = Limit(RateLimit::SignUp, address)) return reply(*limited);
+        if (auto limited = Limit(RateLimit::SignUpHourly, address)) return reply(*limited);
         return issue(ClientIdentity{Prefixed('a', RandomHex(13)), "", std::nullopt}, "");
     }
     if (op == "auth.social" || op == "auth.resume") {
@@ -151,6 +173,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         // A signed-out connection keeps nothing that was granted to the user.
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
+        live_.Remove(*client);
         client->SetIdentity({});
         if (!uid) return reply(Value::object());
         return accounts_.Revoke(*uid, [reply](std::optional<Error> failed) {

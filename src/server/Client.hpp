@@ -52,9 +52,19 @@ class Client {
     }
     /// Replaces the sign-in.
     void SetIdentity(ClientIdentity identity) {
-        std::lock_guard lock(mutex_);
-        identity_ = std::move(identity);
+        bool signedIn = identity.uid.has_value();
+        {
+            std::lock_guard lock(mutex_);
+            identity_ = std::move(identity);
+        }
+        SignedInChanged(signedIn);
     }
+    /// Ends the connection: its user's tokens were revoked (any thread).
+    virtual void End() {}
+
+  protected:
+    /// Told after every SetIdentity whether someone is signed in now (any thread).
+    virtual void SignedInChanged(bool /*signedIn*/) {}
 
   private:
     const std::string address_;

@@ -1,6 +1,7 @@
 #include "server/DocumentService.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -18,6 +19,22 @@ using protocol::Path;
 using protocol::Value;
 namespace codes = protocol::codes;
 
+namespace {
+
+constexpr std::array<std::string_view, 20> kOps{
+    "hello",        "ping",        "get",          "query",          "set",
+    "merge",        "update",      "delete",       "add",            "commit",
+    "listen",       "unlisten",    "auth.anonymous", "auth.social",  "auth.resume",
+    "auth.signOut", "social.signUp", "social.login", "social.changePassword", "push.register"};
+
+// The metric label of an op: its own name when it is one of ours, else "other", so the
+// series stay a small fixed set whatever names strangers send.
+std::string OpLabel(const std::string& op) {
+    return std::find(kOps.begin(), kOps.end(), op) != kOps.end() ? op : "other";
+}
+
+}  // namespace
+
 DocumentService::DocumentService(Store& store, const TokenSigner& signer, ServiceConfig config)
     : commitLatency_(metrics_.HistogramFor("quartet_commit_seconds",
                                            "Time from a write request to its durable commit",
@@ -28,19 +45,18 @@ DocumentService::DocumentService(Store& store, const TokenSigner& signer, Servic
       rules_(config_.versionPath),
       limiter_(config_.rates),
       hub_(store, rules_, metrics_),
-      creators_(
-          [this](const std::string& roomId) { return store_.Get(RoomRules::RecordPath(roomId)); }),
       push_(store),
+      live_(config_.maxConnectionsPerUser),
       accounts_(
           store, signer,
           [this](std::vector<Mutation> batch, std::function<void(CommitResult)> done) {
               CommitTracked(Caller{}, std::move(batch), {}, std::move(done));
           },
-          AccountConfig{config_.scryptLogN, config_.socialTtlSeconds}) {
+          AccountConfig{config_.scryptLogN, config_.socialTtlSeconds, config_.maxQueuedHashes}) {
     // Other instances' changes reach listeners on the thread that hears them, with no
     // further hand-off, like this instance's own commits.
     store_.SetRemoteChangeHandler([this](std::vector<Change> changes) {
-        creators_.Learn(changes);
+        EndRevokedSessions(changes);
         Serve(changes, {});
         Fanout(std::move(changes));
     });
@@ -82,11 +98,9 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
     }
     auto& request = std::get<protocol::Request>(parsed);
     std::weak_ptr<Client> weak = client;
-    Reply reply = [weak, id, count, op = request.op](std::variant<Value, Error> result) {
+    Reply reply = [weak, id, count, op = OpLabel(request.op)](std::variant<Value, Error> result) {
         auto* failed = std::get_if<Error>(&result);
-        // Labels stay a small fixed set whatever op names strangers send.
-        bool unknown = failed && failed->code == codes::kUnknownOp;
-        count(unknown ? "other" : op, failed ? failed->code : "ok");
+        count(op, failed ? failed->code : "ok");
         auto c = weak.lock();
         if (!c) return;
         if (auto* error = failed) {
@@ -100,6 +114,13 @@ void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_
     // A listen stays (unless behind a read): what it registers, made on a reader thread, cost
     // an idle connection about 250 bytes more.
     const std::string& op = request.op;
+    if (op == "get" || op == "query") {
+        // Refused before they queue for a lane, in order with what the connection sent before.
+        auto limited = Limit(RateLimit::Read, UserKey(*client));
+        if (!limited && !client->Address().empty())
+            limited = Limit(RateLimit::ReadFromAddress, "address:" + client->Address());
+        if (limited) return lanes_.Run(*client, false, [reply, e = *limited] { reply(e); });
+    }
     bool reads = op == "get" || op == "query" || op == "auth.resume" || op == "auth.social";
     lanes_.Run(*client, reads, [this, client, request = std::move(request), reply] {
         Guarded(reply, [&] { Dispatch(client, request, reply); });
@@ -144,7 +165,23 @@ Error DocumentService::UnknownOp(const std::string& op) {
                  "unknown op \"" + std::string(protocol::Utf8Prefix(op, 64)) + "\""};
 }
 
+void DocumentService::EndRevokedSessions(const std::vector<Change>& changes) {
+    for (const auto& c : changes) {
+        const auto& s = c.path.Segments();
+        if (s.size() != 2 || s[0] != Accounts::kSessions) continue;
+        // A stolen session must not write, read or hear anything more, even before its
+        // connection has closed.
+        for (auto& client : live_.TakeAll(s[1])) {
+            client->SetIdentity({});
+            hub_.RemoveAll(*client);
+            push_.Unregister(*client);
+            client->End();
+        }
+    }
+}
+
 void DocumentService::Disconnected(const std::shared_ptr<Client>& client) {
+    live_.Remove(*client);
     // After the requests still on the connection's lane, which may add listeners.
     lanes_.Run(*client, false, [this, client] {
         hub_.RemoveAll(*client);
@@ -255,8 +292,11 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
     // against the state the commit writes over.
     for (const auto& m : batch) {
         if (caller.uid && protocol::IsChallengeWrite(m)) {
-            if (auto limited = Limit(RateLimit::Invitation, "user:" + *caller.uid))
-                return reply(*limited);
+            // Limited per sender and per recipient: many strangers cannot flood one user.
+            if (auto wait = limiter_.TakeAll({{RateLimit::Invitation, "user:" + *caller.uid},
+                                              {RateLimit::InvitationReceived,
+                                               "user:" + m.path.Segments()[1]}}))
+                return reply(RateLimited(RateLimit::Invitation, *wait));
         }
         if (auto denied = rules_.CheckShape(caller, m)) return reply(*denied);
     }
@@ -285,10 +325,8 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
 
 void DocumentService::CommitTracked(const Caller& caller, std::vector<Mutation> batch,
                                     CommitGuard guard, std::function<void(CommitResult)> done) {
-    // Every commit is charged to the users who own what it writes, in its transaction.
-    auto ledger = std::make_shared<QuotaLedger>(
-        config_.quota, [this](const std::string& roomId) { return creators_.Find(roomId); },
-        caller.uid, batch);
+    // Every commit is charged to the user who makes it, in its transaction.
+    auto ledger = std::make_shared<QuotaLedger>(config_.quota, caller.uid, batch);
     for (const auto& p : ledger->Reads()) {
         if (std::find(guard.reads.begin(), guard.reads.end(), p) == guard.reads.end())
             guard.reads.push_back(p);
@@ -306,7 +344,7 @@ void DocumentService::CommitTracked(const Caller& caller, std::vector<Mutation> 
         [this, started, done = std::move(done)](CommitResult result) {
             Settled settled{*this};
             if (auto* changes = std::get_if<std::vector<Change>>(&result))
-                creators_.Learn(*changes);
+                EndRevokedSessions(*changes);
             if (auto* error = std::get_if<Error>(&result);
                 error && error->code == protocol::codes::kQuotaExceeded)
                 metrics_.LimitHit("storage_quota", "a user's storage quota");

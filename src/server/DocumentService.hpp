@@ -14,11 +14,11 @@
 #include "server/AccessRules.hpp"
 #include "server/Accounts.hpp"
 #include "server/ListenerHub.hpp"
+#include "server/LiveUsers.hpp"
 #include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
 #include "server/RateLimiter.hpp"
 #include "server/ReadLanes.hpp"
-#include "server/RoomCreators.hpp"
 #include "server/SerialExecutor.hpp"
 #include "server/StorageQuota.hpp"
 #include "server/Store.hpp"
@@ -37,6 +37,10 @@ struct ServiceConfig {
     std::size_t maxListenersPerConnection = protocol::kMaxListenersPerConnection;
     /// scrypt cost of new password hashes, as log2 N.
     int scryptLogN = 15;
+    /// Log-ins and sign-ups that may wait for password hashing at once.
+    std::size_t maxQueuedHashes = 32;
+    /// Connections one signed-in user may hold on this instance.
+    std::size_t maxConnectionsPerUser = 16;
 };
 
 /// Handles every request of every connection.
@@ -73,7 +77,12 @@ class DocumentService {
                     const Reply& reply);
     void HandlePushRegister(const std::shared_ptr<Client>& client, const protocol::Request& request,
                             const Reply& reply);
-    void SignIn(const std::shared_ptr<Client>& client, ClientIdentity identity);
+    /// Signs `client` in as `identity`; `limit_exceeded` when its user holds its share of
+    /// connections already.
+    std::optional<protocol::Error> SignIn(const std::shared_ptr<Client>& client,
+                                          ClientIdentity identity);
+    /// Ends the live connections of the users whose tokens `changes` revoke.
+    void EndRevokedSessions(const std::vector<Change>& changes);
     /// A push token bound to `uid`: the nonce and a keyed digest of both.
     std::string PushToken(const std::string& uid, const std::string& nonce) const;
     /// Commits `batch` checked by `guard`, counted among the completions Stop waits for.
@@ -109,8 +118,8 @@ class DocumentService {
     AccessRules rules_;
     RateLimiter limiter_;
     ListenerHub hub_;
-    RoomCreators creators_;
     PushRouter push_;
+    LiveUsers live_;
     Accounts accounts_;
     std::mutex inflightMutex_;
     std::condition_variable inflightDone_;

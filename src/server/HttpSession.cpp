@@ -208,7 +208,8 @@ void HttpSession<Stream>::Run() {
     auto self = this->shared_from_this();
     net::dispatch(stream_.get_executor(), [self] {
         if constexpr (std::is_same_v<Stream, TlsStream>) {
-            beast::get_lowest_layer(self->stream_).expires_after(std::chrono::seconds(30));
+            beast::get_lowest_layer(self->stream_).expires_after(
+                std::chrono::seconds(self->state_.Options().httpRequestTimeoutSeconds));
             self->stream_.async_handshake(
                 ssl::stream_base::server,
                 beast::bind_front_handler(&HttpSession::OnHandshake, self));
@@ -228,7 +229,10 @@ template <class Stream>
 void HttpSession<Stream>::DoRead() {
     parser_.emplace();
     parser_->body_limit(16384);
-    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
+    parser_->header_limit(8192);
+    // A head sent slowly holds a slot: each request has a short time to arrive whole.
+    beast::get_lowest_layer(stream_).expires_after(
+        std::chrono::seconds(state_.Options().httpRequestTimeoutSeconds));
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&HttpSession::OnRead, this->shared_from_this()));
 }
@@ -280,7 +284,7 @@ void HttpSession<Stream>::Social(const char* op) {
     bool keepAlive = request.keep_alive();
     // Answered when the password hashing is done, back on this connection's executor.
     state_.Service().SocialRequest(
-        op, args, slot_->Address().to_string(),
+        op, args, slot_->Key(),
         [self = this->shared_from_this(), version, keepAlive](auto result) {
             auto res = std::make_shared<http::response<http::string_body>>(
                 SocialResponse(version, keepAlive, result));

@@ -25,31 +25,30 @@ ListenerHub::ListenerHub(Store& store, const AccessRules& rules, MetricsRegistry
       registrations_(metrics.GaugeFor("quartet_listeners", "Live listener registrations")) {}
 
 void ListenerHub::Deliver(const Registrations& to, const Path& path, const BodyFor& body,
-                          Deliveries& out) {
-    // Only user documents look different to different callers; everything else is
-    // encoded once and its bytes shared by every listener of the path.
-    bool perCaller = path.Segments()[0] == "users";
-    std::shared_ptr<const std::string> shared;
+                          Deliveries& out, std::vector<std::string> owners) {
+    // A body differs between callers only where it shows a caller its own user document
+    // (`owners` are the users whose documents a collection body holds); every other caller
+    // shares one encoding, whatever the document's size and however many listen.
+    const auto& s = path.Segments();
+    if (s[0] == "users" && s.size() == 2) owners.push_back(s[1]);
+    std::map<std::string, std::shared_ptr<const std::string>> encoded;
     for (const auto& r : to) {
         auto client = r->client.lock();
         if (!client) continue;
         snapshotsSent_.Add();
-        if (!perCaller && shared) {
-            out.push_back({std::move(client),
-                           Outgoing{"{\"listener\":" + std::to_string(r->id) + ",", shared, 1}});
-            continue;
-        }
-        Value push = body(Caller{client->Identity().uid});
-        push["push"] = "snapshot";
-        push["path"] = path.String();
-        if (!perCaller) {
+        Caller caller{client->Identity().uid};
+        std::string view;
+        if (caller.uid && std::find(owners.begin(), owners.end(), *caller.uid) != owners.end())
+            view = *caller.uid;
+        auto& shared = encoded[view];
+        if (!shared) {
+            Value push = body(caller);
+            push["push"] = "snapshot";
+            push["path"] = path.String();
             shared = std::make_shared<const std::string>(protocol::Encode(push));
-            out.push_back({std::move(client),
-                           Outgoing{"{\"listener\":" + std::to_string(r->id) + ",", shared, 1}});
-            continue;
         }
-        push["listener"] = r->id;
-        out.push_back({std::move(client), Outgoing{protocol::Encode(push), nullptr, 0}});
+        out.push_back({std::move(client),
+                       Outgoing{"{\"listener\":" + std::to_string(r->id) + ",", shared, 1}});
     }
 }
 
@@ -200,6 +199,10 @@ void ListenerHub::PublishCollection(const Path& collection,
                                     const std::vector<const Change*>& changed, Deliveries& out) {
     auto listeners = byPath_.find(collection.String());
     if (listeners == byPath_.end()) return;
+    std::vector<std::string> owners;
+    if (collection.Segments().size() == 1 && collection.Segments()[0] == "users") {
+        for (const Change* c : changed) owners.push_back(c->path.Id());
+    }
     Deliver(
         listeners->second, collection,
         [&](const Caller& caller) {
@@ -215,7 +218,7 @@ void ListenerHub::PublishCollection(const Path& collection,
             }
             return Value{{"changes", std::move(list)}};
         },
-        out);
+        out, std::move(owners));
 }
 
 void ListenerHub::Publish(const std::vector<Change>& changes,

@@ -63,7 +63,7 @@ class ListenerHub {
     void PublishLocked(const std::vector<Change>& changes, Deliveries& out);
     std::vector<Change> MissedChanges();
     void Deliver(const Registrations& to, const protocol::Path& path, const BodyFor& body,
-                 Deliveries& out);
+                 Deliveries& out, std::vector<std::string> owners = {});
     static void SendAll(Deliveries& out);
     void PublishDocument(const Change& change, Deliveries& out);
     void PublishCollection(const protocol::Path& collection,

@@ -61,6 +61,11 @@ bool PasswordHasher::Verify(const std::string& password, const protocol::Value& 
            CRYPTO_memcmp(actual.data(), expected.data(), actual.size()) == 0;
 }
 
+bool PasswordHasher::AtCurrentCost(const protocol::Value& record) const {
+    auto logN = record.find("logN");
+    return logN != record.end() && logN->is_number_integer() && logN->get<int>() == logN_;
+}
+
 void PasswordHasher::Waste(const std::string& password) const {
     Scrypt(password, "no such account", logN_, kBlockSize, kParallel);
 }

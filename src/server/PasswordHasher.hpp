@@ -15,6 +15,8 @@ class PasswordHasher {
     protocol::Value Hash(const std::string& password) const;
     /// True when `password` matches `record`, at the cost the record was made with.
     bool Verify(const std::string& password, const protocol::Value& record) const;
+    /// True when `record` was made at this hasher's cost.
+    bool AtCurrentCost(const protocol::Value& record) const;
     /// Spends what a Verify costs, so an unknown handle answers as slowly as a wrong password.
     void Waste(const std::string& password) const;
 

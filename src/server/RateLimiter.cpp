@@ -5,7 +5,7 @@
 
 namespace server {
 
-double RateLimits::PerMinute(RateLimit limit) const {
+double RateLimits::PerWindow(RateLimit limit) const {
     switch (limit) {
         case RateLimit::SignUp: return signUpsPerAddress;
         case RateLimit::LogIn: return logInsPerAddress;
@@ -14,8 +14,18 @@ double RateLimits::PerMinute(RateLimit limit) const {
         case RateLimit::Listen: return listensPerUser;
         case RateLimit::PushRegistration: return pushRegistrationsPerUser;
         case RateLimit::Invitation: return invitationsPerUser;
+        case RateLimit::Read: return readsPerUser;
+        case RateLimit::ReadFromAddress: return readsPerAddress;
+        case RateLimit::FailedLogInAnywhere: return failedLogInsPerAccountHourly;
+        case RateLimit::SignUpHourly: return signUpsPerAddressHourly;
+        case RateLimit::InvitationReceived: return invitationsPerRecipient;
     }
     return 0;
+}
+
+std::chrono::seconds RateWindow(RateLimit limit) {
+    bool hourly = limit == RateLimit::FailedLogInAnywhere || limit == RateLimit::SignUpHourly;
+    return std::chrono::seconds(hourly ? 3600 : 60);
 }
 
 const char* RateLimitName(RateLimit limit) {
@@ -27,6 +37,11 @@ const char* RateLimitName(RateLimit limit) {
         case RateLimit::Listen: return "listens";
         case RateLimit::PushRegistration: return "push_registrations";
         case RateLimit::Invitation: return "invitations";
+        case RateLimit::Read: return "reads";
+        case RateLimit::ReadFromAddress: return "reads_per_address";
+        case RateLimit::FailedLogInAnywhere: return "failed_log_ins_per_account";
+        case RateLimit::SignUpHourly: return "sign_ups_per_hour";
+        case RateLimit::InvitationReceived: return "invitations_received";
     }
     return "unknown";
 }
@@ -39,46 +54,70 @@ constexpr std::size_t kBucketsBeforePruning = 100000;
 }  // namespace
 
 double RateLimiter::Refilled(const Bucket& b, Clock::time_point now) const {
-    double perMinute = limits_.PerMinute(b.limit);
+    double size = limits_.PerWindow(b.limit);
+    double window = std::chrono::duration<double>(RateWindow(b.limit)).count();
     double elapsed = std::chrono::duration<double>(now - b.at).count();
-    return std::min(perMinute, b.tokens + elapsed * perMinute / 60);
+    return std::min(size, b.tokens + elapsed * size / window);
+}
+
+RateLimiter::Bucket& RateLimiter::Refill(RateLimit limit, const std::string& key,
+                                         Clock::time_point now) {
+    if (++takes_ % 4096 == 0 && buckets_.size() > kBucketsBeforePruning) ForgetFullBuckets(now);
+    auto [it, fresh] = buckets_.try_emplace(RateLimitName(limit) + (":" + key));
+    Bucket& b = it->second;
+    b = Bucket{limit, fresh ? limits_.PerWindow(limit) : Refilled(b, now), now};
+    return b;
 }
 
 std::optional<std::chrono::milliseconds> RateLimiter::Take(RateLimit limit, const std::string& key,
                                                            Clock::time_point now) {
-    double perMinute = limits_.PerMinute(limit);
-    if (perMinute <= 0) return std::nullopt;
+    return TakeAll({{limit, key}}, now);
+}
+
+std::optional<std::chrono::milliseconds> RateLimiter::TakeAll(std::initializer_list<Charge> charges,
+                                                              Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    if (++takes_ % 4096 == 0 && buckets_.size() > kBucketsBeforePruning) ForgetFullBuckets(now);
-    auto [it, fresh] = buckets_.try_emplace(RateLimitName(limit) + (":" + key));
-    Bucket& b = it->second;
-    b = Bucket{limit, fresh ? perMinute : Refilled(b, now), now};
-    if (b.tokens >= 1) {
-        b.tokens -= 1;
-        return std::nullopt;
+    std::optional<std::chrono::milliseconds> wait;
+    for (const auto& [limit, key] : charges) {
+        if (limits_.PerWindow(limit) <= 0) continue;
+        Bucket& b = Refill(limit, key, now);
+        if (b.tokens < 1) wait = std::max(wait.value_or(std::chrono::milliseconds(0)),
+                                          Until(b.tokens, limit));
     }
-    return Until(b.tokens, perMinute);
+    if (wait) return wait;
+    for (const auto& [limit, key] : charges) {
+        if (limits_.PerWindow(limit) > 0) Refill(limit, key, now).tokens -= 1;
+    }
+    return std::nullopt;
+}
+
+void RateLimiter::Give(RateLimit limit, const std::string& key, Clock::time_point now) {
+    if (limits_.PerWindow(limit) <= 0) return;
+    std::lock_guard lock(mutex_);
+    Bucket& b = Refill(limit, key, now);
+    b.tokens = std::min(limits_.PerWindow(limit), b.tokens + 1);
 }
 
 std::optional<std::chrono::milliseconds> RateLimiter::Wait(RateLimit limit, const std::string& key,
                                                            Clock::time_point now) {
-    double perMinute = limits_.PerMinute(limit);
-    if (perMinute <= 0) return std::nullopt;
+    if (limits_.PerWindow(limit) <= 0) return std::nullopt;
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(RateLimitName(limit) + (":" + key));
     if (it == buckets_.end()) return std::nullopt;
     double tokens = Refilled(it->second, now);
     if (tokens >= 1) return std::nullopt;
-    return Until(tokens, perMinute);
+    return Until(tokens, limit);
 }
 
-std::chrono::milliseconds RateLimiter::Until(double tokens, double perMinute) const {
-    return std::chrono::milliseconds(std::int64_t(std::ceil((1 - tokens) * 60000 / perMinute)));
+std::chrono::milliseconds RateLimiter::Until(double tokens, RateLimit limit) const {
+    double windowMs = std::chrono::duration<double, std::milli>(RateWindow(limit)).count();
+    return std::chrono::milliseconds(
+        std::int64_t(std::ceil((1 - tokens) * windowMs / limits_.PerWindow(limit))));
 }
 
 void RateLimiter::ForgetFullBuckets(Clock::time_point now) {
     std::erase_if(buckets_, [&](const auto& entry) {
-        return Refilled(entry.second, now) >= limits_.PerMinute(entry.second.limit);
+        return Refilled(entry.second, now) >= limits_.PerWindow(entry.second.limit);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +15,8 @@
 
 namespace server {
 
-/// Lanes of reader threads; each connection uses one lane.
+/// Lanes of reader threads. A connection with nothing pending takes the lane with the
+/// fewest tasks waiting, and keeps it while any of its tasks waits there.
 class ReadLanes {
   public:
     explicit ReadLanes(std::size_t lanes = 2);
@@ -22,19 +24,25 @@ class ReadLanes {
     /// client is still on its lane; otherwise here and now. `task` keeps `client` alive.
     template <class Task>
     void Run(const Client& client, bool reads, Task&& task) {
-        if (Defer(client, reads)) return Post(client, std::function<void()>(std::move(task)));
+        if (auto lane = Defer(client, reads))
+            return Post(client, *lane, std::function<void()>(std::move(task)));
         task();
     }
     /// Runs what is queued, then stops the threads.
     void Stop();
 
   private:
-    // Counts one more task of `client` on its lane when it has to go there.
-    bool Defer(const Client& client, bool reads);
-    void Post(const Client& client, std::function<void()> task);
+    struct Pending {
+        std::size_t lane = 0;
+        int tasks = 0;
+    };
+    // Counts one more task of `client` on its lane when it has to go there; the lane.
+    std::optional<std::size_t> Defer(const Client& client, bool reads);
+    void Post(const Client& client, std::size_t lane, std::function<void()> task);
 
     std::mutex mutex_;
-    std::unordered_map<const Client*, int> pending_;
+    std::unordered_map<const Client*, Pending> pending_;
+    std::vector<int> waiting_;  // tasks per lane
     std::vector<std::unique_ptr<SerialExecutor>> lanes_;
 };
 

@@ -82,6 +82,8 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     config.rates = d.options.rates;
     config.quota = d.options.quota;
     config.maxListenersPerConnection = d.options.maxListenersPerConnection;
+    config.maxConnectionsPerUser = d.options.maxConnectionsPerUser;
+    config.maxQueuedHashes = d.options.maxQueuedHashes;
     SeedVersion(*d.store, d.options, config.versionPath);
     d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);
     int threads = d.options.threads > 0

@@ -25,6 +25,8 @@ struct ServerOptions {
     RateLimits rates;
     StorageQuota quota;
     std::size_t maxListenersPerConnection = protocol::kMaxListenersPerConnection;
+    std::size_t maxConnectionsPerUser = 16;
+    std::size_t maxQueuedHashes = 32;
 };
 
 /// Runs until SIGINT or SIGTERM.

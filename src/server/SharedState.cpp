@@ -37,14 +37,31 @@ net::ip::address PlainAddress(const net::ip::address& a) {
     return a;
 }
 
+std::string AddressKey(const net::ip::address& a) {
+    auto plain = PlainAddress(a);
+    if (plain.is_v4() || plain.is_loopback()) return plain.to_string();
+    auto bytes = plain.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return net::ip::make_address_v6(bytes).to_string() + "/64";
+}
+
 ConnectionSlot::ConnectionSlot(SharedState& state, net::ip::address address)
-    : state_(&state), address_(address) {}
+    : state_(&state), address_(address), key_(AddressKey(address)) {}
 
 ConnectionSlot::ConnectionSlot(ConnectionSlot&& other) noexcept
-    : state_(std::exchange(other.state_, nullptr)), address_(other.address_) {}
+    : state_(std::exchange(other.state_, nullptr)),
+      address_(other.address_),
+      key_(std::move(other.key_)),
+      signedIn_(other.signedIn_) {}
 
 ConnectionSlot::~ConnectionSlot() {
-    if (state_) state_->Release(address_);
+    if (state_) state_->Release(key_, signedIn_);
+}
+
+void ConnectionSlot::SetSignedIn(bool signedIn) {
+    if (!state_ || signedIn == signedIn_) return;
+    signedIn_ = signedIn;
+    state_->CountSignedIn(signedIn);
 }
 
 SharedState::SharedState(DocumentService& service, NetOptions options,
@@ -86,37 +103,55 @@ void SharedState::LimitConnections(std::size_t capacity) {
 
 std::optional<ConnectionSlot> SharedState::Admit(const net::ip::address& address) {
     auto peer = PlainAddress(address);
-    bool overTotal = false;
+    auto key = AddressKey(peer);
+    const char* refused = nullptr;
     {
         std::lock_guard lock(mutex_);
-        overTotal = open_ >= options_.maxConnections;
-        auto known = perAddress_.find(peer);
+        auto known = perAddress_.find(key);
         std::size_t fromPeer = known == perAddress_.end() ? 0 : known->second;
-        if (!overTotal && fromPeer < options_.maxConnectionsPerAddress) {
+        if (open_ >= options_.maxConnections)
+            refused = "connections";
+        else if (unsigned_ >= options_.maxUnsignedConnections)
+            refused = "unsigned_connections";
+        else if (fromPeer >= options_.maxConnectionsPerAddress)
+            refused = "connections_per_address";
+        if (!refused) {
             ++open_;
-            ++perAddress_[peer];
+            ++unsigned_;
+            ++perAddress_[key];
             openGauge_.Add(1);
             accepted_.Add();
             return ConnectionSlot(*this, peer);
         }
     }
-    if (overTotal)
-        Metrics().LimitHit("connections",
-                           "connection cap of " + std::to_string(options_.maxConnections));
+    std::string limit = refused;
+    if (limit == "connections")
+        Metrics().LimitHit(limit, "connection cap of " + std::to_string(options_.maxConnections));
+    else if (limit == "unsigned_connections")
+        Metrics().LimitHit(limit, "cap of " + std::to_string(options_.maxUnsignedConnections) +
+                                      " connections nobody signed in on");
     else
-        Metrics().LimitHit("connections_per_address",
-                           "connection cap of " +
-                               std::to_string(options_.maxConnectionsPerAddress) +
-                               " per address, first by " + peer.to_string());
+        Metrics().LimitHit(limit, "connection cap of " +
+                                      std::to_string(options_.maxConnectionsPerAddress) +
+                                      " per address, first by " + key);
     return std::nullopt;
 }
 
-void SharedState::Release(const net::ip::address& address) {
+void SharedState::Release(const std::string& key, bool signedIn) {
     std::lock_guard lock(mutex_);
     --open_;
+    if (!signedIn) --unsigned_;
     openGauge_.Add(-1);
-    auto it = perAddress_.find(address);
+    auto it = perAddress_.find(key);
     if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+}
+
+void SharedState::CountSignedIn(bool signedIn) {
+    std::lock_guard lock(mutex_);
+    if (signedIn)
+        --unsigned_;
+    else
+        ++unsigned_;
 }
 
 bool SharedState::MayReadMetrics(const net::ip::address& remote) const {

@@ -34,6 +34,12 @@ struct NetOptions {
     /// Outgoing bytes queued for all connections together; a send beyond it closes its
     /// connection.
     std::size_t maxQueuedBytesTotal = 512u << 20;
+    /// Open connections nobody has signed in on (HTTP requests included).
+    std::size_t maxUnsignedConnections = 1000;
+    /// Seconds a WebSocket may stay open without a signed-in user.
+    int signInTimeoutSeconds = 30;
+    /// Seconds an HTTP request (head and body) may take to arrive.
+    int httpRequestTimeoutSeconds = 10;
 };
 
 class SharedState;
@@ -49,10 +55,17 @@ class ConnectionSlot {
     ~ConnectionSlot();
     /// The peer's address.
     const net::ip::address& Address() const { return address_; }
+    /// What the peer's connections and requests are counted under (see AddressKey).
+    const std::string& Key() const { return key_; }
+    /// Counts the connection among the signed-in ones or, when `signedIn` is false, the
+    /// unsigned ones again.
+    void SetSignedIn(bool signedIn);
 
   private:
     SharedState* state_;  // not owned; none once moved from
     net::ip::address address_;
+    std::string key_;
+    bool signedIn_ = false;
 };
 
 /// Shared by the listener and the sessions of one server.
@@ -88,7 +101,8 @@ class SharedState {
 
   private:
     friend class ConnectionSlot;
-    void Release(const net::ip::address& address);
+    void Release(const std::string& key, bool signedIn);
+    void CountSignedIn(bool signedIn);
 
     DocumentService& service_;
     NetOptions options_;
@@ -96,7 +110,8 @@ class SharedState {
     std::unique_ptr<ssl::context> tls_;
     std::mutex mutex_;
     std::size_t open_ = 0;
-    std::map<net::ip::address, std::size_t> perAddress_;
+    std::size_t unsigned_ = 0;
+    std::map<std::string, std::size_t> perAddress_;
     std::atomic<std::size_t> queuedTotal_{0};
     Gauge& openGauge_;
     Gauge& queuedGauge_;
@@ -106,5 +121,8 @@ class SharedState {
 
 /// The address without IPv4-in-IPv6 mapping, so one peer counts as one.
 net::ip::address PlainAddress(const net::ip::address& address);
+/// What one peer is counted under: its IPv4 address, or its IPv6 /64 ("2001:db8:1:2::/64"),
+/// since one subscriber holds a whole /64.
+std::string AddressKey(const net::ip::address& address);
 
 }  // namespace server

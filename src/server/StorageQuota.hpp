@@ -1,9 +1,10 @@
 #pragma once
-// How much one user may keep under the paths it owns: users/<uid> and below, and the rooms
-// (with their seats) it created. The service keeps each user's usage in a hidden record
-// ("_usage/<uid>"), charged and checked inside the transaction of every commit.
+// How much one user may keep of what it writes: every document a user's commit makes or
+// grows is charged to that user, wherever it lies (its own paths, rooms, seats, other users'
+// room entries), so nobody else can spend a user's quota. The service keeps each user's usage
+// in a hidden record ("_usage/<uid>"), charged and checked inside the transaction of every
+// commit.
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -16,37 +17,40 @@ namespace server {
 
 /// The limits of one user's storage.
 struct StorageQuota {
-    /// Documents the user owns.
+    /// Documents the user has written.
     std::size_t documents = 2000;
     /// Encoded bytes of those documents.
     std::size_t bytes = 16u << 20;
+    /// The same for an anonymous user (at most the above): an account that costs nothing.
+    std::size_t anonymousDocuments = 200;
+    std::size_t anonymousBytes = 1u << 20;
 };
+
+/// True for the uid of an anonymous sign-in.
+bool IsAnonymousUid(const std::string& uid);
 
 /// The usage record of `uid`.
 protocol::Path UsagePath(const std::string& uid);
 
-/// Charges what a commit writes to the users who own it, within `quota`.
+/// Charges what a commit writes to the user who commits it, within `quota`.
 class QuotaLedger {
   public:
-    /// Finds the creator of a room (outside the transaction; creators never change).
-    using CreatorFinder = std::function<std::optional<std::string>(const std::string& roomId)>;
-    /// `committer` is the user a new room is charged to; `creatorOf` names the creators of
-    /// existing rooms.
-    QuotaLedger(const StorageQuota& quota, const CreatorFinder& creatorOf,
-                const std::optional<std::string>& committer,
+    /// `committer` is the user charged; none for the service's own commits.
+    QuotaLedger(const StorageQuota& quota, const std::optional<std::string>& committer,
                 const std::vector<protocol::Mutation>& batch);
 
-    /// The records the commit reads and writes to charge its owners: locked with the batch.
+    /// The records the commit reads and writes to charge its writer: locked with the batch.
     const std::vector<protocol::Path>& Reads() const { return reads_; }
 
-    /// The usage record writes for `rewrites` (deletes credit back), or `quota_exceeded`
-    /// when a user whose storage grows would pass the quota. Deletes and shrinking writes
-    /// always pass.
+    /// The usage record write for `rewrites` (deletes and shrinking writes credit the writer,
+    /// never below zero), or `quota_exceeded` when the writer's storage would grow past the
+    /// quota. Commits that do not grow it always pass.
     std::variant<std::vector<protocol::Mutation>, protocol::Error> Settle(
         const DocumentReader& read, const std::vector<Rewrite>& rewrites) const;
 
   private:
-    StorageQuota quota_;
+    std::size_t documents_ = 0, bytes_ = 0;
+    std::optional<std::string> committer_;
     std::vector<protocol::Path> reads_;
 };
 

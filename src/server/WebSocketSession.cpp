@@ -11,10 +11,11 @@ namespace server {
 
 template <class Stream>
 WebSocketSession<Stream>::WebSocketSession(Stream&& stream, SharedState& state, ConnectionSlot slot)
-    : Client(slot.Address().to_string()),
+    : Client(slot.Key()),
       ws_(std::move(stream)),
       state_(state),
       slot_(std::move(slot)),
+      signInTimer_(ws_.get_executor()),
       outbox_(Outbox<WebSocketSession>::For(ws_.get_executor())) {}
 
 template <class Stream>
@@ -35,8 +36,46 @@ void WebSocketSession<Stream>::OnAccept(beast::error_code ec) {
     if (ec) return fail(ec, "websocket accept");
     open_ = true;
     ws_.next_layer().AllowDirect();
+    TrackSignIn(Identity().uid.has_value());
     DoRead();
     WriteQueued();
+}
+
+template <class Stream>
+void WebSocketSession<Stream>::SignedInChanged(bool signedIn) {
+    net::post(ws_.get_executor(),
+              [self = this->shared_from_this(), signedIn] { self->TrackSignIn(signedIn); });
+}
+
+template <class Stream>
+void WebSocketSession<Stream>::TrackSignIn(bool signedIn) {
+    slot_.SetSignedIn(signedIn);
+    signInTimer_.cancel();
+    if (signedIn || !open_) return;
+    signInTimer_.expires_after(std::chrono::seconds(state_.Options().signInTimeoutSeconds));
+    signInTimer_.async_wait([weak = this->weak_from_this()](beast::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->Identity().uid) return;
+        self->state_.Metrics().LimitHit("sign_in_timeout",
+                                        "a connection nobody signed in on in time");
+        self->CloseWith(websocket::close_code::policy_error, "sign in first");
+    });
+}
+
+template <class Stream>
+void WebSocketSession<Stream>::End() {
+    net::post(ws_.get_executor(), [self = this->shared_from_this()] {
+        self->CloseWith(websocket::close_code::policy_error, "signed out");
+    });
+}
+
+template <class Stream>
+void WebSocketSession<Stream>::CloseWith(websocket::close_code code, const char* reason) {
+    if (!open_ || !ws_.is_open()) return;
+    open_ = false;
+    signInTimer_.cancel();
+    ws_.async_close(websocket::close_reason(code, reason),
+                    [self = this->shared_from_this()](beast::error_code) {});
 }
 
 template <class Stream>
@@ -51,10 +90,13 @@ void WebSocketSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
         // Beast has already closed the stream (an oversized frame with close code 1009),
         // so nothing more can be written.
         open_ = false;
+        signInTimer_.cancel();
         state_.Service().Disconnected(this->shared_from_this());
         return fail(ec, "websocket read");
     }
-    if (!ws_.got_text()) {
+    if (!open_) {
+        // Closing: what arrives before the peer's close frame is not served.
+    } else if (!ws_.got_text()) {
         Send(protocol::MakeErrorResponse(0, {protocol::codes::kBadRequest, "text messages only"})
                  .dump());
     } else {

@@ -29,8 +29,15 @@ class WebSocketSession : public Client,
     void Send(std::string message) override;
     /// As Send, for a message whose tail is shared with other connections.
     void SendShared(Outgoing message) override;
+    /// Closes the connection with "policy violation" (its user's tokens were revoked).
+    void End() override;
 
   private:
+    void SignedInChanged(bool signedIn) override;
+    // On the session's thread: counts the connection as signed in or not, and gives one
+    // nobody signed in on the sign-in timeout.
+    void TrackSignIn(bool signedIn);
+    void CloseWith(websocket::close_code code, const char* reason);
     void OnAccept(beast::error_code ec);
     void DoRead();
     void OnRead(beast::error_code ec, std::size_t bytes);
@@ -57,6 +64,7 @@ class WebSocketSession : public Client,
     beast::flat_buffer buffer_;
     SharedState& state_;
     ConnectionSlot slot_;
+    net::steady_timer signInTimer_;
     Outbox<WebSocketSession>& outbox_;  // Send's way to this session's thread
     // On the session's thread; the frames before head_ are taken by a write.
     std::vector<Outgoing> queue_;

@@ -52,6 +52,23 @@ int main(int argc, char** argv) {
                    "outgoing bytes queued for all connections; a send beyond it closes its "
                    "connection")
         ->capture_default_str();
+    app.add_option("--max-unsigned-connections", net.maxUnsignedConnections,
+                   "open connections nobody has signed in on (HTTP requests included)")
+        ->capture_default_str();
+    app.add_option("--sign-in-timeout", net.signInTimeoutSeconds,
+                   "seconds a WebSocket may stay open without signing in")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
+    app.add_option("--http-request-timeout", net.httpRequestTimeoutSeconds,
+                   "seconds an HTTP request (head and body) may take to arrive")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
+    app.add_option("--max-connections-per-user", options.maxConnectionsPerUser,
+                   "connections one signed-in user may hold")
+        ->capture_default_str();
+    app.add_option("--max-queued-log-ins", options.maxQueuedHashes,
+                   "log-ins and sign-ups waiting for password hashing; more answer rate_limited")
+        ->capture_default_str();
     options.adsDir = QUARTET_ADS_DIR;
     app.add_option("--ads-dir", options.adsDir,
                    "folder of house-ad creatives (ads.json and pictures); \"\" for none")
@@ -60,10 +77,16 @@ int main(int argc, char** argv) {
                    "live listeners one connection may hold")
         ->capture_default_str();
     app.add_option("--quota-documents", options.quota.documents,
-                   "documents one user may keep (under users/<uid> and in its rooms)")
+                   "documents one user may keep (what it writes, wherever it lies)")
         ->capture_default_str();
     app.add_option("--quota-bytes", options.quota.bytes,
-                   "encoded bytes one user may keep (under users/<uid> and in its rooms)")
+                   "encoded bytes of the documents one user may keep (what it writes)")
+        ->capture_default_str();
+    app.add_option("--quota-anonymous-documents", options.quota.anonymousDocuments,
+                   "documents an anonymous user may keep (at most --quota-documents)")
+        ->capture_default_str();
+    app.add_option("--quota-anonymous-bytes", options.quota.anonymousBytes,
+                   "encoded bytes an anonymous user may keep (at most --quota-bytes)")
         ->capture_default_str();
     auto& rates = options.rates;
     auto rate = [&](const char* name, double& value, const char* what) {
@@ -72,12 +95,25 @@ int main(int argc, char** argv) {
     };
     rate("--rate-sign-ups", rates.signUpsPerAddress, "anonymous sign-ups from one address");
     rate("--rate-log-ins", rates.logInsPerAddress, "log-ins and refused session resumes from one address");
-    rate("--rate-failed-log-ins", rates.failedLogInsPerAccount, "failed log-ins of one account");
+    rate("--rate-failed-log-ins", rates.failedLogInsPerAccount,
+         "failed log-ins of one account from one address");
     rate("--rate-writes", rates.writesPerUser, "write requests of one user");
     rate("--rate-listens", rates.listensPerUser, "listens of one user");
     rate("--rate-push-registrations", rates.pushRegistrationsPerUser,
          "push registrations of one user");
     rate("--rate-invitations", rates.invitationsPerUser, "invitations sent by one user");
+    rate("--rate-invitations-received", rates.invitationsPerRecipient,
+         "invitations one user receives from everyone");
+    rate("--rate-reads", rates.readsPerUser, "reads (get, query) of one user");
+    rate("--rate-reads-per-address", rates.readsPerAddress, "reads from one address");
+    auto hourly = [&](const char* name, double& value, const char* what) {
+        app.add_option(name, value, std::string(what) + " per hour (0: no limit)")
+            ->capture_default_str();
+    };
+    hourly("--rate-sign-ups-hourly", rates.signUpsPerAddressHourly,
+           "sign-ups from one address");
+    hourly("--rate-failed-log-ins-per-account", rates.failedLogInsPerAccountHourly,
+           "failed log-ins of one account from all addresses");
     CLI11_PARSE(app, argc, argv);
     base::Logger::SetStderrLevel(logLevel == "off"     ? base::LogLevel::Off
                                  : logLevel == "error" ? base::LogLevel::Error

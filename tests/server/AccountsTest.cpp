@@ -2,6 +2,8 @@
 // a stranger meets them: on SQLite and on two PostgreSQL instances.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/Instances.hpp"
 #include "support/WsTestClient.hpp"
 
@@ -96,6 +98,10 @@ TEST_P(Accounts, BadSignUpsAreRefusedAndCreateNothing) {
         {"short password", {{"handle", "abc"}, {"name", "A"}, {"password", "1234567"}}},
         {"no password", {{"handle", "abc"}, {"name", "A"}}},
         {"number as handle", {{"handle", 5}, {"name", "A"}, {"password", "12345678"}}},
+        {"reserved handle", {{"handle", "Admin"}, {"name", "A"}, {"password", "12345678"}}},
+        {"reserved handle with separators",
+         {{"handle", "quartet_"}, {"name", "A"}, {"password", "12345678"}}},
+        {"reserved staff handle", {{"handle", "moderator"}, {"name", "A"}, {"password", "12345678"}}},
     };
     for (const auto& bad : cases) {
         json request = bad.request;
@@ -132,17 +138,48 @@ TEST_P(Accounts, APasswordChangeRevokesEarlierTokensAndTheOldPassword) {
                                 {"password", "correct horse"},
                                 {"newPassword", "battery staple"}});
     ASSERT_EQ(ResultCode(changed), "ok") << changed;
-    EXPECT_EQ(ResultCode(phone.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
+    // The phone's connection was ended with its session; it comes back on a new one.
+    WsTestClient later(servers.PortA());
+    EXPECT_EQ(ResultCode(later.Call({{"op", "auth.resume"}, {"token", session["token"]}})),
               "invalid_token");
-    EXPECT_EQ(ResultCode(Social(phone, login)), "invalid_token");
-    EXPECT_EQ(ResultCode(LogIn(phone, "cleo", "correct horse")), "invalid_credentials");
-    EXPECT_EQ(Social(phone, changed)["uid"], session["uid"]);
-    EXPECT_EQ(ResultCode(LogIn(phone, "cleo", "battery staple")), "ok");
+    EXPECT_EQ(ResultCode(Social(later, login)), "invalid_token");
+    EXPECT_EQ(ResultCode(LogIn(later, "cleo", "correct horse")), "invalid_credentials");
+    EXPECT_EQ(Social(later, changed)["uid"], session["uid"]);
+    EXPECT_EQ(ResultCode(LogIn(later, "cleo", "battery staple")), "ok");
     EXPECT_EQ(ResultCode(tablet.Call({{"op", "social.changePassword"},
                                       {"handle", "cleo"},
                                       {"password", "correct horse"},
                                       {"newPassword", "another one"}})),
               "invalid_credentials");
+}
+
+// True once `c` has been closed by the server, within five seconds.
+bool ClosedSoon(const WsTestClient& c) {
+    for (int i = 0; i < 250 && c.Open(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !c.Open();
+}
+
+TEST_P(Accounts, SignOutAndAPasswordChangeEndEveryLiveConnectionOfTheUser) {
+    WsTestClient phone(servers.PortA()), thief(servers.PortB()), bystander(servers.PortB());
+    auto session = Social(phone, SignUp(phone, "dora", "Dora"));
+    ASSERT_EQ(ResultCode(thief.Call({{"op", "auth.resume"}, {"token", session["token"]}})), "ok");
+    bystander.SignInAnonymously();
+    ASSERT_EQ(ResultCode(phone.Call({{"op", "auth.signOut"}})), "ok");
+    EXPECT_TRUE(ClosedSoon(thief)) << "a session resumed earlier with a stolen token";
+    EXPECT_TRUE(phone.Open()) << "the connection that signed out stays, signed out";
+    EXPECT_TRUE(bystander.Open());
+    WsTestClient tablet(servers.PortA()), thief2(servers.PortB()), settings(servers.PortB());
+    auto again = Social(tablet, LogIn(tablet, "dora", "correct horse"));
+    ASSERT_EQ(ResultCode(thief2.Call({{"op", "auth.resume"}, {"token", again["token"]}})), "ok");
+    ASSERT_EQ(ResultCode(settings.Call({{"op", "social.changePassword"},
+                                        {"handle", "dora"},
+                                        {"password", "correct horse"},
+                                        {"newPassword", "battery staple"}})),
+              "ok");
+    EXPECT_TRUE(ClosedSoon(thief2)) << "a password change ends the stolen session too";
+    EXPECT_TRUE(ClosedSoon(tablet));
+    EXPECT_TRUE(bystander.Open());
 }
 
 TEST_P(Accounts, ATokenHasOneSpelling) {

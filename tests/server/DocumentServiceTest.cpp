@@ -11,54 +11,13 @@
 
 #include "protocol/Limits.hpp"
 #include "server/SqliteStore.hpp"
+#include "support/FakeClient.hpp"
 #include "support/ServerProcess.hpp"
 
 namespace {
 
 using nlohmann::json;
-
-class FakeClient : public server::Client {
-  public:
-    explicit FakeClient(std::string address = {}) : Client(std::move(address)) {}
-    void Send(std::string message) override {
-        std::lock_guard lock(mutex_);
-        auto j = json::parse(message);
-        (j.contains("push") ? pushes_ : responses_).push_back(j);
-        arrived_.notify_all();
-    }
-    json WaitResponse(std::int64_t id) {
-        std::unique_lock lock(mutex_);
-        json found;
-        arrived_.wait_for(lock, std::chrono::seconds(10), [&] {
-            for (auto it = responses_.begin(); it != responses_.end(); ++it) {
-                if ((*it)["id"] == id) {
-                    found = *it;
-                    responses_.erase(it);
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-    std::optional<json> WaitPush(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        std::unique_lock lock(mutex_);
-        if (!arrived_.wait_for(lock, timeout, [&] { return !pushes_.empty(); }))
-            return std::nullopt;
-        auto p = pushes_.front();
-        pushes_.pop_front();
-        return p;
-    }
-    std::size_t ResponseCount() {
-        std::lock_guard lock(mutex_);
-        return responses_.size();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<json> responses_, pushes_;
-};
+using testsupport::FakeClient;
 
 // The real store, whose collection reads can be made to fail.
 class FlakyStore : public server::Store {
@@ -481,13 +440,17 @@ TEST_F(DocumentServiceTest, AWholeGameStaysFarInsideTheDefaultQuotaAndIsCountedE
     for (const auto& path : stored)
         bytes += sqlite.Get(*protocol::Path::Parse(path))->fields.dump().size();
     EXPECT_EQ(usage->fields["bytes"], bytes) << "the bytes of exactly what is stored";
+    // An anonymous player's small quota still holds ten such games at once, a social
+    // account's a hundred.
     server::StorageQuota defaults;
+    EXPECT_LT(usage->fields["documents"].get<std::size_t>() * 10, defaults.anonymousDocuments);
+    EXPECT_LT(usage->fields["bytes"].get<std::size_t>() * 10, defaults.anonymousBytes);
     EXPECT_LT(usage->fields["documents"].get<std::size_t>() * 100, defaults.documents);
     EXPECT_LT(usage->fields["bytes"].get<std::size_t>() * 100, defaults.bytes);
     EXPECT_EQ(Code(Call(c, {{"op", "get"}, {"path", "_usage/" + uid}})), "permission_denied");
 }
 
-TEST_F(DocumentServiceTest, SeatsAJoinerWritesCountForTheRoomsCreatorAlsoAfterARestart) {
+TEST_F(DocumentServiceTest, SeatsAJoinerWritesCountForTheJoinerNotTheRoomsCreator) {
     server::ServiceConfig config;
     config.quota = {3, 1u << 20};
     server::DocumentService first{store, signer, config};
@@ -529,17 +492,30 @@ TEST_F(DocumentServiceTest, SeatsAJoinerWritesCountForTheRoomsCreatorAlsoAfterAR
             call(to, joiner,
                  {{"op", "set"}, {"path", seats + "red/" + kind}, {"data", json::object()}}));
     };
-    // The room and two of its seats fill the creator's quota of three.
+    // The joiner's two seat documents and its own user document fill its quota of three.
     ASSERT_EQ(seat(first, "playData"), "ok");
-    EXPECT_EQ(seat(first, "chatData"), "quota_exceeded") << "charged to the creator, who is full";
-    // A service that never saw the room created (a restarted server) charges the same user.
+    ASSERT_EQ(seat(first, "chatData"), "ok");
+    auto own = json{{"op", "set"}, {"path", "users/" + joinerUid}, {"data", {{"Name", "J"}}}};
+    ASSERT_EQ(Code(call(first, joiner, own)), "ok");
+    EXPECT_EQ(Code(call(first, joiner,
+                        {{"op", "set"},
+                         {"path", "users/" + joinerUid + "/myRooms/" + room},
+                         {"data", {{"Timestamp", 1}}}})),
+              "quota_exceeded")
+        << "the joiner is full";
+    EXPECT_EQ(sqlite.Get(server::UsagePath(creatorUid))->fields["documents"], 2)
+        << "the creator pays for its room and the seat it laid out, nothing of the joiner's";
+    // A restarted server charges the same user: the writer, with nothing to look up.
     server::DocumentService restarted{store, signer, config};
-    EXPECT_EQ(seat(restarted, "chatData"), "quota_exceeded") << "after a restart";
-    ASSERT_EQ(Code(call(restarted, creator, {{"op", "delete"}, {"path", seats + "red/playData"}})),
+    ASSERT_EQ(Code(call(restarted, joiner, {{"op", "delete"}, {"path", seats + "red/playData"}})),
               "ok");
-    EXPECT_EQ(seat(restarted, "chatData"), "ok") << "a delete gives the creator room again";
-    EXPECT_EQ(sqlite.Get(server::UsagePath(creatorUid))->fields["documents"], 3);
-    EXPECT_FALSE(sqlite.Get(server::UsagePath(joinerUid))) << "the joiner owns none of it";
+    EXPECT_EQ(Code(call(restarted, joiner,
+                        {{"op", "set"},
+                         {"path", "users/" + joinerUid + "/myRooms/" + room},
+                         {"data", {{"Timestamp", 1}}}})),
+              "ok")
+        << "a delete gives its writer room again";
+    EXPECT_EQ(sqlite.Get(server::UsagePath(joinerUid))->fields["documents"], 3);
 }
 
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {

@@ -194,7 +194,8 @@ TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
     // Forty strangers sign up from one address here; that limit is tested elsewhere.
     testsupport::ServerProcess server(
         Sqlite(dir), dir.Path() / "secret", 0,
-        {"--max-queued-bytes-total", std::to_string(kBudget), "--rate-sign-ups", "0"});
+        {"--max-queued-bytes-total", std::to_string(kBudget), "--rate-sign-ups", "0",
+         "--rate-sign-ups-hourly", "0", "--quota-anonymous-bytes", std::to_string(8u << 20)});
     testsupport::WsTestClient writer(server.Port());
     auto uid = writer.SignInAnonymously();
     json kept{{"Name", "Kept"}};

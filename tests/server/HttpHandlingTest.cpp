@@ -113,10 +113,11 @@ TEST_F(HttpHandlingTest, MetricsCountRequestsByOpAndResult) {
     EXPECT_NE(text.find("# TYPE quartet_commit_seconds histogram\n"), std::string::npos) << text;
 }
 
-TEST_F(HttpHandlingTest, LogInsAreRateLimitedPerAddressAndFailedOnesPerAccount) {
+TEST_F(HttpHandlingTest, LogInsAreRateLimitedPerAddressAndFailedOnesPerAccountAndAddress) {
     server::ServiceConfig config{.scryptLogN = 10};
-    config.rates.logInsPerAddress = 3;
+    config.rates.logInsPerAddress = 5;
     config.rates.failedLogInsPerAccount = 2;
+    config.rates.failedLogInsPerAccountHourly = 4;
     server::DocumentService limited{store, signer, config};
     auto request = [&](const char* op, const char* handle, const char* password,
                        const std::string& address) {
@@ -131,14 +132,20 @@ TEST_F(HttpHandlingTest, LogInsAreRateLimitedPerAddressAndFailedOnesPerAccount) 
     };
     ASSERT_EQ(request("social.signUp", "ann", "12345678", "192.0.2.9"), "ok");
     ASSERT_EQ(request("social.signUp", "bob", "12345678", "192.0.2.9"), "ok");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.1"), "ok") << i;
     EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.1"), "rate_limited");
-    // Guesses from many addresses still count against the account.
+    // Guesses from one address spend that address's budget for the account, whatever the
+    // spelling of the handle; the owner elsewhere still logs in.
     EXPECT_EQ(request("social.login", "ann", "guess-one", "192.0.2.2"), "invalid_credentials");
-    EXPECT_EQ(request("social.login", "ann", "guess-two", "192.0.2.3"), "invalid_credentials");
-    EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.4"), "rate_limited");
-    EXPECT_EQ(request("social.login", "bob", "12345678", "192.0.2.4"), "ok");
+    EXPECT_EQ(request("social.login", "ANN", "guess-two", "192.0.2.2"), "invalid_credentials");
+    EXPECT_EQ(request("social.login", "Ann", "12345678", "192.0.2.2"), "rate_limited");
+    EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.5"), "ok");
+    // Guesses from many addresses meet the account's slower budget across addresses.
+    EXPECT_EQ(request("social.login", "ann", "guess-three", "192.0.2.3"), "invalid_credentials");
+    EXPECT_EQ(request("social.login", "ann", "guess-four", "192.0.2.4"), "invalid_credentials");
+    EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.6"), "rate_limited");
+    EXPECT_EQ(request("social.login", "bob", "12345678", "192.0.2.6"), "ok");
 }
 
 struct OriginCase {

@@ -56,7 +56,9 @@ class RoomRules : public ::testing::TestWithParam<std::string> {
                                {"path", "allPlayRooms/" + room + "/red/info"},
                                {"data", {{"Uid", uid}, {"Color", "red"}}}}}}});
     }
-    testsupport::Instances servers{GetParam(), "quartet_rooms"};
+    // Hundreds of rooms by one anonymous creator: more than its own quota allows.
+    testsupport::Instances servers{
+        GetParam(), "quartet_rooms", {"--quota-anonymous-documents", "100000"}};
 };
 
 TEST_P(RoomRules, OfTwoJoinersRacingForOneSeatExactlyOneIsAcknowledged) {

@@ -14,7 +14,9 @@ using nlohmann::json;
 using testsupport::ResultCode;
 using testsupport::WsTestClient;
 
-constexpr int kDocuments = 12;
+// What an anonymous user may keep, what a user of a social account may keep, and how many
+// invitations one user receives per minute.
+constexpr int kDocuments = 12, kSocialDocuments = 16, kInvitationsReceived = 4;
 
 class StorageQuota : public ::testing::TestWithParam<std::string> {
   protected:
@@ -36,8 +38,12 @@ class StorageQuota : public ::testing::TestWithParam<std::string> {
         }
         return {rooms, json{}};
     }
-    testsupport::Instances servers{GetParam(), "quartet_quota",
-                                   {"--quota-documents", std::to_string(kDocuments)}};
+    testsupport::Instances servers{
+        GetParam(),
+        "quartet_quota",
+        {"--quota-documents", std::to_string(kSocialDocuments), "--quota-anonymous-documents",
+         std::to_string(kDocuments), "--rate-invitations-received",
+         std::to_string(kInvitationsReceived)}};
 };
 
 TEST_P(StorageQuota, RoomsAndSeatsAUserCreatesCountUntilRefusedAndDeletesGiveRoomBack) {
@@ -78,6 +84,45 @@ TEST_P(StorageQuota, RoomsCreatedThroughTwoInstancesAtOnceStopExactlyAtTheLimit)
     bool hasUserDocument = onA.Call({{"op", "get"}, {"path", user}})["exists"] == true;
     EXPECT_EQ(createdA + createdB + (hasUserDocument ? 1 : 0), std::size_t(kDocuments))
         << createdA << " + " << createdB << " rooms";
+}
+
+TEST_P(StorageQuota, InvitationsAreChargedToTheirSenderAndLimitedPerRecipient) {
+    WsTestClient victim(servers.PortB());
+    std::string victimUid = victim.SignInAnonymously();
+    int invited = 0;
+    json refusal;
+    for (int stranger = 0; stranger < 3 && refusal.is_null(); ++stranger) {
+        // Rate limits are counted by each instance on its own: the senders use one.
+        WsTestClient sender(servers.PortA());
+        sender.SignInAnonymously();
+        for (int i = 0; i < 3 && refusal.is_null(); ++i) {
+            std::string room = NewRoom(sender)["docId"];
+            auto r = sender.Call({{"op", "set"},
+                                  {"path", "users/" + victimUid + "/myRooms/" + room},
+                                  {"data", {{"Timestamp", 1}, {"Challenge", true}}}});
+            if (ResultCode(r) == "ok")
+                ++invited;
+            else
+                refusal = r;
+        }
+    }
+    EXPECT_EQ(invited, kInvitationsReceived) << "from several senders, each under its own limit";
+    EXPECT_EQ(ResultCode(refusal), "rate_limited");
+    EXPECT_EQ(CreateUntilRefused(victim).first.size(), std::size_t(kDocuments))
+        << "the invitations stored for the victim spent none of its quota";
+}
+
+TEST_P(StorageQuota, AnAnonymousUserKeepsLessThanAUserOfASocialAccount) {
+    WsTestClient anonymous(servers.PortA()), social(servers.PortB());
+    anonymous.SignInAnonymously();
+    auto login = social.Call({{"op", "social.signUp"},
+                              {"handle", "quota-user"},
+                              {"name", "Q"},
+                              {"password", "correct horse"}});
+    ASSERT_EQ(ResultCode(social.Call({{"op", "auth.social"}, {"accessToken", login["accessToken"]}})),
+              "ok");
+    EXPECT_EQ(CreateUntilRefused(anonymous).first.size(), std::size_t(kDocuments));
+    EXPECT_EQ(CreateUntilRefused(social).first.size(), std::size_t(kSocialDocuments));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StorageQuota, ::testing::Values("sqlite", "postgresql"),
