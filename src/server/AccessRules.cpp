@@ -28,11 +28,19 @@ bool IsOneOf(const std::string& s, const std::array<const char*, N>& names) {
 
 AccessRules::AccessRules(std::string versionPath) : versionPath_(std::move(versionPath)) {}
 
-std::optional<Error> AccessRules::CheckRead(const Caller& caller, const Path& path) const {
+std::optional<Error> AccessRules::CheckRead(const Caller& caller, const Path& path,
+                                            const DocumentReader& read) const {
     if (path.String() == versionPath_) return std::nullopt;
     if (!caller.uid) return Error{protocol::codes::kUnauthenticated, "sign in first"};
     const auto& s = path.Segments();
-    if (s[0] == "allPlayRooms") return std::nullopt;
+    if (s[0] == "allPlayRooms") {
+        // A seat's collection lists its chat too; its info and play stay open to the
+        // random-match search and a joiner.
+        bool chat = s.size() == 3 || (s.size() >= 4 && s[3] == "chatData");
+        if (!chat || RoomRules::IsPlayerOf(*caller.uid, read(RoomRules::RecordPath(s[1]))))
+            return std::nullopt;
+        return Denied("a room's chat is for its players");
+    }
     if (s[0] == "users") {
         if (s.size() <= 2) return std::nullopt;  // other users' fields are projected away
         if (s[1] == *caller.uid) return std::nullopt;

@@ -22,9 +22,10 @@ class AccessRules {
     /// `versionPath` names the one document that may be read before sign-in.
     explicit AccessRules(std::string versionPath);
 
-    /// None when `caller` may read the document or collection at `path`, else the refusal.
-    std::optional<protocol::Error> CheckRead(const Caller& caller,
-                                             const protocol::Path& path) const;
+    /// None when `caller` may read the document or collection at `path`, else the refusal;
+    /// `read` reads the room records that say who may read a room's chat.
+    std::optional<protocol::Error> CheckRead(const Caller& caller, const protocol::Path& path,
+                                             const DocumentReader& read) const;
     /// The refusals that need no stored state (sign-in, closed paths), before queuing.
     std::optional<protocol::Error> CheckShape(const Caller& caller,
                                               const protocol::Mutation& mutation) const;

@@ -140,6 +140,10 @@ void DocumentService::Guarded(const Reply& reply, const std::function<void()>& h
     }
 }
 
+DocumentReader DocumentService::Reader() const {
+    return [this](const Path& p) { return store_.Get(p); };
+}
+
 std::optional<Error> DocumentService::Limit(RateLimit limit, const std::string& key) {
     if (key.empty()) return std::nullopt;
     auto wait = limiter_.Take(limit, key);
@@ -228,7 +232,7 @@ void DocumentService::HandleRead(const Caller& caller, const protocol::Request& 
                     ? std::optional<Path>(std::get<protocol::Query>(query).collection)
                     : protocol::RequirePath(request.body, "path", error);
     if (!path) return reply(error);
-    if (auto denied = rules_.CheckRead(caller, *path)) return reply(*denied);
+    if (auto denied = rules_.CheckRead(caller, *path, Reader())) return reply(*denied);
     if (path->IsDocument()) {
         auto doc = store_.Get(*path);
         Value out{{"exists", doc.has_value()}};
@@ -394,7 +398,7 @@ void DocumentService::HandleListen(const std::shared_ptr<Client>& client,
     Error error;
     auto path = protocol::RequirePath(request.body, "path", error);
     if (!path) return reply(error);
-    if (auto denied = rules_.CheckRead(Caller{client->Identity().uid}, *path))
+    if (auto denied = rules_.CheckRead(Caller{client->Identity().uid}, *path, Reader()))
         return reply(*denied);
     if (auto limited = Limit(RateLimit::Listen, UserKey(*client))) return reply(*limited);
     if (hub_.CountFor(*client) >= config_.maxListenersPerConnection) {

@@ -88,6 +88,8 @@ class DocumentService {
     /// Commits `batch` checked by `guard`, counted among the completions Stop waits for.
     void CommitTracked(const Caller& caller, std::vector<protocol::Mutation> batch,
                        CommitGuard guard, std::function<void(CommitResult)> done);
+    /// Reads the store, for the access rules.
+    DocumentReader Reader() const;
     void HandleRead(const Caller& caller, const protocol::Request& request, const Reply& reply);
     void HandleWrite(const Caller& caller, const protocol::Request& request, const Reply& reply);
     void HandleListen(const std::shared_ptr<Client>& client, const protocol::Request& request,

@@ -70,6 +70,12 @@ Path SeatPath(const std::string& roomId, const std::string& colour, const char* 
     return *Path::Parse("allPlayRooms/" + roomId + "/" + colour + "/" + kind);
 }
 
+// True when the room record's fields name `uid` as creator or player.
+bool NamesPlayer(const Value& record, const std::string& uid) {
+    return StringField(record, "creator") == uid ||
+           Contains(record.value("players", Value::array()), uid);
+}
+
 }  // namespace
 
 RoomRules::RoomRules(std::string uid, const DocumentReader& read)
@@ -107,8 +113,12 @@ RoomRules::Room& RoomRules::View(const std::string& roomId) {
 }
 
 bool RoomRules::IsPlayer(const Room& room) const {
-    return room.record && (StringField(*room.record, "creator") == uid_ ||
-                           Contains(room.record->value("players", Value::array()), uid_));
+    return room.record && NamesPlayer(*room.record, uid_);
+}
+
+bool RoomRules::IsPlayerOf(const std::string& uid,
+                           const std::optional<protocol::DocumentEntry>& record) {
+    return record && NamesPlayer(record->fields, uid);
 }
 
 void RoomRules::AddTo(Room& room, const char* list, const std::string& entry) {

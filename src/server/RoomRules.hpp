@@ -28,6 +28,9 @@ class RoomRules {
     static protocol::Path RecordPath(const std::string& roomId);
     /// The paths Check may read for a write of `path` by `uid`, besides `path` itself.
     static std::vector<protocol::Path> ReadsFor(const std::string& uid, const protocol::Path& path);
+    /// True when the room record `record` names `uid` as its creator or one of its players.
+    static bool IsPlayerOf(const std::string& uid,
+                           const std::optional<protocol::DocumentEntry>& record);
     /// True for a room, seat or another user's room entry: what Check decides.
     static bool Decides(const std::string& uid, const protocol::Path& path);
 

@@ -426,7 +426,7 @@ class ReadRules : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadRules, DecidesAsTheTableSays) {
     Fixture f;
     const auto& c = GetParam();
-    auto refusal = f.rules.CheckRead(Caller{c.uid}, *Path::Parse(c.path));
+    auto refusal = f.rules.CheckRead(Caller{c.uid}, *Path::Parse(c.path), f.read);
     EXPECT_EQ(!refusal.has_value(), c.allowed) << c.name;
 }
 
@@ -443,6 +443,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"nor one entry of another", "u1", "users/creator/myRooms/r1", false},
         ReadCase{"rooms are open to the random-match search", "u1", "allPlayRooms", true},
         ReadCase{"seat documents are readable", "u1", "allPlayRooms/r1/red/playData", true},
+        ReadCase{"and a seat's info, for a joiner", "u1", "allPlayRooms/r2/red/info", true},
+        ReadCase{"a room's chat is read by its creator", "creator", "allPlayRooms/r1/red/chatData",
+                 true},
+        ReadCase{"and by its players", "friend", "allPlayRooms/r1/yellow/chatData", true},
+        ReadCase{"but not by anyone else", "u1", "allPlayRooms/r1/red/chatData", false},
+        ReadCase{"nor by a player of another room", "friend", "allPlayRooms/r2/red/chatData",
+                 false},
+        ReadCase{"nor listed with the seat's documents", "u1", "allPlayRooms/r1/red", false},
+        ReadCase{"which players list", "creator", "allPlayRooms/r1/red", true},
+        ReadCase{"a room without a record has no chat readers", "creator",
+                 "allPlayRooms/r9/red/chatData", false},
         ReadCase{"internal records are not", "creator", "_roomOwners/r1", false}));
 
 TEST(Projection, OtherUsersShowOnlyNameAndSocialId) {

@@ -94,23 +94,28 @@ TEST_F(HttpHandlingTest, MetricsCountRequestsByOpAndResult) {
     service.Handle(client, R"({"id":1,"op":"ping"})");
     service.Handle(client, R"({"id":2,"op":"no such op"})");
     service.Handle(client, R"({"id":3,"op":"get","path":"users/someone"})");
+    // Made-up names under the prefixes of real ops, refused for other reasons than the name.
+    const std::string junk = std::string(1000, 'j');
+    service.Handle(client, json{{"id", 4}, {"op", "social." + junk}}.dump());
+    service.Handle(client, json{{"id", 5}, {"op", "auth." + junk}}.dump());
     {
         std::unique_lock lock(client->mutex);
         ASSERT_TRUE(client->arrived.wait_for(lock, std::chrono::seconds(10),
-                                             [&] { return client->answers == 3; }));
+                                             [&] { return client->answers == 5; }));
     }
     auto res = Get("/metrics");
     EXPECT_EQ(res[http::field::content_type], "text/plain; version=0.0.4");
     const auto& text = res.body();
     EXPECT_NE(text.find("quartet_requests_total{op=\"ping\",result=\"ok\"} 1\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("quartet_requests_total{op=\"other\",result=\"unknown_op\"} 1\n"),
-              std::string::npos)
-        << text;
     EXPECT_NE(text.find("quartet_requests_total{op=\"get\",result=\"unauthenticated\"} 1\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("# TYPE quartet_commit_seconds histogram\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("quartet_requests_total{op=\"other\",result=\"unknown_op\"} 3\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(junk), std::string::npos) << "a stranger's op name became a series";
 }
 
 TEST_F(HttpHandlingTest, LogInsAreRateLimitedPerAddressAndFailedOnesPerAccountAndAddress) {
@@ -146,6 +151,41 @@ TEST_F(HttpHandlingTest, LogInsAreRateLimitedPerAddressAndFailedOnesPerAccountAn
     EXPECT_EQ(request("social.login", "ann", "guess-four", "192.0.2.4"), "invalid_credentials");
     EXPECT_EQ(request("social.login", "ann", "12345678", "192.0.2.6"), "rate_limited");
     EXPECT_EQ(request("social.login", "bob", "12345678", "192.0.2.6"), "ok");
+}
+
+TEST_F(HttpHandlingTest, PeersAreCountedByIPv4AddressOrIPv6Slash64) {
+    server::NetOptions options;
+    options.maxConnectionsPerAddress = 2;
+    server::SharedState state(service, options);
+    auto admit = [&](const char* address) { return state.Admit(net::ip::make_address(address)); };
+    auto a = admit("2001:db8:1:2::1"), b = admit("2001:db8:1:2:ffff:ffff:ffff:9");
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(admit("2001:db8:1:2::77")) << "one subscriber's /64 is one peer";
+    EXPECT_TRUE(admit("2001:db8:1:3::1")) << "the next /64 is another";
+    auto c = admit("192.0.2.1"), d = admit("::ffff:192.0.2.1");
+    ASSERT_TRUE(c && d);
+    EXPECT_FALSE(admit("192.0.2.1")) << "a mapped IPv4 address is that address";
+    EXPECT_TRUE(admit("192.0.2.2"));
+    EXPECT_EQ(server::AddressKey(net::ip::make_address("2001:db8:1:2:3:4:5:6")),
+              "2001:db8:1:2::/64");
+}
+
+TEST_F(HttpHandlingTest, ConnectionsNobodySignedInOnHaveACapOfTheirOwn) {
+    server::NetOptions options;
+    options.maxUnsignedConnections = 2;
+    server::SharedState state(service, options);
+    auto admit = [&](const char* address) { return state.Admit(net::ip::make_address(address)); };
+    auto a = admit("192.0.2.1"), b = admit("192.0.2.2");
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(admit("192.0.2.3")) << "two connections nobody signed in on fill the cap";
+    a->SetSignedIn(true);
+    auto c = admit("192.0.2.3");
+    EXPECT_TRUE(c) << "a sign-in gives its unsigned place back";
+    a->SetSignedIn(false);
+    EXPECT_FALSE(admit("192.0.2.4")) << "and a sign-out takes one again";
+    a.reset();
+    b.reset();
+    EXPECT_TRUE(admit("192.0.2.4")) << "closed connections give theirs back";
 }
 
 struct OriginCase {

@@ -64,4 +64,18 @@ TEST_F(ReadLanesTest, OnceItsReadsAreDoneAConnectionIsServedInPlaceAgain) {
     EXPECT_EQ(Ran(), (std::vector<std::string>{"read on a lane", "ping here"}));
 }
 
+TEST_F(ReadLanesTest, ConnectionsSpreadOverTheLanes) {
+    // Every task of `a` waits until `b`'s has run: with both on one lane, neither would.
+    std::vector<std::shared_ptr<Quiet>> clients;
+    for (int i = 0; i < 2; ++i) clients.push_back(std::make_shared<Quiet>());
+    std::promise<void> bRan;
+    auto bDone = bRan.get_future().share();
+    std::promise<bool> aSaw;
+    lanes.Run(*clients[0], true, [&, bDone] {
+        aSaw.set_value(bDone.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+    });
+    lanes.Run(*clients[1], true, [&] { bRan.set_value(); });
+    EXPECT_TRUE(aSaw.get_future().get()) << "b's read waited behind a's";
+}
+
 }  // namespace
