@@ -126,24 +126,10 @@ bool IsPictureId(std::string_view id) {
     return true;
 }
 
-// The scheme the request came over and the Host the client asked for, when it is a plain
-// host[:port].
-std::string BaseUrl(const http::request<http::string_body>& request, bool overTls) {
-    const auto host = request[http::field::host];
-    const bool plain =
-        !host.empty() && host.size() <= 255 &&
-        std::all_of(host.begin(), host.end(), [](unsigned char c) {
-            return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
-        });
-    return (overTls ? "https://" : "http://") +
-           (plain ? std::string(host) : std::string("127.0.0.1"));
-}
-
 }  // namespace
 
 http::response<http::string_body> HandleHttp(const http::request<http::string_body>& request,
-                                             SharedState& state, const net::ip::address& remote,
-                                             bool overTls) {
+                                             SharedState& state, const net::ip::address& remote) {
     http::response<http::string_body> res{http::status::ok, request.version()};
     res.set(http::field::server, "quartet-server");
     res.keep_alive(request.keep_alive());
@@ -173,7 +159,7 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
     }
     if (path == "/ads/vast")
         return answer(http::status::ok, "application/xml",
-                      state.Ads().Vast(QueryParam(query, "unit").value_or(""), BaseUrl(request, overTls)));
+                      state.Ads().Vast(QueryParam(query, "unit").value_or(""), state.PublicUrl()));
     if (path == "/ads/track") {
         const bool known = state.Ads().Track(QueryParam(query, "ad").value_or(""),
                                              QueryParam(query, "event").value_or(""));
@@ -246,23 +232,24 @@ void HttpSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
         auto v = request[f];
         return std::string_view(v.data(), v.size());
     };
-    if (upgrade && state_.MayUpgradeFrom(header(http::field::origin), header(http::field::host))) {
+    const bool trusted = state_.MayComeFrom(header(http::field::origin));
+    if (upgrade && trusted) {
         beast::get_lowest_layer(stream_).expires_never();
         std::make_shared<WebSocketSession<Stream>>(std::move(stream_), state_, std::move(*slot_))
             ->Run(parser_->release());
         return;
     }
-    if (!upgrade && request.method() == http::verb::post) {
-        if (auto op = SocialOp(TargetPath(request))) return Social(*op);
-    }
-    if (upgrade) {
-        state_.Metrics().LimitHit("origin", "a WebSocket upgrade from a foreign origin");
+    const bool social = !upgrade && request.method() == http::verb::post &&
+                        SocialOp(TargetPath(request)).has_value();
+    if (social && trusted) return Social(*SocialOp(TargetPath(request)));
+    if (upgrade || social) {
+        state_.Metrics().LimitHit("origin", "a WebSocket upgrade or form post from a foreign origin");
         response_ = PlainAnswer(http::status::forbidden, request.version(),
                                 "this origin may not connect\n");
     } else {
         try {
             response_ = std::make_shared<http::response<http::string_body>>(
-                HandleHttp(request, state_, slot_->Address(), std::is_same_v<Stream, TlsStream>));
+                HandleHttp(request, state_, slot_->Address()));
         } catch (const std::exception& e) {
             // A request nobody foresaw ends that request, never the server.
             base::LogError(std::string("http request failed: ") + e.what());

@@ -35,10 +35,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
     std::optional<ConnectionSlot> slot_;
 };
 
-/// The response to a plain HTTP request from `remote`, which came over TLS when `overTls`
-/// (no sockets involved; tested directly).
+/// The response to a plain HTTP request from `remote` (no sockets involved; tested directly).
 http::response<http::string_body> HandleHttp(const http::request<http::string_body>& request,
-                                             SharedState& state, const net::ip::address& remote,
-                                             bool overTls = false);
+                                             SharedState& state, const net::ip::address& remote);
 
 }  // namespace server

@@ -1,5 +1,8 @@
 #include "server/PlayRules.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace server {
 namespace {
 
@@ -27,6 +30,29 @@ std::size_t CodePoints(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text) n += (c & 0xC0) != 0x80;
     return n;
+}
+
+// The code points of UTF-8 `text` (a byte that starts no character counts as itself).
+std::vector<char32_t> Decode(const std::string& text) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t cp = extra ? c & (0x3F >> extra) : c;
+        std::size_t next = i + 1;
+        for (int k = 0; k < extra && next < text.size(); ++k, ++next)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[next]) & 0x3F);
+        out.push_back(cp);
+        i = next;
+    }
+    return out;
+}
+
+// Characters that would act on another player's screen rather than show: controls (NUL,
+// escape sequences) and the marks that turn the direction of text around.
+bool IsHidden(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // The list `field` after the write: the written one, or the stored one when not written
@@ -85,9 +111,13 @@ std::optional<Error> CheckChatDataWrite(const protocol::Mutation& m) {
     if (!m.fields.contains("Message")) return std::nullopt;
     const Value& message = m.fields["Message"];
     if (!message.is_string()) return Invalid("Message must be text");
-    if (CodePoints(message.get_ref<const std::string&>()) > protocol::kMaxChatMessage)
+    const auto& text = message.get_ref<const std::string&>();
+    if (CodePoints(text) > protocol::kMaxChatMessage)
         return Invalid("a chat message has at most " + std::to_string(protocol::kMaxChatMessage) +
                        " characters");
+    auto chars = Decode(text);
+    if (std::any_of(chars.begin(), chars.end(), IsHidden))
+        return Invalid("a chat message holds no control or direction characters");
     return std::nullopt;
 }
 

@@ -112,6 +112,7 @@ void Server::Run() {
     });
     d.listener->Run();
     auto endpoint = d.listener->Endpoint();
+    d.state->DefaultPublicUrl(endpoint);
     // Tests and scripts read the real port from this line.
     std::cout << "listening on " << endpoint.address().to_string() << ":" << endpoint.port()
               << std::endl;

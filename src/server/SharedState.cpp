@@ -22,6 +22,14 @@ std::string_view HostPart(std::string_view authority) {
     return authority.substr(0, authority.find(':'));
 }
 
+// "scheme://host[:port]" of a URL, in lower case and without a path.
+std::string OriginOf(std::string_view url) {
+    auto lower = Lower(url);
+    auto scheme = lower.find("://");
+    auto path = scheme == std::string::npos ? std::string::npos : lower.find('/', scheme + 3);
+    return path == std::string::npos ? lower : lower.substr(0, path);
+}
+
 bool IsLoopbackHost(const std::string& host) {
     if (host == "localhost") return true;
     beast::error_code ec;
@@ -156,23 +164,35 @@ void SharedState::CountSignedIn(bool signedIn) {
 
 bool SharedState::MayReadMetrics(const net::ip::address& remote) const {
     auto peer = PlainAddress(remote);
-    return peer.is_loopback() ||
+    // Not all of 127.0.0.0/8: other local users and containers can bind those.
+    return peer == net::ip::address(net::ip::address_v4::loopback()) ||
+           peer == net::ip::address(net::ip::address_v6::loopback()) ||
            std::find(metricsFrom_.begin(), metricsFrom_.end(), peer) != metricsFrom_.end();
 }
 
-bool SharedState::MayUpgradeFrom(std::string_view origin, std::string_view host) const {
+bool SharedState::MayComeFrom(std::string_view origin) const {
     if (origin.empty()) return true;
     auto lower = Lower(origin);
     if (std::find(options_.allowedOrigins.begin(), options_.allowedOrigins.end(), lower) !=
         options_.allowedOrigins.end())
         return true;
+    if (!options_.publicUrl.empty() && lower == OriginOf(options_.publicUrl)) return true;
     auto scheme = lower.find("://");
     if (scheme == std::string::npos) return false;
     std::string_view authority = std::string_view(lower).substr(scheme + 3);
     authority = authority.substr(0, authority.find('/'));
     auto originHost = std::string(HostPart(authority));
-    return !originHost.empty() &&
-           (IsLoopbackHost(originHost) || originHost == Lower(HostPart(host)));
+    return !originHost.empty() && IsLoopbackHost(originHost);
+}
+
+void SharedState::DefaultPublicUrl(const tcp::endpoint& endpoint) {
+    if (!options_.publicUrl.empty()) return;
+    auto address = endpoint.address();
+    // A wildcard listen address names no host a client could use.
+    if (address.is_unspecified()) address = net::ip::address_v4::loopback();
+    std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    options_.publicUrl =
+        (tls_ ? "https://" : "http://") + host + ":" + std::to_string(endpoint.port());
 }
 
 bool SharedState::ReserveOutgoing(std::size_t bytes) {

@@ -40,6 +40,9 @@ struct NetOptions {
     int signInTimeoutSeconds = 30;
     /// Seconds an HTTP request (head and body) may take to arrive.
     int httpRequestTimeoutSeconds = 10;
+    /// scheme://host[:port] clients reach this server at: the origin of its own pages and the
+    /// base of the URLs it hands out. Empty: the listen address.
+    std::string publicUrl;
 };
 
 class SharedState;
@@ -89,11 +92,16 @@ class SharedState {
     std::optional<ConnectionSlot> Admit(const net::ip::address& address);
     /// The TLS settings, none when the port speaks plain HTTP.
     ssl::context* Tls() { return tls_.get(); }
-    /// Whether `remote` may read /metrics: loopback, or named by --metrics-from.
+    /// Whether `remote` may read /metrics: 127.0.0.1, ::1, or named by --metrics-from.
     bool MayReadMetrics(const net::ip::address& remote) const;
-    /// Whether an upgrade may proceed: no Origin (a native client), an Origin on loopback or
-    /// on the host the request names, or one of the allowed origins.
-    bool MayUpgradeFrom(std::string_view origin, std::string_view host) const;
+    /// Whether a browser request from `origin` may upgrade or post a form: no Origin (a
+    /// native client), an Origin on loopback, the public URL's, or one of the allowed origins.
+    /// The request's own Host proves nothing: a rebinding name points anywhere.
+    bool MayComeFrom(std::string_view origin) const;
+    /// The public URL (set once the listen address is known when not configured).
+    const std::string& PublicUrl() const { return options_.publicUrl; }
+    /// Uses `endpoint` (with "https" when serving TLS) as the public URL unless one is set.
+    void DefaultPublicUrl(const tcp::endpoint& endpoint);
     /// Reserves `bytes` of the total outgoing budget; false (nothing reserved) when over it.
     bool ReserveOutgoing(std::size_t bytes);
     /// Gives back bytes reserved with ReserveOutgoing.

@@ -1,6 +1,8 @@
 #include "server/Sqlite.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -54,6 +56,10 @@ void SqliteStatement::Reset() {
 }
 
 SqliteConnection::SqliteConnection(const std::string& path) {
+    // The file holds password hashes: a new one is the owner's alone, and SQLite gives its
+    // journal and WAL the database's own mode.
+    if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw,

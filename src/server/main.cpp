@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
     app.add_option("--tls-key", net.tlsKey, "PEM private key of --tls-cert");
     app.add_option("--metrics-from", net.metricsFrom,
                    "addresses besides loopback that may read /metrics");
+    app.add_option("--public-url", net.publicUrl,
+                   "scheme://host[:port] clients reach this server at: the origin of its own "
+                   "pages and the base of the ad URLs it hands out (default: the listen address)");
     app.add_option("--allow-origin", net.allowedOrigins,
-                   "browser origins (scheme://host:port) that may open a WebSocket besides the "
-                   "server's own host and loopback");
+                   "browser origins (scheme://host:port) that may open a WebSocket or post a form "
+                   "besides --public-url and loopback");
     app.add_option("--max-connections", net.maxConnections,
                    "open connections in total (lowered to what the open-file limit allows)")
         ->capture_default_str();

@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "server/DocumentService.hpp"
@@ -76,6 +77,33 @@ TEST_F(GuessLimitsTest, AStopDoesNotHashWhatIsStillQueued) {
     auto codes = Count(answers);
     EXPECT_GE(codes["unavailable"], 25) << "answered at once, not hashed first";
     EXPECT_EQ(codes["unavailable"] + codes["invalid_credentials"], 30) << "every one answered";
+}
+
+TEST_F(GuessLimitsTest, ALogInRehashesAPasswordMadeAtAnEarlierCost) {
+    auto answer = [](server::DocumentService& service, const char* op, const json& args) {
+        std::promise<std::string> answered;
+        service.SocialRequest(op, args, "", [&](const std::variant<json, protocol::Error>& r) {
+            auto* error = std::get_if<protocol::Error>(&r);
+            answered.set_value(error ? error->code : "ok");
+        });
+        return answered.get_future().get();
+    };
+    json ann{{"handle", "ann"}, {"name", "Ann"}, {"password", "correct horse"}};
+    auto cost = [&] {
+        return store.Get(*protocol::Path::Parse("_accounts/ann"))->fields["password"]["logN"];
+    };
+    {
+        server::DocumentService cheap{store, signer, {.scryptLogN = 10}};
+        ASSERT_EQ(answer(cheap, "social.signUp", ann), "ok");
+    }
+    ASSERT_EQ(cost(), 10);
+    server::DocumentService raised{store, signer, {.scryptLogN = 12}};
+    ASSERT_EQ(answer(raised, "social.login", ann), "ok");
+    // The rehash is committed after the answer; wait for it a little.
+    for (int i = 0; i < 100 && cost() != 12; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(cost(), 12) << "a known handle would otherwise answer faster than an unknown one";
+    EXPECT_EQ(answer(raised, "social.login", ann), "ok") << "the new hash checks";
 }
 
 }  // namespace

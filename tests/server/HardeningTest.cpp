@@ -154,7 +154,8 @@ TEST(HardeningTest, BrowserOriginsOtherThanTheServersOwnMayNotOpenAWebSocket) {
 TEST(HardeningTest, AConnectionCapPerAddressClosesTheExcessAndLetsOtherAddressesIn) {
     testsupport::TempDir dir;
     testsupport::ServerProcess server(Sqlite(dir), dir.Path() / "secret", 0,
-                                      {"--max-connections-per-address", "4"});
+                                      {"--max-connections-per-address", "4", "--metrics-from",
+                                       "127.0.0.2"});
     std::vector<std::unique_ptr<testsupport::WsTestClient>> held;
     for (int i = 0; i < 4; ++i)
         held.push_back(std::make_unique<testsupport::WsTestClient>(server.Port()));

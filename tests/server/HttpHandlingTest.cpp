@@ -64,11 +64,12 @@ TEST_F(HttpHandlingTest, SignUpRefusesDisplayNamesThatAreNotUtf8) {
     }
 }
 
-TEST_F(HttpHandlingTest, MetricsAreServedToLoopbackAndToNamedAddressesOnly) {
+TEST_F(HttpHandlingTest, MetricsAreServedToLocalhostAndToNamedAddressesOnly) {
     EXPECT_EQ(Get("/metrics").result_int(), 200);
     EXPECT_EQ(Get("/metrics", "::1").result_int(), 200);
     EXPECT_EQ(Get("/metrics", "::ffff:127.0.0.1").result_int(), 200);
     EXPECT_EQ(Get("/metrics", "192.0.2.7").result_int(), 403);
+    EXPECT_EQ(Get("/metrics", "127.0.0.2").result_int(), 403) << "another loopback address";
     server::NetOptions named;
     named.metricsFrom = {"192.0.2.7"};
     EXPECT_EQ(Get("/metrics", "192.0.2.7", named).result_int(), 200);
@@ -194,25 +195,41 @@ struct OriginCase {
     bool allowed;
 };
 
-TEST_F(HttpHandlingTest, UpgradesComeFromNativeClientsTheServersOwnHostLoopbackOrTheList) {
+TEST_F(HttpHandlingTest, BrowsersComeFromLoopbackThePublicUrlOrTheListNeverByTheirHost) {
     server::NetOptions options;
     options.allowedOrigins = {"https://Play.Example.org/"};
+    options.publicUrl = "http://Quartet.lan:8780/";
     server::SharedState state(service, options);
     const OriginCase cases[] = {
         {"", "anything:8780", true},  // native clients send no Origin
         {"http://localhost:3000", "10.1.1.1:8780", true},
         {"http://127.0.0.1:8780", "10.1.1.1:8780", true},
         {"http://[::1]:8780", "10.1.1.1:8780", true},
-        {"http://10.1.1.1:8780", "10.1.1.1:8780", true},
-        {"http://QUARTET.lan", "quartet.lan:8780", true},
+        {"http://quartet.lan:8780", "quartet.lan:8780", true},
         {"https://play.example.org", "10.1.1.1:8780", true},
+        // A name the attacker controls, rebound to this server: the Host header agrees.
+        {"http://10.1.1.1:8780", "10.1.1.1:8780", false},
+        {"http://rebind.evil.org:8780", "rebind.evil.org:8780", false},
+        {"http://quartet.lan:9999", "quartet.lan:9999", false},
         {"https://evil.example.org", "10.1.1.1:8780", false},
         {"http://localhost.evil.org", "10.1.1.1:8780", false},
         {"null", "10.1.1.1:8780", false},
-        {"http://10.1.1.2:8780", "10.1.1.1:8780", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(state.MayUpgradeFrom(c.origin, c.host), c.allowed) << c.origin << " " << c.host;
+    for (const auto& c : cases) EXPECT_EQ(state.MayComeFrom(c.origin), c.allowed) << c.origin;
+}
+
+TEST_F(HttpHandlingTest, AdUrlsNameThePublicUrlWhateverHostTheRequestNames) {
+    server::NetOptions options;
+    options.publicUrl = "https://ads.quartet.example";
+    server::SharedState state(service, options, QUARTET_TEST_ADS_DIR);
+    http::request<http::string_body> req{http::verb::get, "/ads/vast?unit=quartet-banner", 11};
+    req.set(http::field::host, "evil.example.org");
+    auto body = server::HandleHttp(req, state, net::ip::make_address("127.0.0.1")).body();
+    EXPECT_NE(body.find("https://ads.quartet.example/ads/picture/"), std::string::npos) << body;
+    EXPECT_EQ(body.find("evil.example.org"), std::string::npos) << body;
+    server::SharedState derived(service, {});
+    derived.DefaultPublicUrl({net::ip::make_address("0.0.0.0"), 8780});
+    EXPECT_EQ(derived.PublicUrl(), "http://127.0.0.1:8780");
 }
 
 }  // namespace

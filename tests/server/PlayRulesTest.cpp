@@ -68,20 +68,29 @@ TEST(PlayDataRules, ANewSeatStartsFromNothing) {
     EXPECT_FALSE(server::CheckPlayDataWrite("blue", std::nullopt, m));
 }
 
-TEST(ChatDataRules, AMessageOfAtMost200CharactersPasses) {
+TEST(ChatDataRules, AMessageOfAtMost200PrintableCharactersPasses) {
     struct Case {
         std::string message;
         bool allowed;
     };
     std::string umlauts;
     for (int i = 0; i < 200; ++i) umlauts += "\xc3\xa4";  // 200 characters, 400 bytes
-    for (const Case& c : {Case{"", true}, Case{std::string(200, 'a'), true},
-                          Case{std::string(201, 'a'), false}, Case{umlauts, true},
-                          Case{umlauts + "a", false}}) {
+    for (const Case& c : {Case{"", true},
+                          Case{std::string(200, 'a'), true},
+                          Case{std::string(201, 'a'), false},
+                          Case{umlauts, true},
+                          Case{umlauts + "a", false},
+                          Case{std::string("hi\0there", 8), false},
+                          Case{"\x1b[2J\x1b[31mgame over", false},
+                          Case{"line\nbreak", false},
+                          Case{"\xc2\x9b" "31m", false},                  // C1 escape
+                          Case{"good \xe2\x80\xae" "evom", false},        // right-to-left override
+                          Case{"\xe2\x81\xa6isolated\xe2\x81\xa9", false},  // isolates
+                          Case{"\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xe2\x9c\x8c", true}}) {
         protocol::Mutation m{MutationKind::Update,
                              *protocol::Path::Parse("allPlayRooms/r/red/chatData"),
                              {{"Message", c.message}}, std::nullopt};
-        EXPECT_EQ(!server::CheckChatDataWrite(m).has_value(), c.allowed) << c.message.size();
+        EXPECT_EQ(!server::CheckChatDataWrite(m).has_value(), c.allowed) << c.message;
     }
     protocol::Mutation other{MutationKind::Update,
                              *protocol::Path::Parse("allPlayRooms/r/red/chatData"),

@@ -55,6 +55,21 @@ TEST_F(ServerProcessTest, TheSecretFileIsCreatedPrivate) {
     EXPECT_GE(st.st_size, 32);
 }
 
+TEST_F(ServerProcessTest, TheDatabaseAndItsWalAreCreatedPrivate) {
+    testsupport::WsTestClient client(server.Port());
+    client.SignInAnonymously();
+    ASSERT_EQ(client.Call({{"op", "social.signUp"},
+                           {"handle", "private"},
+                           {"name", "P"},
+                           {"password", "12345678"}})["ok"],
+              true);
+    for (const char* name : {"db", "db-wal", "db-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir.Path() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 077, 0u) << name << " holds password hashes";
+    }
+}
+
 TEST_F(ServerProcessTest, ThePictureEndpointServesAValidPngPerId) {
     auto res = HttpGet(server.Port(), "/1234567/picture?type=large");
     ASSERT_EQ(res.result_int(), 200);
