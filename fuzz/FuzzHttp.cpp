@@ -28,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (response.result_int() < 200 || response.result_int() > 599) std::abort();
         }
         auto origin = request[http::field::origin];
-        auto host = request[http::field::host];
-        state.MayUpgradeFrom(std::string_view(origin.data(), origin.size()),
-                             std::string_view(host.data(), host.size()));
+        state.MayComeFrom(std::string_view(origin.data(), origin.size()));
     } catch (...) {
         std::abort();  // the session would answer 500; here it is a finding
     }

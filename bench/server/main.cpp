@@ -34,7 +34,17 @@ std::vector<std::string> Unlimited(std::vector<std::string> more = {}) {
                                   "--rate-writes",
                                   "0",
                                   "--rate-listens",
-                                  "0"};
+                                  "0",
+                                  "--rate-reads",
+                                  "0",
+                                  "--rate-reads-per-address",
+                                  "0",
+                                  "--rate-sign-ups-hourly",
+                                  "0",
+                                  "--max-unsigned-connections",
+                                  "1000000",
+                                  "--sign-in-timeout",
+                                  "3600"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }

@@ -181,6 +181,17 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
             reply(Value::object());
         });
     }
+    if (op == "social.changePassword" && client->Identity().uid) {
+        // The connection that changes its own user's password proved it knows it: it stays,
+        // and gets its answer, while the user's other connections end.
+        auto uid = *client->Identity().uid;
+        live_.Remove(*client);
+        return SocialRequest(op, request.body, address,
+                             [this, client, uid, reply](std::variant<Value, Error> result) {
+                                 if (client->Identity().uid == uid) live_.Add(client, uid);
+                                 reply(std::move(result));
+                             });
+    }
     if (op.rfind("social.", 0) == 0) return SocialRequest(op, request.body, address, reply);
     if (op == "push.register") {
         if (auto limited = Limit(RateLimit::PushRegistration, UserKey(*client)))

@@ -329,8 +329,11 @@ void DocumentService::CommitChecked(const Caller& caller, std::vector<Mutation> 
 
 void DocumentService::CommitTracked(const Caller& caller, std::vector<Mutation> batch,
                                     CommitGuard guard, std::function<void(CommitResult)> done) {
-    // Every commit is charged to the user who makes it, in its transaction.
-    auto ledger = std::make_shared<QuotaLedger>(config_.quota, caller.uid, batch);
+    // Every commit is charged to the user who makes it, and credits the users whose
+    // documents it replaces, in its transaction.
+    auto ledger = std::make_shared<QuotaLedger>(
+        config_.quota, caller.uid, batch,
+        [this](const std::string& roomId) { return PayersIn(store_.Get(PaidPath(roomId))); });
     for (const auto& p : ledger->Reads()) {
         if (std::find(guard.reads.begin(), guard.reads.end(), p) == guard.reads.end())
             guard.reads.push_back(p);

@@ -452,7 +452,7 @@ TEST_F(DocumentServiceTest, AWholeGameStaysFarInsideTheDefaultQuotaAndIsCountedE
 
 TEST_F(DocumentServiceTest, SeatsAJoinerWritesCountForTheJoinerNotTheRoomsCreator) {
     server::ServiceConfig config;
-    config.quota = {3, 1u << 20};
+    config.quota = {4, 1u << 20};
     server::DocumentService first{store, signer, config};
     auto call = [&](server::DocumentService& to, const std::shared_ptr<FakeClient>& c,
                     json request) {
@@ -492,30 +492,24 @@ TEST_F(DocumentServiceTest, SeatsAJoinerWritesCountForTheJoinerNotTheRoomsCreato
             call(to, joiner,
                  {{"op", "set"}, {"path", seats + "red/" + kind}, {"data", json::object()}}));
     };
-    // The joiner's two seat documents and its own user document fill its quota of three.
+    auto documents = [&](const std::string& uid) {
+        return sqlite.Get(server::UsagePath(uid))->fields["documents"].get<int>();
+    };
+    // What the joiner rewrote (the room's count, its seat) is the joiner's now; with its two
+    // seat documents that fills its quota of four.
     ASSERT_EQ(seat(first, "playData"), "ok");
     ASSERT_EQ(seat(first, "chatData"), "ok");
     auto own = json{{"op", "set"}, {"path", "users/" + joinerUid}, {"data", {{"Name", "J"}}}};
-    ASSERT_EQ(Code(call(first, joiner, own)), "ok");
-    EXPECT_EQ(Code(call(first, joiner,
-                        {{"op", "set"},
-                         {"path", "users/" + joinerUid + "/myRooms/" + room},
-                         {"data", {{"Timestamp", 1}}}})),
-              "quota_exceeded")
-        << "the joiner is full";
-    EXPECT_EQ(sqlite.Get(server::UsagePath(creatorUid))->fields["documents"], 2)
-        << "the creator pays for its room and the seat it laid out, nothing of the joiner's";
-    // A restarted server charges the same user: the writer, with nothing to look up.
+    EXPECT_EQ(Code(call(first, joiner, own)), "quota_exceeded") << "the joiner is full";
+    EXPECT_EQ(documents(joinerUid), 4);
+    EXPECT_EQ(documents(creatorUid), 0) << "nothing the joiner wrote is the creator's";
+    // Another player's delete gives the payer its room back, also on a restarted server.
     server::DocumentService restarted{store, signer, config};
-    ASSERT_EQ(Code(call(restarted, joiner, {{"op", "delete"}, {"path", seats + "red/playData"}})),
+    ASSERT_EQ(Code(call(restarted, creator, {{"op", "delete"}, {"path", seats + "red/chatData"}})),
               "ok");
-    EXPECT_EQ(Code(call(restarted, joiner,
-                        {{"op", "set"},
-                         {"path", "users/" + joinerUid + "/myRooms/" + room},
-                         {"data", {{"Timestamp", 1}}}})),
-              "ok")
-        << "a delete gives its writer room again";
-    EXPECT_EQ(sqlite.Get(server::UsagePath(joinerUid))->fields["documents"], 3);
+    EXPECT_EQ(documents(joinerUid), 3);
+    EXPECT_EQ(Code(call(restarted, joiner, own)), "ok") << "room again after the delete";
+    EXPECT_EQ(documents(creatorUid), 0) << "deleting what another paid for frees nothing";
 }
 
 TEST_F(DocumentServiceTest, ListenersPerConnectionAreLimited) {

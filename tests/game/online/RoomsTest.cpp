@@ -27,7 +27,9 @@ class Rooms : public ::testing::TestWithParam<std::string> {
                                                                 : engine::LogLevel::Off);
         // The seat race leaves 200 rooms of four waiting, more than one user's default quota.
         service = std::make_unique<Service>(GetParam(), "quartet_rooms",
-                                            std::vector<std::string>{"--quota-documents", "5000"});
+                                            std::vector<std::string>{"--quota-documents", "5000",
+                                                                     "--quota-anonymous-documents",
+                                                                     "5000"});
         if (!service->Available()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
     }
     std::unique_ptr<Service> service;
