@@ -1,9 +1,9 @@
 // quartet-server-attacks: what a determined stranger tries, the server's answer, and what it
 // costs the server (RSS, CPU) and other users (p99 of their reads) beside a quiet run.
 // QUARTET_SERVER_BINARY runs another build, to compare two in one session.
-#include <CLI/CLI.hpp>
 #include <signal.h>
 #include <sys/wait.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -18,9 +18,9 @@
 
 namespace {
 
-using nlohmann::json;
 using bench::Agent;
 using bench::Clock;
+using nlohmann::json;
 
 // A /proc/<pid>/status field in MiB ("VmRSS", "VmHWM").
 double StatusMiB(pid_t pid, const std::string& field) {
@@ -53,13 +53,15 @@ template <class Attack>
 void Measure(const char* name, bench::Rig& rig, testsupport::ServerProcess& server,
              Attack&& attack) {
     std::atomic<bool> stop{false};
-    auto quiet = std::async(std::launch::async, [&] { return VictimReads(rig, server.Port(), stop); });
+    auto quiet =
+        std::async(std::launch::async, [&] { return VictimReads(rig, server.Port(), stop); });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     stop = true;
     auto baseline = quiet.get();
     stop = false;
     double rssBefore = StatusMiB(server.Pid(), "VmRSS"), cpuBefore = server.CpuSeconds();
-    auto during = std::async(std::launch::async, [&] { return VictimReads(rig, server.Port(), stop); });
+    auto during =
+        std::async(std::launch::async, [&] { return VictimReads(rig, server.Port(), stop); });
     auto t0 = Clock::now();
     std::string answer = attack();
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -90,7 +92,8 @@ std::string MetricLabels(bench::Rig& rig, unsigned short port) {
     a.Connect();
     std::vector<std::future<json>> answers;
     for (int i = 0; i < 300; ++i)
-        answers.push_back(a.Request({{"op", "social." + std::to_string(i) + std::string(900000, 'x')}}));
+        answers.push_back(
+            a.Request({{"op", "social." + std::to_string(i) + std::string(900000, 'x')}}));
     return Codes(answers) + "(300 made-up ops of 900 KB names)";
 }
 
@@ -111,7 +114,8 @@ std::string NameFanOut(bench::Rig& rig, unsigned short port) {
     }
     auto r = owner.Call(
         {{"op", "set"}, {"path", "users/" + uid}, {"data", {{"Name", std::string(1000000, 'n')}}}});
-    for (int i = 0; i < 500 && got < 400; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 500 && got < 400; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return std::string(r.value("ok", false) ? "write ok" : "write refused") + ", " +
            std::to_string(got.load()) + " of 400 listeners got the 1 MB Name";
 }
@@ -126,7 +130,8 @@ std::string ReadFlood(bench::Rig& rig, unsigned short port) {
     }
     auto until = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < until) {
-        for (auto& f : flooders) answers.push_back(f->Request({{"op", "query"}, {"path", "users"}}));
+        for (auto& f : flooders)
+            answers.push_back(f->Request({{"op", "query"}, {"path", "users"}}));
         if (answers.size() % 200 == 0) answers.back().wait();
     }
     return Codes(answers) + "(4 connections of queries for 3 s)";
@@ -135,7 +140,10 @@ std::string ReadFlood(bench::Rig& rig, unsigned short port) {
 std::string Guesses(bench::Rig& rig, unsigned short port) {
     Agent a(rig.Io(), port);
     a.Connect();
-    a.Call({{"op", "social.signUp"}, {"handle", "target"}, {"name", "T"}, {"password", "correct horse"}});
+    a.Call({{"op", "social.signUp"},
+            {"handle", "target"},
+            {"name", "T"},
+            {"password", "correct horse"}});
     std::vector<std::future<json>> answers;
     for (int i = 0; i < 60; ++i)
         answers.push_back(a.Request({{"op", "social.login"},
@@ -148,14 +156,18 @@ std::string HashQueue(bench::Rig& rig, unsigned short port) {
     Agent flood(rig.Io(), port), honest(rig.Io(), port);
     flood.Connect();
     honest.Connect();
-    honest.Call({{"op", "social.signUp"}, {"handle", "honest"}, {"name", "H"}, {"password", "correct horse"}});
+    honest.Call({{"op", "social.signUp"},
+                 {"handle", "honest"},
+                 {"name", "H"},
+                 {"password", "correct horse"}});
     std::vector<std::future<json>> answers;
     for (int i = 0; i < 300; ++i)
         answers.push_back(flood.Request({{"op", "social.login"},
                                          {"handle", "nobody" + std::to_string(i)},
                                          {"password", "wrong guess"}}));
     auto t0 = Clock::now();
-    auto r = honest.Call({{"op", "social.login"}, {"handle", "honest"}, {"password", "correct horse"}});
+    auto r =
+        honest.Call({{"op", "social.login"}, {"handle", "honest"}, {"password", "correct horse"}});
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     char line[128];
     std::snprintf(line, sizeof line, "honest log-in %s after %.0f ms; flood: ",
@@ -172,7 +184,8 @@ std::string UnsignedSlots(bench::Rig& rig, unsigned short port) {
     }
     Agent late(rig.Io(), port);
     bool lateIn = late.Connect() && !late.SignIn().empty();
-    return std::to_string(admitted) + " of 3000 idle unsigned WebSockets admitted; a user after them " +
+    return std::to_string(admitted) +
+           " of 3000 idle unsigned WebSockets admitted; a user after them " +
            (lateIn ? "signs in" : "is shut out");
 }
 
@@ -203,9 +216,10 @@ std::string Invitations(bench::Rig& rig, unsigned short port) {
                                        {"path", "allPlayRooms"},
                                        {"data", {{"NumOfPlayers", 2}, {"UserCount", 1}}}});
             if (!room.value("ok", false)) break;
-            auto r = stranger.Call({{"op", "set"},
-                                    {"path", "users/" + uid + "/myRooms/" + room["docId"].get<std::string>()},
-                                    {"data", {{"Timestamp", 1}, {"Challenge", true}}}});
+            auto r = stranger.Call(
+                {{"op", "set"},
+                 {"path", "users/" + uid + "/myRooms/" + room["docId"].get<std::string>()},
+                 {"data", {{"Timestamp", 1}, {"Challenge", true}}}});
             stored += r.value("ok", false);
         }
     }
@@ -224,20 +238,25 @@ int main(int argc, char** argv) {
     testsupport::TempDir dir;
     // One loopback address plays many strangers, so the per-address limits that would stop
     // the flood at the door are lifted where the attack aims past them.
-    std::vector<std::string> many{"--max-connections-per-address", "100000", "--rate-sign-ups", "0",
-                                  "--rate-sign-ups-hourly", "0", "--rate-log-ins", "0"};
+    std::vector<std::string> many{
+        "--max-connections-per-address", "100000", "--rate-sign-ups", "0",
+        "--rate-sign-ups-hourly",        "0",      "--rate-log-ins",  "0"};
     bench::Rig rig;
     {
         testsupport::ServerProcess server("sqlite:" + (dir.Path() / "a.db").string(),
                                           dir.Path() / "secret", 0, many);
-        Measure("metric labels of made-up op names", rig, server, [&] { return MetricLabels(rig, server.Port()); });
-        Measure("a 1 MB Name to 400 listeners", rig, server, [&] { return NameFanOut(rig, server.Port()); });
+        Measure("metric labels of made-up op names", rig, server,
+                [&] { return MetricLabels(rig, server.Port()); });
+        Measure("a 1 MB Name to 400 listeners", rig, server,
+                [&] { return NameFanOut(rig, server.Port()); });
         Measure("read flood", rig, server, [&] { return ReadFlood(rig, server.Port()); });
         Measure("password guesses", rig, server, [&] { return Guesses(rig, server.Port()); });
         Measure("hashing queue", rig, server, [&] { return HashQueue(rig, server.Port()); });
         Measure("stolen session", rig, server, [&] { return StolenSession(server.Port()); });
-        Measure("invitations from 34 strangers", rig, server, [&] { return Invitations(rig, server.Port()); });
-        Measure("idle unsigned WebSockets", rig, server, [&] { return UnsignedSlots(rig, server.Port()); });
+        Measure("invitations from 34 strangers", rig, server,
+                [&] { return Invitations(rig, server.Port()); });
+        Measure("idle unsigned WebSockets", rig, server,
+                [&] { return UnsignedSlots(rig, server.Port()); });
     }
     return 0;
 }
