@@ -41,7 +41,7 @@ struct RateLimits {
     /// Reads (get, query) of one user (the address before sign-in).
     double readsPerUser = 1200;
     /// Reads from one address, whoever signed in there.
-    double readsPerAddress = 2400;
+    double readsPerAddress = 6000;
     /// Failed log-ins of one account from every address together, per hour.
     double failedLogInsPerAccountHourly = 100;
     /// Sign-ups from one address per hour.

@@ -25,11 +25,16 @@ class Rooms : public ::testing::TestWithParam<std::string> {
     void SetUp() override {
         engine::Logger::SetStderrLevel(std::getenv("ROOMS_LOG") ? engine::LogLevel::Log
                                                                 : engine::LogLevel::Off);
-        // The seat race leaves 200 rooms of four waiting, more than one user's default quota.
+        // The seat race leaves 200 rooms of four waiting, more than one user's default quota,
+        // and its devices read faster than any player, from one address.
         service = std::make_unique<Service>(GetParam(), "quartet_rooms",
                                             std::vector<std::string>{"--quota-documents", "5000",
                                                                      "--quota-anonymous-documents",
-                                                                     "5000"});
+                                                                     "5000",
+                                                                     "--rate-reads",
+                                                                     "0",
+                                                                     "--rate-reads-per-address",
+                                                                     "0"});
         if (!service->Available()) GTEST_SKIP() << "QUARTET_TEST_PG_URL is not set";
     }
     std::unique_ptr<Service> service;
