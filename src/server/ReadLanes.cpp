@@ -4,38 +4,75 @@
 
 namespace server {
 
-ReadLanes::ReadLanes(std::size_t lanes) : waiting_(lanes, 0) {
-    for (std::size_t i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<SerialExecutor>());
+ReadLanes::ReadLanes(std::size_t lanes) : lanes_(lanes) {
+    for (std::size_t i = 0; i < lanes; ++i) lanes_[i].thread = std::thread([this, i] { Work(i); });
 }
 
-std::optional<std::size_t> ReadLanes::Defer(const Client& client, bool reads) {
-    std::lock_guard lock(mutex_);
-    auto it = pending_.find(&client);
-    if (it == pending_.end()) {
-        if (!reads) return std::nullopt;
-        auto lane = std::size_t(std::min_element(waiting_.begin(), waiting_.end()) -
-                                waiting_.begin());
-        it = pending_.emplace(&client, Pending{lane, 0}).first;
-    }
-    ++it->second.tasks;
-    ++waiting_[it->second.lane];
-    return it->second.lane;
+ReadLanes::~ReadLanes() {
+    Stop();
 }
 
-void ReadLanes::Post(const Client& client, std::size_t lane, std::function<void()> task) {
-    const Client* key = &client;
-    lanes_[lane]->Post([this, key, lane, task = std::move(task)] {
-        task();
-        // The task still holds the client, so no other connection can have its address yet.
+bool ReadLanes::Queue(const Client& client, bool reads, std::function<void()>& task) {
+    {
         std::lock_guard lock(mutex_);
-        --waiting_[lane];
-        auto it = pending_.find(key);
-        if (--it->second.tasks == 0) pending_.erase(it);
-    });
+        auto it = pending_.find(&client);
+        if (it == pending_.end()) {
+            if (!reads) return false;
+            auto quietest = std::min_element(lanes_.begin(), lanes_.end(), [](auto& a, auto& b) {
+                return a.waiting < b.waiting;
+            });
+            it = pending_.emplace(&client, Pending{std::size_t(quietest - lanes_.begin()), {}})
+                     .first;
+        }
+        Pending& p = it->second;
+        Lane& lane = lanes_[p.lane];
+        // A connection not already in line (or running) takes the last turn.
+        if (p.tasks.empty() && !p.running) lane.turns.push_back(&client);
+        p.tasks.push_back(std::move(task));
+        ++lane.waiting;
+    }
+    ready_.notify_all();
+    return true;
+}
+
+void ReadLanes::Work(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    Lane& lane = lanes_[index];
+    for (;;) {
+        ready_.wait(lock, [&] { return stopping_ || !lane.turns.empty(); });
+        if (lane.turns.empty()) return;
+        const Client* key = lane.turns.front();
+        lane.turns.pop_front();
+        Pending& p = pending_.at(key);
+        auto task = std::move(p.tasks.front());
+        p.tasks.pop_front();
+        p.running = true;
+        lock.unlock();
+        task();
+        lock.lock();
+        // The task still holds the client, so no other connection can have its address yet.
+        --lane.waiting;
+        Pending& after = pending_.at(key);
+        after.running = false;
+        if (after.tasks.empty())
+            pending_.erase(key);
+        else
+            lane.turns.push_back(key);
+        lock.unlock();
+        task = nullptr;
+        lock.lock();
+    }
 }
 
 void ReadLanes::Stop() {
-    for (auto& lane : lanes_) lane->Stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& lane : lanes_) {
+        if (lane.thread.joinable()) lane.thread.join();
+    }
 }
 
 }  // namespace server

@@ -78,4 +78,27 @@ TEST_F(ReadLanesTest, ConnectionsSpreadOverTheLanes) {
     EXPECT_TRUE(aSaw.get_future().get()) << "b's read waited behind a's";
 }
 
+TEST(ReadLanesTurns, AConnectionWithManyReadsWaitingDelaysAnotherByOneOfThem) {
+    server::ReadLanes lanes{1};
+    auto flood = std::make_shared<Quiet>(), other = std::make_shared<Quiet>();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(what));
+    };
+    lanes.Run(*flood, true, [&, flood, released] {
+        released.wait();
+        note("flood");
+    });
+    for (int i = 0; i < 5; ++i) lanes.Run(*flood, true, [&, flood] { note("flood"); });
+    lanes.Run(*other, true, [&, other] { note("other"); });
+    release.set_value();
+    lanes.Stop();
+    ASSERT_EQ(order.size(), 7u);
+    EXPECT_EQ(order[1], "other") << "the other connection's turn came after one of the flood's";
+}
+
 }  // namespace
