@@ -98,14 +98,15 @@ void DocumentService::SocialRequest(const std::string& op, const Value& args,
     return accounts_.ChangePassword(*canonical, *password, *next, counted);
 }
 
-std::optional<Error> DocumentService::SignIn(const std::shared_ptr<Client>& client,
-                                             ClientIdentity identity) {
+void DocumentService::SignIn(const std::shared_ptr<Client>& client, ClientIdentity identity) {
     auto before = client->Identity().uid;
-    if (before != identity.uid && !live_.Add(client, *identity.uid)) {
-        metrics_.LimitHit("connections_per_user",
-                          std::to_string(config_.maxConnectionsPerUser) +
-                              " connections signed in as one user");
-        return Error{codes::kLimitExceeded, "this user holds too many connections"};
+    if (before != identity.uid) {
+        if (auto oldest = live_.Add(client, *identity.uid)) {
+            metrics_.LimitHit("connections_per_user",
+                              std::to_string(config_.maxConnectionsPerUser) +
+                                  " connections signed in as one user; the oldest was closed");
+            EndSession(oldest);
+        }
     }
     // What was granted to another user on this connection goes with that user.
     if (before && before != identity.uid) {
@@ -113,7 +114,6 @@ std::optional<Error> DocumentService::SignIn(const std::shared_ptr<Client>& clie
         push_.Unregister(*client);
     }
     client->SetIdentity(std::move(identity));
-    return std::nullopt;
 }
 
 void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
@@ -124,7 +124,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         Value out{{"uid", *identity.uid}, {"name", identity.name}};
         out["facebookId"] = identity.facebookId ? Value(*identity.facebookId) : Value(nullptr);
         if (token) out["token"] = *token;
-        if (auto refused = SignIn(client, identity)) return reply(*refused);
+        SignIn(client, identity);
         reply(out);
     };
     auto issue = [&](const ClientIdentity& identity, const std::string& generation) {
@@ -188,7 +188,9 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         live_.Remove(*client);
         return SocialRequest(op, request.body, address,
                              [this, client, uid, reply](std::variant<Value, Error> result) {
-                                 if (client->Identity().uid == uid) live_.Add(client, uid);
+                                 if (client->Identity().uid == uid) {
+                                     if (auto oldest = live_.Add(client, uid)) EndSession(oldest);
+                                 }
                                  reply(std::move(result));
                              });
     }

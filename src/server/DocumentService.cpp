@@ -175,13 +175,15 @@ void DocumentService::EndRevokedSessions(const std::vector<Change>& changes) {
         if (s.size() != 2 || s[0] != Accounts::kSessions) continue;
         // A stolen session must not write, read or hear anything more, even before its
         // connection has closed.
-        for (auto& client : live_.TakeAll(s[1])) {
-            client->SetIdentity({});
-            hub_.RemoveAll(*client);
-            push_.Unregister(*client);
-            client->End();
-        }
+        for (auto& client : live_.TakeAll(s[1])) EndSession(client);
     }
+}
+
+void DocumentService::EndSession(const std::shared_ptr<Client>& client) {
+    client->SetIdentity({});
+    hub_.RemoveAll(*client);
+    push_.Unregister(*client);
+    client->End();
 }
 
 void DocumentService::Disconnected(const std::shared_ptr<Client>& client) {

@@ -77,10 +77,11 @@ class DocumentService {
                     const Reply& reply);
     void HandlePushRegister(const std::shared_ptr<Client>& client, const protocol::Request& request,
                             const Reply& reply);
-    /// Signs `client` in as `identity`; `limit_exceeded` when its user holds its share of
-    /// connections already.
-    std::optional<protocol::Error> SignIn(const std::shared_ptr<Client>& client,
-                                          ClientIdentity identity);
+    /// Signs `client` in as `identity`, ending its user's oldest connection when the user
+    /// holds its share of connections already.
+    void SignIn(const std::shared_ptr<Client>& client, ClientIdentity identity);
+    /// Signs `client` out and closes it, with nothing it was granted left behind.
+    void EndSession(const std::shared_ptr<Client>& client);
     /// Ends the live connections of the users whose tokens `changes` revoke.
     void EndRevokedSessions(const std::vector<Change>& changes);
     /// A push token bound to `uid`: the nonce and a keyed digest of both.

@@ -4,18 +4,21 @@
 
 namespace server {
 
-bool LiveUsers::Add(const std::shared_ptr<Client>& client, const std::string& uid) {
+std::shared_ptr<Client> LiveUsers::Add(const std::shared_ptr<Client>& client,
+                                       const std::string& uid) {
     std::lock_guard lock(mutex_);
     RemoveLocked(*client);
     auto& held = byUid_[uid];
     std::erase_if(held, [](const std::weak_ptr<Client>& w) { return w.expired(); });
-    if (held.size() >= maxPerUser_) {
-        if (held.empty()) byUid_.erase(uid);
-        return false;
+    std::shared_ptr<Client> oldest;
+    if (maxPerUser_ > 0 && held.size() >= maxPerUser_) {
+        oldest = held.front().lock();
+        held.erase(held.begin());
+        if (oldest) uidOf_.erase(oldest.get());
     }
     held.push_back(client);
     uidOf_[client.get()] = uid;
-    return true;
+    return oldest;
 }
 
 void LiveUsers::Remove(const Client& client) {

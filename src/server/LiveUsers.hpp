@@ -17,9 +17,10 @@ class LiveUsers {
   public:
     /// A user holds at most `maxPerUser` connections.
     explicit LiveUsers(std::size_t maxPerUser) : maxPerUser_(maxPerUser) {}
-    /// Counts `client` as signed in as `uid`; false (nothing counted) when `uid` holds its
-    /// share already.
-    bool Add(const std::shared_ptr<Client>& client, const std::string& uid);
+    /// Counts `client` as signed in as `uid`. When `uid` holds its share already, its oldest
+    /// connection is forgotten and returned, to be ended: a phone that lost its connections
+    /// without closing them is never locked out by them.
+    std::shared_ptr<Client> Add(const std::shared_ptr<Client>& client, const std::string& uid);
     /// Forgets whom `client` was signed in as.
     void Remove(const Client& client);
     /// Forgets every connection signed in as `uid` and returns them.

@@ -125,7 +125,8 @@ std::variant<std::vector<protocol::Mutation>, protocol::Error> QuotaLedger::Sett
             deltas[*committer_].bytes += Size(r.after);
         }
         if (payers) {
-            if (r.after)
+            // A user's own documents need no record: they are its own unless it says else.
+            if (r.after && UserOf(r.path) != committer_)
                 (**payers)[key] = *committer_;
             else
                 (*payers)->erase(key);
@@ -153,8 +154,8 @@ std::variant<std::vector<protocol::Mutation>, protocol::Error> QuotaLedger::Sett
             Value{{"documents", now.documents}, {"bytes", now.bytes}}, std::nullopt});
     }
     for (const auto& [room, payers] : paid) {
-        bool stored = read(PaidPath(room)).has_value();
-        if (payers->empty() && !stored) continue;
+        auto stored = read(PaidPath(room));
+        if (stored ? stored->fields == *payers : payers->empty()) continue;
         writes.push_back(payers->empty()
                              ? protocol::Mutation{protocol::MutationKind::Delete, PaidPath(room),
                                                   Value::object(), std::nullopt}

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
     app.add_option("--max-connections-per-user", options.maxConnectionsPerUser,
-                   "connections one signed-in user may hold")
+                   "connections one signed-in user may hold; a further sign-in closes the oldest")
         ->capture_default_str();
     app.add_option("--max-queued-log-ins", options.maxQueuedHashes,
                    "log-ins and sign-ups waiting for password hashing; more answer rate_limited")

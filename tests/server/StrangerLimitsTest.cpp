@@ -140,18 +140,19 @@ TEST_F(StrangerLimitsTest, SignUpsFromOneAddressAreLimitedPerHour) {
     EXPECT_EQ(form.get_future().get(), "rate_limited") << "account sign-ups share the budget";
 }
 
-TEST_F(StrangerLimitsTest, AUserHoldsABoundedNumberOfConnections) {
+TEST_F(StrangerLimitsTest, AUserHoldsABoundedNumberOfConnectionsTheNewestWinning) {
     Configure({.scryptLogN = 10, .maxConnectionsPerUser = 2});
     auto first = std::make_shared<FakeClient>();
     std::string token = Call(first, {{"op", "auth.anonymous"}})["token"];
     auto second = std::make_shared<FakeClient>(), third = std::make_shared<FakeClient>();
     EXPECT_EQ(Code(Call(second, {{"op", "auth.resume"}, {"token", token}})), "ok");
-    EXPECT_EQ(Code(Call(third, {{"op", "auth.resume"}, {"token", token}})), "limit_exceeded");
-    EXPECT_EQ(Code(Call(third, {{"op", "get"}, {"path", "app/version"}})), "ok")
-        << "the refused connection is not signed in, and not closed";
-    service->Disconnected(second);
-    EXPECT_EQ(Code(Call(third, {{"op", "auth.resume"}, {"token", token}})), "ok")
-        << "a closed connection gives its place back";
+    EXPECT_FALSE(first->Ended());
+    // A phone whose old connections died unseen is never locked out by them.
+    EXPECT_EQ(Code(Call(third, {{"op", "auth.resume"}, {"token", token}})), "ok");
+    EXPECT_TRUE(first->Ended()) << "the oldest connection makes room";
+    EXPECT_EQ(Code(Call(first, {{"op", "get"}, {"path", "users/x"}})), "unauthenticated");
+    EXPECT_FALSE(second->Ended());
+    EXPECT_FALSE(third->Ended());
 }
 
 TEST_F(StrangerLimitsTest, ARoomsChatIsReadAndHeardByItsPlayersOnly) {
