@@ -1,5 +1,7 @@
 #include "rules/BoardData.hpp"
 
+#include "base/DataFiles.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -91,7 +93,7 @@ std::string CellData::Name() const {
 }
 
 std::string BoardData::DefaultPath() {
-    return std::string(QUARTET_ASSETS_DIR) + "/boards/classic.json";
+    return base::DataPath("boards/classic.json").string();
 }
 
 std::optional<BoardData> BoardData::Load(const std::string& path, std::string& error) {
