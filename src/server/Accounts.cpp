@@ -1,5 +1,7 @@
 #include "server/Accounts.hpp"
 
+#include <future>
+
 #include "base/Log.hpp"
 #include "protocol/Account.hpp"
 
@@ -32,6 +34,24 @@ std::string NewSocialId() {
     return std::to_string(10000000000000000ull + random % 90000000000000000ull);
 }
 
+// A user id that no secret decides, in the shape the derived ones had.
+std::string NewUid() {
+    return "f" + RandomHex(14).substr(0, 27);
+}
+
+std::string DerivedUid(const std::string& digest) {
+    return "f" + digest.substr(0, 27);
+}
+
+std::string SocialIdMessage(const std::string& socialId) {
+    return "uid:" + socialId;
+}
+
+std::string StoredUid(const Value& account) {
+    auto it = account.find("uid");
+    return it != account.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 }  // namespace
 
 Accounts::Accounts(Store& store, const TokenSigner& signer, Committer commit, AccountConfig config)
@@ -57,8 +77,12 @@ void Accounts::Hashing(const Done& done, std::function<void()> task) {
     });
 }
 
-std::string Accounts::UidOf(const std::string& socialId) const {
-    return "f" + signer_.KeyedDigest("uid:" + socialId).substr(0, 27);
+std::string Accounts::UidOf(const Value& socialClaims) const {
+    if (std::string uid = StoredUid(socialClaims); !uid.empty()) return uid;
+    std::string socialId = socialClaims.value("fb", ""), keyId = socialClaims.value("kid", "");
+    if (socialId.empty()) return "";
+    auto digest = signer_.KeyedDigest(SocialIdMessage(socialId), keyId);
+    return digest ? DerivedUid(*digest) : "";
 }
 
 std::string Accounts::Generation(const std::string& uid) const {
@@ -83,7 +107,7 @@ std::optional<protocol::DocumentEntry> Accounts::Find(const std::optional<std::s
 void Accounts::Answer(const Value& account, const std::string& generation, Done done) const {
     std::string id = account.value("id", "");
     std::string name = account.value("name", "");
-    Value claims{{"fb", id}, {"name", name}, {"gen", generation}};
+    Value claims{{"fb", id}, {"uid", StoredUid(account)}, {"name", name}, {"gen", generation}};
     done(Value{{"socialId", id},
                {"handle", account.value("handle", "")},
                {"name", name},
@@ -99,6 +123,7 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
     if (auto bad = protocol::CheckPassword(password)) return done(*bad);
     Hashing(done, [this, handle = *handle, name = *name, password, done] {
         Value account{{"id", NewSocialId()},
+                      {"uid", NewUid()},
                       {"handle", handle},
                       {"name", name},
                       {"password", hasher_.Hash(password)}};
@@ -121,7 +146,7 @@ void Accounts::LogIn(const std::string& rawHandle, const std::string& password, 
         auto found = Find(handle, password);
         if (!found) return done(BadCredentials());
         const Value& account = found->fields;
-        Answer(account, Generation(UidOf(account.value("id", ""))), done);
+        Answer(account, Generation(StoredUid(account)), done);
     });
 }
 
@@ -134,7 +159,7 @@ void Accounts::ChangePassword(const std::string& rawHandle, const std::string& p
         if (!found) return done(BadCredentials());
         Value account = found->fields;
         account["password"] = hasher_.Hash(newPassword);
-        std::string uid = UidOf(account.value("id", "")), generation = RandomHex(8);
+        std::string uid = StoredUid(account), generation = RandomHex(8);
         // Conditional: a password changed meanwhile by another request wins, this one fails.
         std::vector<Mutation> batch{
             Mutation{MutationKind::Set, AccountPath(*handle), account, found->version},
@@ -154,6 +179,29 @@ void Accounts::Revoke(const std::string& uid, std::function<void(std::optional<E
         if (auto* e = std::get_if<Error>(&result)) return done(*e);
         done(std::nullopt);
     });
+}
+
+}  // namespace server
+
+namespace server {
+
+std::size_t RecordDerivedUserIds(Store& store, const TokenSigner& signer) {
+    std::string keyId = signer.PreviousKeyId().value_or(signer.KeyId());
+    std::vector<Mutation> batch;
+    for (auto& entry : store.List(*Path::Parse("_accounts"))) {
+        if (!StoredUid(entry.fields).empty()) continue;
+        Value account = entry.fields;
+        account["uid"] =
+            DerivedUid(*signer.KeyedDigest(SocialIdMessage(account.value("id", "")), keyId));
+        batch.push_back(Mutation{MutationKind::Set, AccountPath(entry.id), account, entry.version});
+    }
+    if (batch.empty()) return 0;
+    std::promise<CommitResult> done;
+    store.Commit(batch, {}, [&](CommitResult result) { done.set_value(std::move(result)); });
+    auto result = done.get_future().get();
+    if (auto* e = std::get_if<Error>(&result))
+        throw std::runtime_error("cannot record the accounts' user ids: " + e->message);
+    return batch.size();
 }
 
 }  // namespace server

@@ -40,8 +40,9 @@ class Accounts {
     void Revoke(const std::string& uid, std::function<void(std::optional<protocol::Error>)> done);
     /// The token generation of `uid` ("" until its first revocation).
     std::string Generation(const std::string& uid) const;
-    /// The user id of a social account.
-    std::string UidOf(const std::string& socialId) const;
+    /// The user id a social token names: its "uid", or for a token from before user ids were
+    /// stored, the id derived from its social id with the key that signed it.
+    std::string UidOf(const protocol::Value& socialClaims) const;
     /// Finishes queued hashing work.
     void Stop();
 
@@ -63,5 +64,10 @@ class Accounts {
     // Memory-hard hashing stays off the I/O threads, one at a time.
     SerialExecutor hashing_;
 };
+
+/// Stores in every account without one the user id it had when ids were derived from the
+/// token secret (with `signer`'s previous key if it has one: that was the secret then), so
+/// that a new secret keeps every user. Returns how many accounts it updated.
+std::size_t RecordDerivedUserIds(Store& store, const TokenSigner& signer);
 
 }  // namespace server

@@ -136,7 +136,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         if (auto* e = std::get_if<Error>(&verified)) return refuse(*e);
         const Value& c = std::get<Value>(verified);
         std::string fb = StringClaim(c, "fb");
-        std::string uid = social ? (fb.empty() ? "" : accounts_.UidOf(fb)) : StringClaim(c, "uid");
+        std::string uid = social ? accounts_.UidOf(c) : StringClaim(c, "uid");
         if (uid.empty()) return refuse(Error{codes::kInvalidToken, "token is not valid"});
         // A sign-out or a password change since the token was issued revokes it.
         std::string generation = accounts_.Generation(uid);

@@ -64,6 +64,16 @@ void DocumentService::Stop() {
     fanout_.Stop();
 }
 
+bool DocumentService::StoreAnswers() {
+    try {
+        store_.Get(*Path::Parse(config_.versionPath));
+        return true;
+    } catch (const std::exception& e) {
+        base::LogError(std::string("not ready: ") + e.what());
+        return false;
+    }
+}
+
 void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_view text) {
     std::int64_t id = 0;
     auto parsed = protocol::ParseRequest(text, &id);

@@ -60,6 +60,8 @@ class DocumentService {
     void Stop();
     /// The process's metrics; other parts of the server add their series here.
     MetricsRegistry& Metrics() { return metrics_; }
+    /// Whether the store answers a read just now (what readiness means).
+    bool StoreAnswers();
     /// Takes one token of `limit` for `key` (an address, uid or account; empty: not limited);
     /// a `rate_limited` error with the retry delay when the bucket is empty.
     std::optional<protocol::Error> Limit(RateLimit limit, const std::string& key);
