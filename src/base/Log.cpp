@@ -68,8 +68,7 @@ void LogError(std::string_view message) {
     Write(LogLevel::Error, message);
 }
 
-void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                      int olderFiles) {
+void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes, int olderFiles) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
     std::error_code ec;
@@ -81,6 +80,17 @@ void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes
     sink.olderFiles = olderFiles;
     sink.written = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
     RollIfNeeded(sink);
+}
+
+void Logger::ReopenFile() {
+    Sink& sink = TheSink();
+    std::lock_guard lock(sink.mutex);
+    if (!sink.file.is_open()) return;
+    sink.file.close();
+    sink.file.open(sink.path, std::ios::app);
+    std::error_code ec;
+    sink.written =
+        std::filesystem::exists(sink.path, ec) ? std::filesystem::file_size(sink.path, ec) : 0;
 }
 
 void Logger::CloseFile() {

@@ -23,6 +23,8 @@ class Logger {
     /// `path.1`, the older ones move up to `path.<olderFiles>`, and the oldest is dropped.
     static void OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes = 1u << 20,
                          int olderFiles = 3);
+    /// Opens the file again under its name (after logrotate moved it); none open: nothing.
+    static void ReopenFile();
     /// Stops writing the file.
     static void CloseFile();
     /// Lines below `level` are dropped from stderr (the file keeps everything).
