@@ -1,6 +1,8 @@
 #include "base/Log.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -16,6 +18,7 @@ struct Sink {
     std::uintmax_t written = 0;
     int olderFiles = 0;
     LogLevel stderrLevel = LogLevel::Log;
+    LogFormat format = LogFormat::Text;
     Logger::Hook hook = nullptr;
     void* hookContext = nullptr;
 };
@@ -44,16 +47,60 @@ void RollIfNeeded(Sink& sink) {
     sink.written = 0;
 }
 
+// Now in UTC, to the millisecond: 2027-01-04T07:03:50.123Z.
+std::string UtcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
+    return text;
+}
+
+// `text` as a JSON string, quotes included.
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Line(LogFormat format, LogLevel level, std::string_view message) {
+    const char* name = level == LogLevel::Error ? "error" : "info";
+    if (format == LogFormat::Json)
+        return "{\"time\":\"" + UtcNow() + "\",\"level\":\"" + name +
+               "\",\"message\":" + JsonString(message) + "}\n";
+    // One entry, one line: a line break inside a message would start a line without a time.
+    std::string text(message);
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return UtcNow() + " " + name + " " + text + "\n";
+}
+
 void Write(LogLevel level, std::string_view message) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
-    const char* prefix = level == LogLevel::Error ? "error: " : "";
-    if (level >= sink.stderrLevel)
-        std::fprintf(stderr, "%s%.*s\n", prefix, int(message.size()), message.data());
+    const std::string line = Line(sink.format, level, message);
+    if (level >= sink.stderrLevel) std::fputs(line.c_str(), stderr);
     if (sink.file.is_open()) {
-        sink.file << prefix << message << '\n';
+        sink.file << line;
         sink.file.flush();
-        sink.written += std::string_view(prefix).size() + message.size() + 1;
+        sink.written += line.size();
         RollIfNeeded(sink);
     }
     if (sink.hook) sink.hook(level, message, sink.hookContext);
@@ -97,6 +144,12 @@ void Logger::CloseFile() {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
     sink.file.close();
+}
+
+void Logger::SetFormat(LogFormat format) {
+    Sink& sink = TheSink();
+    std::lock_guard lock(sink.mutex);
+    sink.format = format;
 }
 
 void Logger::SetStderrLevel(LogLevel level) {

@@ -134,6 +134,8 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
                     return done(Error{codes::kAlreadyExists, "that handle is taken"});
                 return done(*e);
             }
+            base::Log("signed up " + account.value("handle", "") + " as user " +
+                      StoredUid(account));
             // A new account's user has never been revoked.
             Answer(account, "", done);
         });
@@ -144,8 +146,12 @@ void Accounts::LogIn(const std::string& rawHandle, const std::string& password, 
     auto handle = protocol::CleanHandle(rawHandle);
     Hashing(done, [this, handle, password, done] {
         auto found = Find(handle, password);
-        if (!found) return done(BadCredentials());
+        if (!found) {
+            base::Log("refused the log-in of " + handle.value_or("(no valid handle)"));
+            return done(BadCredentials());
+        }
         const Value& account = found->fields;
+        base::Log("logged in " + account.value("handle", "") + " as user " + StoredUid(account));
         Answer(account, Generation(StoredUid(account)), done);
     });
 }

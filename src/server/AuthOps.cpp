@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/Log.hpp"
 #include "server/DocumentService.hpp"
 
 namespace server {
@@ -92,6 +93,7 @@ void DocumentService::SignIn(const std::shared_ptr<Client>& client, ClientIdenti
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
     }
+    signedIn_.Change(before, identity.uid);
     client->SetIdentity(std::move(identity));
 }
 
@@ -114,7 +116,9 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
     const std::string& address = client->Address();
     if (op == "auth.anonymous") {
         if (auto limited = Limit(RateLimit::SignUp, address)) return reply(*limited);
-        return issue(ClientIdentity{Prefixed('a', RandomHex(13)), "", std::nullopt}, "");
+        ClientIdentity anonymous{Prefixed('a', RandomHex(13)), "", std::nullopt};
+        base::Log("signed in new anonymous user " + *anonymous.uid);
+        return issue(anonymous, "");
     }
     if (op == "auth.social" || op == "auth.resume") {
         bool social = op == "auth.social";
@@ -143,7 +147,10 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         if (StringClaim(c, "gen") != generation) return refuse(Revoked());
         ClientIdentity identity{uid, StringClaim(c, "name"),
                                 fb.empty() ? std::nullopt : std::optional(fb)};
-        if (social) return issue(identity, generation);
+        if (social) {
+            base::Log("signed in user " + uid + " with its account");
+            return issue(identity, generation);
+        }
         return answer(identity, std::nullopt);
     }
     if (op == "auth.signOut") {
@@ -151,6 +158,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         // A signed-out connection keeps nothing that was granted to the user.
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
+        signedIn_.Change(uid, std::nullopt);
         client->SetIdentity({});
         if (!uid) return reply(Value::object());
         return accounts_.Revoke(*uid, [reply](std::optional<Error> failed) {

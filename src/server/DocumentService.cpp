@@ -159,6 +159,7 @@ void DocumentService::Disconnected(const std::shared_ptr<Client>& client) {
     lanes_.Run(*client, false, [this, client] {
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
+        signedIn_.Change(client->Identity().uid, std::nullopt);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "protocol/Message.hpp"
 #include "server/AccessRules.hpp"
 #include "server/Accounts.hpp"
+#include "server/SignedInUsers.hpp"
 #include "server/ListenerHub.hpp"
 #include "server/Metrics.hpp"
 #include "server/PushRouter.hpp"
@@ -105,6 +106,7 @@ class DocumentService {
 
     MetricsRegistry metrics_;
     Histogram& commitLatency_;
+    SignedInUsers signedIn_{metrics_};
     Store& store_;
     const TokenSigner& signer_;
     ServiceConfig config_;

@@ -8,13 +8,17 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include "base/DataDirectory.hpp"
 #include "base/Log.hpp"
+#include "base/Version.hpp"
+#include "protocol/Limits.hpp"
 #include "server/FileLock.hpp"
 #include "server/ListenAddress.hpp"
 #include "server/Listener.hpp"
+#include "server/ProcessMetrics.hpp"
 
 namespace server {
 namespace {
@@ -64,6 +68,36 @@ std::unique_ptr<TokenSigner> MakeSigner(const ServerOptions& options) {
     return signer;
 }
 
+// The rooms of the store by state, read at each scrape.
+std::string RoomsText(Store& store) {
+    std::map<std::string, int> rooms{{"waiting", 0}, {"in_play", 0}, {"over", 0}};
+    try {
+        for (const auto& room : store.List(*protocol::Path::Parse("allPlayRooms"))) {
+            auto state = room.fields.find("State");
+            int code = state != room.fields.end() && state->is_number_integer() ? int(*state) : 0;
+            ++rooms[code == 1 ? "in_play" : code == 2 ? "over" : "waiting"];
+        }
+    } catch (const std::exception&) {
+        return "";  // /ready tells that the store is away
+    }
+    std::string out =
+        "# HELP quartet_rooms Rooms by state: waiting for players, in play, over\n"
+        "# TYPE quartet_rooms gauge\n";
+    for (const auto& [state, count] : rooms)
+        out += "quartet_rooms{state=\"" + state + "\"} " + std::to_string(count) + "\n";
+    return out;
+}
+
+void AddMetrics(MetricsRegistry& metrics, Store& store) {
+    metrics
+        .GaugeFor("quartet_build_info", "The version of this server (always 1)",
+                  {{"version", base::Version()},
+                   {"protocol", std::to_string(protocol::kProtocolVersion)}})
+        .Set(1);
+    metrics.AddCollector(ProcessMetricsText);
+    metrics.AddCollector([&store] { return RoomsText(store); });
+}
+
 }  // namespace
 
 ServerOptions WithDefaultFiles(ServerOptions options) {
@@ -103,6 +137,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     config.maxListenersPerConnection = d.options.maxListenersPerConnection;
     SeedVersion(*d.store, d.options, config.versionPath);
     d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);
+    AddMetrics(d.service->Metrics(), *d.store);
     int threads = d.options.threads > 0
                       ? d.options.threads
                       : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));

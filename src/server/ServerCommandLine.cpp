@@ -45,6 +45,9 @@ void AddServerOptions(CLI::App& app, ServerOptions& options, LogSettings& log) {
         ->check(CLI::IsMember({"log", "error", "off"}))
         ->capture_default_str();
     app.add_option("--log-file", log.file, "also append the log here (SIGHUP reopens it)");
+    app.add_option("--log-format", log.format, "text, or json: one JSON object a line")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
     app.add_option("--threads", options.threads, "I/O threads (0: up to four)");
     app.add_option("--scrypt-cost", options.scryptCost,
                    "log2 of scrypt's N for new password hashes (memory 2^N KiB / 8)")

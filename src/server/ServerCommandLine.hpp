@@ -14,6 +14,7 @@ namespace server {
 struct LogSettings {
     std::string level = "log";
     std::string file;  ///< empty: stderr only
+    std::string format = "text";  ///< "text" or "json"
 };
 
 /// Adds every serving option to `app`, writing into `options` and `log`.

@@ -16,6 +16,7 @@ void SetUpLog(const server::LogSettings& log) {
     base::Logger::SetStderrLevel(log.level == "off"     ? base::LogLevel::Off
                                  : log.level == "error" ? base::LogLevel::Error
                                                         : base::LogLevel::Log);
+    base::Logger::SetFormat(log.format == "json" ? base::LogFormat::Json : base::LogFormat::Text);
     // Rolled by logrotate, which sends SIGHUP, not by size.
     if (!log.file.empty()) base::Logger::OpenFile(log.file, 0);
 }

@@ -7,6 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -209,6 +212,81 @@ TEST_F(ServerOperation, MigrateMovesEveryDocumentWithItsVersion) {
     ASSERT_EQ(Run({"migrate", "--from", pg, "--to", back}).exitCode, 0);
     auto again = Start(back);
     EXPECT_EQ(Get(again->Port(), doc)["version"], before["version"]);
+}
+
+TEST_F(ServerOperation, MetricsTellTheProcessTheBuildTheRoomsAndTheUsersSignedIn) {
+    auto server = Start(db);
+    auto scrape = [&] { return HttpGet(server->Port(), "/metrics").body(); };
+    auto value = [](const std::string& text, const std::string& series) {
+        auto at = text.find("\n" + series + " ");
+        return at == std::string::npos ? -1.0 : std::stod(text.substr(at + series.size() + 2));
+    };
+    {
+        WsTestClient client(server->Port());
+        client.SignInAnonymously();
+        auto room = client.Call({{"op", "add"},
+                                 {"path", "allPlayRooms"},
+                                 {"data", {{"NumOfPlayers", 2}, {"UserCount", 1}, {"State", 0}}}});
+        ASSERT_EQ(ResultCode(room), "ok") << room;
+        auto text = scrape();
+        EXPECT_EQ(value(text, "quartet_users_signed_in"), 1) << text;
+        EXPECT_EQ(value(text, "quartet_rooms{state=\"waiting\"}"), 1) << text;
+        EXPECT_EQ(value(text, "quartet_rooms{state=\"in_play\"}"), 0) << text;
+        EXPECT_GT(value(text, "process_resident_memory_bytes"), 1e6) << text;
+        EXPECT_GT(value(text, "process_open_fds"), 3) << text;
+        EXPECT_GE(value(text, "process_cpu_seconds_total"), 0) << text;
+        const double started = value(text, "process_start_time_seconds");
+        const double now = double(std::time(nullptr));
+        EXPECT_LT(std::abs(now - started), 120) << text;
+        EXPECT_NE(text.find("quartet_build_info{version=\""), std::string::npos) << text;
+        EXPECT_NE(text.find("le=\"0.0005\""), std::string::npos) << text;
+    }
+    // The connection is gone, and its user with it.
+    double signedIn = -1;
+    for (int i = 0; i < 100 && signedIn != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        signedIn = value(scrape(), "quartet_users_signed_in");
+    }
+    EXPECT_EQ(signedIn, 0);
+}
+
+TEST_F(ServerOperation, AJsonLogHasOneObjectALineWithTimeAndLevelAndNoSecret) {
+    const auto log = dir.Path() / "server.log";
+    {
+        auto server = Start(db, {"--log-file", log.string(), "--log-format", "json"});
+        WsTestClient client(server->Port());
+        auto made = client.Call({{"op", "social.signUp"},
+                                 {"handle", "ann"},
+                                 {"name", "Ann"},
+                                 {"password", "correct horse"}});
+        ASSERT_EQ(ResultCode(made), "ok") << made;
+        client.Call({{"op", "social.login"}, {"handle", "ann"}, {"password", "wrong horse"}});
+        client.Call({{"op", "auth.social"}, {"accessToken", made["accessToken"]}});
+    }
+    std::ifstream in(log);
+    std::string text, line;
+    std::vector<std::string> messages;
+    while (std::getline(in, line)) {
+        text += line + "\n";
+        auto entry = json::parse(line, nullptr, false);
+        ASSERT_TRUE(entry.is_object()) << line;
+        EXPECT_TRUE(entry["time"].get<std::string>().ends_with("Z")) << line;
+        EXPECT_TRUE(entry["level"] == "info" || entry["level"] == "error") << line;
+        messages.push_back(entry["message"]);
+    }
+    auto logged = [&](const std::string& start) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& m) { return m.starts_with(start); });
+    };
+    for (const char* start : {"quartet-server listening on", "signed up ann as user",
+                              "refused the log-in of ann", "signed in user",
+                              "quartet-server stopped"})
+        EXPECT_TRUE(logged(start)) << start << "\n" << text;
+    std::ifstream secretFile(secret);
+    std::string secretText;
+    std::getline(secretFile, secretText);
+    for (const std::string& secretPart : {std::string("horse"), secretText})
+        EXPECT_EQ(text.find(secretPart), std::string::npos) << secretPart;
 }
 
 }  // namespace
