@@ -16,13 +16,29 @@ namespace codes = protocol::codes;
 
 namespace {
 
+// The document `id` of the service's own `collection`; an id no path can hold is refused.
+Path Record(const std::string& collection, const std::string& id) {
+    auto path = Path::Parse(collection + "/" + id);
+    if (!path || !path->IsDocument() || path->Segments().size() != 2)
+        throw std::invalid_argument("not a valid id: " + id);
+    return *path;
+}
+
+}  // namespace
+
 Path AccountPath(const std::string& handle) {
-    return *Path::Parse("_accounts/" + handle);
+    return Record("_accounts", handle);
 }
 
 Path SessionPath(const std::string& uid) {
-    return *Path::Parse("_sessions/" + uid);
+    return Record("_sessions", uid);
 }
+
+Path BanPath(const std::string& uid) {
+    return Record(kBans, uid);
+}
+
+namespace {
 
 Error BadCredentials() {
     return Error{codes::kInvalidCredentials, "handle or password is wrong"};

@@ -65,6 +65,15 @@ class Accounts {
     SerialExecutor hashing_;
 };
 
+/// The collection of banned users, one document "_bans/<uid>" each.
+inline constexpr const char* kBans = "_bans";
+/// The ban record of `uid`.
+protocol::Path BanPath(const std::string& uid);
+/// The token generation record of `uid`.
+protocol::Path SessionPath(const std::string& uid);
+/// The account record of `handle`.
+protocol::Path AccountPath(const std::string& handle);
+
 /// Stores in every account without one the user id it had when ids were derived from the
 /// token secret (with `signer`'s previous key if it has one: that was the secret then), so
 /// that a new secret keeps every user. Returns how many accounts it updated.

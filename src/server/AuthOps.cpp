@@ -93,7 +93,7 @@ void DocumentService::SignIn(const std::shared_ptr<Client>& client, ClientIdenti
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
     }
-    signedIn_.Change(before, identity.uid);
+    signedIn_.Change(client, before, identity.uid);
     client->SetIdentity(std::move(identity));
 }
 
@@ -142,6 +142,10 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         std::string fb = StringClaim(c, "fb");
         std::string uid = social ? accounts_.UidOf(c) : StringClaim(c, "uid");
         if (uid.empty()) return refuse(Error{codes::kInvalidToken, "token is not valid"});
+        if (store_.Get(BanPath(uid))) {
+            base::Log("refused the sign-in of banned user " + uid);
+            return refuse(Error{codes::kPermissionDenied, "this user is banned"});
+        }
         // A sign-out or a password change since the token was issued revokes it.
         std::string generation = accounts_.Generation(uid);
         if (StringClaim(c, "gen") != generation) return refuse(Revoked());
@@ -158,7 +162,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         // A signed-out connection keeps nothing that was granted to the user.
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
-        signedIn_.Change(uid, std::nullopt);
+        signedIn_.Change(client, uid, std::nullopt);
         client->SetIdentity({});
         if (!uid) return reply(Value::object());
         return accounts_.Revoke(*uid, [reply](std::optional<Error> failed) {

@@ -159,7 +159,7 @@ void DocumentService::Disconnected(const std::shared_ptr<Client>& client) {
     lanes_.Run(*client, false, [this, client] {
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
-        signedIn_.Change(client->Identity().uid, std::nullopt);
+        signedIn_.Change(client, client->Identity().uid, std::nullopt);
     });
 }
 
@@ -334,10 +334,21 @@ DocumentService::Settled::~Settled() {
 
 void DocumentService::Serve(const std::vector<Change>& changes,
                             const std::function<void()>& beforeSend) {
+    EndRevokedConnections(changes);
     try {
         hub_.Publish(changes, beforeSend);
     } catch (const std::exception& e) {
         base::LogError(std::string("listener delivery failed: ") + e.what());
+    }
+}
+
+void DocumentService::EndRevokedConnections(const std::vector<Change>& changes) {
+    for (const auto& change : changes) {
+        const auto& s = change.path.Segments();
+        if (s.size() != 2 || !change.fields) continue;
+        const bool banned = s[0] == kBans;
+        const bool ended = s[0] == "_sessions" && change.fields->value("ended", false);
+        if (banned || ended) signedIn_.End(s[1]);
     }
 }
 

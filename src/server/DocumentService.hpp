@@ -93,6 +93,8 @@ class DocumentService {
     void Serve(const std::vector<Change>& changes, const std::function<void()>& beforeSend);
     // Push delivery reads the store, so it goes to the fan-out thread.
     void Fanout(std::vector<Change> changes);
+    // Closes the connections of users an administrator revoked or banned in `changes`.
+    void EndRevokedConnections(const std::vector<Change>& changes);
     // The key of per-user limits: the uid, or the address before sign-in.
     static std::string UserKey(const Client& client);
     static protocol::Error UnknownOp(const std::string& op);

@@ -81,8 +81,7 @@ std::string ProcessMetricsText() {
            Metric("process_open_fds", "gauge", "Open file descriptors.", OpenDescriptors()) +
            Metric("process_max_fds", "gauge", "The open-file limit.", MaxDescriptors()) +
            Metric("process_start_time_seconds", "gauge",
-                  "Start time of the process since the Unix epoch in seconds.",
-                  StartTimeSeconds());
+                  "Start time of the process since the Unix epoch in seconds.", StartTimeSeconds());
 }
 
 }  // namespace server

@@ -29,6 +29,8 @@ class WebSocketSession : public Client,
     void Send(std::string message) override;
     /// As Send, for a message whose tail is shared with other connections.
     void SendShared(Outgoing message) override;
+    /// Closes the connection from any thread.
+    void End() override;
 
   private:
     void OnAccept(beast::error_code ec);

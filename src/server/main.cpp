@@ -6,6 +6,7 @@
 
 #include "base/CommandLine.hpp"
 #include "base/Log.hpp"
+#include "server/AdminCommand.hpp"
 #include "server/Server.hpp"
 #include "server/ServerCommandLine.hpp"
 #include "server/StoreCopy.hpp"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
         ->required();
     migrate->add_option("--to", to, "the empty database to fill")->required();
 
+    server::AdminRequest adminRequest;
+    auto* admin = server::AddAdminCommands(app, adminRequest);
+
     if (auto status = base::ParseCommandLine(app, argc, argv)) return *status;
     SetUpLog(log);
     try {
@@ -54,6 +58,9 @@ int main(int argc, char** argv) {
             std::cout << "backed up " << url << " to " << backupTo.string() << std::endl;
             return 0;
         }
+        if (*admin)
+            return server::RunAdmin(adminRequest, server::WithDefaultFiles(options).db,
+                                    options.scryptCost);
         if (*migrate) {
             auto copied = server::Migrate(from, to);
             std::cout << "copied " << copied << " documents" << std::endl;

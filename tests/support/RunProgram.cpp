@@ -30,15 +30,20 @@ std::string ReadAll(std::FILE* file) {
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         std::chrono::seconds limit) {
+                         std::chrono::seconds limit, const std::string& input) {
     std::vector<std::string> environment(env);
     for (char** e = environ; *e; ++e) environment.emplace_back(*e);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    if (!out || !err) throw std::runtime_error("no temporary file");
+    std::FILE* in = std::tmpfile();
+    if (!out || !err || !in) throw std::runtime_error("no temporary file");
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fflush(in);
+    std::rewind(in);
     const pid_t pid = SpawnTiedChild(
         argv,
         [&] {
+            dup2(fileno(in), STDIN_FILENO);
             dup2(fileno(out), STDOUT_FILENO);
             dup2(fileno(err), STDERR_FILENO);
         },
@@ -55,6 +60,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
     }
     ProgramResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::fclose(in);
     result.out = ReadAll(out);
     result.err = ReadAll(err);
     return result;

@@ -12,10 +12,11 @@ struct ProgramResult {
     std::string out, err;
 };
 
-/// Runs `argv` with the test's environment plus `env` ("NAME=value") and waits for it; past
-/// `limit` it is killed.
+/// Runs `argv` with the test's environment plus `env` ("NAME=value") and `input` on its
+/// standard input, and waits for it; past `limit` it is killed.
 ProgramResult RunProgram(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {},
-                         std::chrono::seconds limit = std::chrono::seconds(60));
+                         std::chrono::seconds limit = std::chrono::seconds(60),
+                         const std::string& input = {});
 
 }  // namespace testsupport
