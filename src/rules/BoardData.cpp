@@ -1,7 +1,5 @@
 #include "rules/BoardData.hpp"
 
-#include "base/DataFiles.hpp"
-
 #include <fstream>
 #include <sstream>
 
@@ -93,7 +91,7 @@ std::string CellData::Name() const {
 }
 
 std::string BoardData::DefaultPath() {
-    return base::DataPath("boards/classic.json").string();
+    return std::string(QUARTET_ASSETS_DIR) + "/boards/classic.json";
 }
 
 std::optional<BoardData> BoardData::Load(const std::string& path, std::string& error) {
