@@ -36,11 +36,9 @@ tcp::endpoint ParseListenAddress(const std::string& text) {
     if (colon == std::string::npos || colon == 0)
         throw std::invalid_argument("--listen " + text + ": expected HOST:PORT");
     std::string host = text.substr(0, colon);
-    if (host.front() == '[' && host.back() == ']') {
+    // "[::1]:8780"; "::1:8780" still reads as before, up to the last colon.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    } else if (host.find(':') != std::string::npos) {
-        throw std::invalid_argument("--listen " + text + ": write an IPv6 host in brackets");
-    }
     const unsigned short port = ParsePort(text.substr(colon + 1), text);
     return tcp::endpoint(ResolveHost(host, text), port);
 }

@@ -6,8 +6,8 @@
 
 namespace server {
 
-/// The endpoint of `text` (HOST:PORT, an IPv6 host in brackets, a name resolved to its
-/// first address); throws std::invalid_argument saying what is wrong.
+/// The endpoint of `text` (HOST:PORT, an IPv6 host in brackets or up to the last colon, a
+/// name resolved to its first address); throws std::invalid_argument saying what is wrong.
 tcp::endpoint ParseListenAddress(const std::string& text);
 
 }  // namespace server

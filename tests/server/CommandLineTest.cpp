@@ -29,7 +29,8 @@ TEST(ListenAddress, TakesHostsNamesAndBracketedIpv6AndOnlyDecimalPorts) {
         {"127.0.0.1:", nullptr, 0},
         {"127.0.0.1", nullptr, 0},
         {":8780", nullptr, 0},
-        {"::1:8780", nullptr, 0},
+        {"::1:8780", "::1", 8780},
+        {"[]:8780", nullptr, 0},
         {"no-such-host.invalid:8780", nullptr, 0},
     };
     for (const auto& c : cases) {
