@@ -180,8 +180,9 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
         return answer(http::status::ok, "text/plain; version=0.0.4", state.Metrics().Render());
     }
     if (path == "/ads/vast")
-        return answer(http::status::ok, "application/xml",
-                      state.Ads().Vast(QueryParam(query, "unit").value_or(""), BaseUrl(request, overTls)));
+        return answer(
+            http::status::ok, "application/xml",
+            state.Ads().Vast(QueryParam(query, "unit").value_or(""), BaseUrl(request, overTls)));
     if (path == "/ads/track") {
         const bool known = state.Ads().Track(QueryParam(query, "ad").value_or(""),
                                              QueryParam(query, "event").value_or(""));

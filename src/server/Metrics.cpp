@@ -74,7 +74,6 @@ std::string LabelText(const MetricLabels& labels, const std::string& extra = {})
     return out.empty() ? out : out + "}";
 }
 
-
 void RenderHistogram(std::string& out, const std::string& name, const MetricLabels& labels,
                      const Histogram& h) {
     auto snap = h.Read();

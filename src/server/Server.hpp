@@ -16,8 +16,8 @@ struct ServerOptions {
     std::string db;          ///< "sqlite:PATH" or "postgresql://..."; empty: a file in the data dir
     std::string secretFile;  ///< empty: a file in the data dir
     std::string previousSecretFile;  ///< the secret being rotated out; empty: none
-    int threads = 0;         ///< 0: up to four
-    int scryptCost = 15;     ///< log2 of scrypt's N for new password hashes
+    int threads = 0;                 ///< 0: up to four
+    int scryptCost = 15;             ///< log2 of scrypt's N for new password hashes
     std::string versionName = "1.0";
     int versionCode = 1;
     std::string adsDir;  ///< the house-ad creatives; empty: none (every ad request: no fill)

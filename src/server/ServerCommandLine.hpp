@@ -13,7 +13,7 @@ namespace server {
 /// How the process logs.
 struct LogSettings {
     std::string level = "log";
-    std::string file;  ///< empty: stderr only
+    std::string file;             ///< empty: stderr only
     std::string format = "text";  ///< "text" or "json"
 };
 

@@ -73,7 +73,7 @@ namespace {
 
 TEST(MetricsRegistryTest, NumbersTakeTheirShortestSpelling) {
     const std::pair<double, const char*> cases[] = {
-        {0.0005, "0.0005"}, {0.0025, "0.0025"}, {0.1, "0.1"}, {2.5, "2.5"},
+        {0.0005, "0.0005"}, {0.0025, "0.0025"}, {0.1, "0.1"},   {2.5, "2.5"},
         {10, "10"},         {1e-9, "1e-09"},    {7.65, "7.65"}, {INFINITY, "+Inf"},
     };
     for (auto [value, text] : cases) EXPECT_EQ(server::MetricNumber(value), text) << text;

@@ -278,9 +278,9 @@ TEST_F(ServerOperation, AJsonLogHasOneObjectALineWithTimeAndLevelAndNoSecret) {
         return std::any_of(messages.begin(), messages.end(),
                            [&](const std::string& m) { return m.starts_with(start); });
     };
-    for (const char* start : {"quartet-server listening on", "signed up ann as user",
-                              "refused the log-in of ann", "signed in user",
-                              "quartet-server stopped"})
+    for (const char* start :
+         {"quartet-server listening on", "signed up ann as user", "refused the log-in of ann",
+          "signed in user", "quartet-server stopped"})
         EXPECT_TRUE(logged(start)) << start << "\n" << text;
     std::ifstream secretFile(secret);
     std::string secretText;
