@@ -142,7 +142,8 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         std::string fb = StringClaim(c, "fb");
         std::string uid = social ? accounts_.UidOf(c) : StringClaim(c, "uid");
         if (uid.empty()) return refuse(Error{codes::kInvalidToken, "token is not valid"});
-        if (store_.Get(BanPath(uid))) {
+        // A ban also revokes the user's tokens, so only a sign-in with the account can meet it.
+        if (social && store_.Get(BanPath(uid))) {
             base::Log("refused the sign-in of banned user " + uid);
             return refuse(Error{codes::kPermissionDenied, "this user is banned"});
         }

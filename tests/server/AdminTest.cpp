@@ -93,7 +93,7 @@ TEST_P(Admin, FindsUsersAndRoomsResetsPasswordsBansAndRevokes) {
 
     ASSERT_EQ(Run({"ban", uid, "--reason", "spam"}).exitCode, 0);
     EXPECT_NE(Run({"find", "ann"}).out.find("\tbanned\n"), std::string::npos);
-    EXPECT_EQ(ResultCode(Resume(session)), "permission_denied");
+    EXPECT_EQ(ResultCode(Resume(session)), "invalid_token");
     EXPECT_EQ(ResultCode(LogIn("correct horse")), "permission_denied");
     ASSERT_EQ(Run({"unban", uid}).exitCode, 0);
     EXPECT_EQ(Run({"unban", uid}).exitCode, 1) << "not banned any more";
