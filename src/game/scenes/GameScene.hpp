@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "base/DataFiles.hpp"
 #include "game/board/MatchEvents.hpp"
 #include "rules/BoardData.hpp"
 
@@ -16,9 +15,8 @@ class Runtime;
 namespace quartet {
 
 struct GameSceneOptions {
-    /// The board file; by default the shipped one, found beside the installed program, then
-    /// along $XDG_DATA_DIRS (the source tree's for a program of the build tree).
-    std::string boardPath = base::DataPath("boards/classic.json").string();
+    /// The board file; the shipped board by default.
+    std::string boardPath = BoardData::DefaultPath();
     /// Listener of the match's events; none when unset.
     std::shared_ptr<MatchEvents> events;
     /// Runs after each build of the scene (a program's own additions); none when unset.
