@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quartet builds, runs and tests with.
 set -euo pipefail
-packages=(
+#   tools/deps.sh               everything: building, running, testing, packaging
+#   tools/deps.sh --build-only  what the game and the server need to build and run
+build=(
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libboost-dev libboost-system-dev libssl-dev
-  libsqlite3-dev libpq-dev postgresql zlib1g-dev libpng-dev
+  libsqlite3-dev libpq-dev zlib1g-dev libpng-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
-  libpugixml-dev libsystemd-dev dbus-daemon openssl
-  clang libclang-rt-14-dev
+  libpugixml-dev libsystemd-dev
 )
+testing=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql dbus-daemon openssl
+  clang libclang-rt-14-dev
+  appstream
+)
+packages=("${build[@]}")
+[ "${1:-}" = "--build-only" ] || packages+=("${testing[@]}")
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 missing=()
 for p in "${packages[@]}"; do

@@ -15,7 +15,7 @@ case "$config" in
   *) echo "unknown configuration: $config (release, asan or tsan)" >&2; exit 2 ;;
 esac
 build="build/$config"
-cmake -S . -B "$build" -G Ninja "${flags[@]}"
+cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON "${flags[@]}"
 cmake --build "$build" -j "$(nproc)"
 
 # A throwaway PostgreSQL cluster on loopback for the storage tests, stopped on exit.

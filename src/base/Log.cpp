@@ -1,6 +1,8 @@
 #include "base/Log.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -19,6 +21,7 @@ struct Sink {
     // Set while the file cannot be written (a full disk): told once, and nothing rolls.
     bool failing = false;
     LogLevel stderrLevel = LogLevel::Log;
+    LogFormat format = LogFormat::Text;
     Logger::Hook hook = nullptr;
     void* hookContext = nullptr;
 };
@@ -47,10 +50,55 @@ void RollIfNeeded(Sink& sink) {
     sink.written = 0;
 }
 
+// Now in UTC, to the millisecond: 2027-01-04T07:03:50.123Z.
+std::string UtcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
+    return text;
+}
+
+// `text` as a JSON string, quotes included.
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Line(LogFormat format, LogLevel level, std::string_view message) {
+    const char* name = level == LogLevel::Error ? "error" : "info";
+    if (format == LogFormat::Json)
+        return "{\"time\":\"" + UtcNow() + "\",\"level\":\"" + name +
+               "\",\"message\":" + JsonString(message) + "}\n";
+    // One entry, one line: a line break inside a message would start a line without a time.
+    std::string text(message);
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return UtcNow() + " " + name + " " + text + "\n";
+}
+
 // Only what reached the file counts towards a roll: counting lines a full disk refused
 // would roll the real history away.
-void AppendToFile(Sink& sink, std::string_view prefix, std::string_view message) {
-    sink.file << prefix << message << '\n';
+void AppendToFile(Sink& sink, const std::string& line) {
+    sink.file << line;
     sink.file.flush();
     if (!sink.file) {
         sink.file.clear();
@@ -60,18 +108,18 @@ void AppendToFile(Sink& sink, std::string_view prefix, std::string_view message)
         return;
     }
     if (std::exchange(sink.failing, false))
-        sink.file << "error: lines were lost while the log file could not be written\n";
-    sink.written += prefix.size() + message.size() + 1;
+        sink.file << Line(sink.format, LogLevel::Error,
+                          "lines were lost while the log file could not be written");
+    sink.written += line.size();
     RollIfNeeded(sink);
 }
 
 void Write(LogLevel level, std::string_view message) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
-    const char* prefix = level == LogLevel::Error ? "error: " : "";
-    if (level >= sink.stderrLevel)
-        std::fprintf(stderr, "%s%.*s\n", prefix, int(message.size()), message.data());
-    if (sink.file.is_open()) AppendToFile(sink, prefix, message);
+    const std::string line = Line(sink.format, level, message);
+    if (level >= sink.stderrLevel) std::fputs(line.c_str(), stderr);
+    if (sink.file.is_open()) AppendToFile(sink, line);
     if (sink.hook) sink.hook(level, message, sink.hookContext);
 }
 
@@ -84,8 +132,7 @@ void LogError(std::string_view message) {
     Write(LogLevel::Error, message);
 }
 
-void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                      int olderFiles) {
+void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes, int olderFiles) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
     std::error_code ec;
@@ -101,10 +148,27 @@ void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes
     RollIfNeeded(sink);
 }
 
+void Logger::ReopenFile() {
+    Sink& sink = TheSink();
+    std::lock_guard lock(sink.mutex);
+    if (!sink.file.is_open()) return;
+    sink.file.close();
+    sink.file.open(sink.path, std::ios::app);
+    std::error_code ec;
+    sink.written =
+        std::filesystem::exists(sink.path, ec) ? std::filesystem::file_size(sink.path, ec) : 0;
+}
+
 void Logger::CloseFile() {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
     sink.file.close();
+}
+
+void Logger::SetFormat(LogFormat format) {
+    Sink& sink = TheSink();
+    std::lock_guard lock(sink.mutex);
+    sink.format = format;
 }
 
 void Logger::SetStderrLevel(LogLevel level) {

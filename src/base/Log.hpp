@@ -1,8 +1,8 @@
 #pragma once
 // The process's two-level log (shared by the game and the server): "log" for
-// diagnostics, "error" for failures. Both go to
-// stderr (down to a level) and, once a file is opened, to a log file that rolls over at a
-// size limit and keeps a few older files.
+// diagnostics ("info" on the line), "error" for failures. Both go to stderr (down to a
+// level) and, once a file is opened, to a log file that rolls over at a size limit and keeps
+// a few older files. Every line starts with its UTC time and level, or is one JSON object.
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -16,6 +16,10 @@ void LogError(std::string_view message);
 
 enum class LogLevel { Log, Error, Off };
 
+/// How a line is written: "2027-01-04T07:03:50.123Z info text", or one JSON object
+/// {"time":..., "level":..., "message":...}.
+enum class LogFormat { Text, Json };
+
 /// Process-wide log sink settings.
 class Logger {
   public:
@@ -23,8 +27,12 @@ class Logger {
     /// `path.1`, the older ones move up to `path.<olderFiles>`, and the oldest is dropped.
     static void OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes = 1u << 20,
                          int olderFiles = 3);
+    /// Opens the file again under its name (after logrotate moved it); none open: nothing.
+    static void ReopenFile();
     /// Stops writing the file.
     static void CloseFile();
+    /// Writes the lines that follow in `format`.
+    static void SetFormat(LogFormat format);
     /// Lines below `level` are dropped from stderr (the file keeps everything).
     static void SetStderrLevel(LogLevel level);
     /// Receives every line (level, text); tests use it to assert on log lines.

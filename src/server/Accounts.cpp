@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <string_view>
 
 #include "base/Log.hpp"
@@ -18,13 +19,29 @@ namespace codes = protocol::codes;
 
 namespace {
 
+// The document `id` of the service's own `collection`; an id no path can hold is refused.
+Path Record(const std::string& collection, const std::string& id) {
+    auto path = Path::Parse(collection + "/" + id);
+    if (!path || !path->IsDocument() || path->Segments().size() != 2)
+        throw std::invalid_argument("not a valid id: " + id);
+    return *path;
+}
+
+}  // namespace
+
 Path AccountPath(const std::string& handle) {
-    return *Path::Parse("_accounts/" + handle);
+    return Record("_accounts", handle);
 }
 
 Path SessionPath(const std::string& uid) {
-    return *Path::Parse(std::string(Accounts::kSessions) + "/" + uid);
+    return Record(Accounts::kSessions, uid);
 }
+
+Path BanPath(const std::string& uid) {
+    return Record(kBans, uid);
+}
+
+namespace {
 
 Error BadCredentials() {
     return Error{codes::kInvalidCredentials, "handle or password is wrong"};
@@ -49,6 +66,24 @@ bool IsReserved(const std::string& handle) {
 std::string NewSocialId() {
     std::uint64_t random = std::stoull(RandomHex(8), nullptr, 16);
     return std::to_string(10000000000000000ull + random % 90000000000000000ull);
+}
+
+// A user id that no secret decides, in the shape the derived ones had.
+std::string NewUid() {
+    return "f" + RandomHex(14).substr(0, 27);
+}
+
+std::string DerivedUid(const std::string& digest) {
+    return "f" + digest.substr(0, 27);
+}
+
+std::string SocialIdMessage(const std::string& socialId) {
+    return "uid:" + socialId;
+}
+
+std::string StoredUid(const Value& account) {
+    auto it = account.find("uid");
+    return it != account.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 }  // namespace
@@ -85,8 +120,12 @@ void Accounts::Hashing(const Done& done, std::function<void()> task) {
     });
 }
 
-std::string Accounts::UidOf(const std::string& socialId) const {
-    return "f" + signer_.KeyedDigest("uid:" + socialId).substr(0, 27);
+std::string Accounts::UidOf(const Value& socialClaims) const {
+    if (std::string uid = StoredUid(socialClaims); !uid.empty()) return uid;
+    std::string socialId = socialClaims.value("fb", ""), keyId = socialClaims.value("kid", "");
+    if (socialId.empty()) return "";
+    auto digest = signer_.KeyedDigest(SocialIdMessage(socialId), keyId);
+    return digest ? DerivedUid(*digest) : "";
 }
 
 std::string Accounts::Generation(const std::string& uid) const {
@@ -111,7 +150,7 @@ std::optional<protocol::DocumentEntry> Accounts::Find(const std::optional<std::s
 void Accounts::Answer(const Value& account, const std::string& generation, Done done) const {
     std::string id = account.value("id", "");
     std::string name = account.value("name", "");
-    Value claims{{"fb", id}, {"name", name}, {"gen", generation}};
+    Value claims{{"fb", id}, {"uid", StoredUid(account)}, {"name", name}, {"gen", generation}};
     done(Value{{"socialId", id},
                {"handle", account.value("handle", "")},
                {"name", name},
@@ -129,6 +168,7 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
     if (auto bad = protocol::CheckPassword(password)) return done(*bad);
     Hashing(done, [this, handle = *handle, name = *name, password, done] {
         Value account{{"id", NewSocialId()},
+                      {"uid", NewUid()},
                       {"handle", handle},
                       {"name", name},
                       {"password", hasher_.Hash(password)}};
@@ -139,6 +179,8 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
                     return done(Error{codes::kAlreadyExists, "that handle is taken"});
                 return done(*e);
             }
+            base::Log("signed up " + account.value("handle", "") + " as user " +
+                      StoredUid(account));
             // A new account's user has never been revoked.
             Answer(account, "", done);
         });
@@ -149,9 +191,13 @@ void Accounts::LogIn(const std::string& rawHandle, const std::string& password, 
     auto handle = protocol::CleanHandle(rawHandle);
     Hashing(done, [this, handle, password, done] {
         auto found = Find(handle, password);
-        if (!found) return done(BadCredentials());
+        if (!found) {
+            base::Log("refused the log-in of " + handle.value_or("(no valid handle)"));
+            return done(BadCredentials());
+        }
         const Value& account = found->fields;
-        Answer(account, Generation(UidOf(account.value("id", ""))), done);
+        base::Log("logged in " + account.value("handle", "") + " as user " + StoredUid(account));
+        Answer(account, Generation(StoredUid(account)), done);
         Rehash(*found, password);
     });
 }
@@ -175,7 +221,7 @@ void Accounts::ChangePassword(const std::string& rawHandle, const std::string& p
         if (!found) return done(BadCredentials());
         Value account = found->fields;
         account["password"] = hasher_.Hash(newPassword);
-        std::string uid = UidOf(account.value("id", "")), generation = RandomHex(8);
+        std::string uid = StoredUid(account), generation = RandomHex(8);
         // Conditional: a password changed meanwhile by another request wins, this one fails.
         std::vector<Mutation> batch{
             Mutation{MutationKind::Set, AccountPath(*handle), account, found->version},
@@ -195,6 +241,29 @@ void Accounts::Revoke(const std::string& uid, std::function<void(std::optional<E
         if (auto* e = std::get_if<Error>(&result)) return done(*e);
         done(std::nullopt);
     });
+}
+
+}  // namespace server
+
+namespace server {
+
+std::size_t RecordDerivedUserIds(Store& store, const TokenSigner& signer) {
+    std::string keyId = signer.PreviousKeyId().value_or(signer.KeyId());
+    std::vector<Mutation> batch;
+    for (auto& entry : store.List(*Path::Parse("_accounts"))) {
+        if (!StoredUid(entry.fields).empty()) continue;
+        Value account = entry.fields;
+        account["uid"] =
+            DerivedUid(*signer.KeyedDigest(SocialIdMessage(account.value("id", "")), keyId));
+        batch.push_back(Mutation{MutationKind::Set, AccountPath(entry.id), account, entry.version});
+    }
+    if (batch.empty()) return 0;
+    std::promise<CommitResult> done;
+    store.Commit(batch, {}, [&](CommitResult result) { done.set_value(std::move(result)); });
+    auto result = done.get_future().get();
+    if (auto* e = std::get_if<Error>(&result))
+        throw std::runtime_error("cannot record the accounts' user ids: " + e->message);
+    return batch.size();
 }
 
 }  // namespace server

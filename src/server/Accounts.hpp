@@ -43,8 +43,9 @@ class Accounts {
     void Revoke(const std::string& uid, std::function<void(std::optional<protocol::Error>)> done);
     /// The token generation of `uid` ("" until its first revocation).
     std::string Generation(const std::string& uid) const;
-    /// The user id of a social account.
-    std::string UidOf(const std::string& socialId) const;
+    /// The user id a social token names: its "uid", or for a token from before user ids were
+    /// stored, the id derived from its social id with the key that signed it.
+    std::string UidOf(const protocol::Value& socialClaims) const;
     /// The collection of the token generations.
     static constexpr const char* kSessions = "_sessions";
     /// Answers queued hashing work `unavailable` without doing it, then stops the thread.
@@ -73,5 +74,19 @@ class Accounts {
     // Memory-hard hashing stays off the I/O threads, one at a time.
     SerialExecutor hashing_;
 };
+
+/// The collection of banned users, one document "_bans/<uid>" each.
+inline constexpr const char* kBans = "_bans";
+/// The ban record of `uid`.
+protocol::Path BanPath(const std::string& uid);
+/// The token generation record of `uid`.
+protocol::Path SessionPath(const std::string& uid);
+/// The account record of `handle`.
+protocol::Path AccountPath(const std::string& handle);
+
+/// Stores in every account without one the user id it had when ids were derived from the
+/// token secret (with `signer`'s previous key if it has one: that was the secret then), so
+/// that a new secret keeps every user. Returns how many accounts it updated.
+std::size_t RecordDerivedUserIds(Store& store, const TokenSigner& signer);
 
 }  // namespace server

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "protocol/Account.hpp"
+#include "base/Log.hpp"
 #include "server/DocumentService.hpp"
 
 namespace server {
@@ -113,6 +114,7 @@ void DocumentService::SignIn(const std::shared_ptr<Client>& client, ClientIdenti
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
     }
+    signedIn_.Change(client, before, identity.uid);
     client->SetIdentity(std::move(identity));
 }
 
@@ -136,7 +138,9 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
     if (op == "auth.anonymous") {
         if (auto limited = Limit(RateLimit::SignUp, address)) return reply(*limited);
         if (auto limited = Limit(RateLimit::SignUpHourly, address)) return reply(*limited);
-        return issue(ClientIdentity{Prefixed('a', RandomHex(13)), "", std::nullopt}, "");
+        ClientIdentity anonymous{Prefixed('a', RandomHex(13)), "", std::nullopt};
+        base::Log("signed in new anonymous user " + *anonymous.uid);
+        return issue(anonymous, "");
     }
     if (op == "auth.social" || op == "auth.resume") {
         bool social = op == "auth.social";
@@ -158,14 +162,22 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         if (auto* e = std::get_if<Error>(&verified)) return refuse(*e);
         const Value& c = std::get<Value>(verified);
         std::string fb = StringClaim(c, "fb");
-        std::string uid = social ? (fb.empty() ? "" : accounts_.UidOf(fb)) : StringClaim(c, "uid");
+        std::string uid = social ? accounts_.UidOf(c) : StringClaim(c, "uid");
         if (uid.empty()) return refuse(Error{codes::kInvalidToken, "token is not valid"});
+        // A ban also revokes the user's tokens, so only a sign-in with the account can meet it.
+        if (social && store_.Get(BanPath(uid))) {
+            base::Log("refused the sign-in of banned user " + uid);
+            return refuse(Error{codes::kPermissionDenied, "this user is banned"});
+        }
         // A sign-out or a password change since the token was issued revokes it.
         std::string generation = accounts_.Generation(uid);
         if (StringClaim(c, "gen") != generation) return refuse(Revoked());
         ClientIdentity identity{uid, StringClaim(c, "name"),
                                 fb.empty() ? std::nullopt : std::optional(fb)};
-        if (social) return issue(identity, generation);
+        if (social) {
+            base::Log("signed in user " + uid + " with its account");
+            return issue(identity, generation);
+        }
         return answer(identity, std::nullopt);
     }
     if (op == "auth.signOut") {
@@ -174,6 +186,7 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
         live_.Remove(*client);
+        signedIn_.Change(client, uid, std::nullopt);
         client->SetIdentity({});
         if (!uid) return reply(Value::object());
         return accounts_.Revoke(*uid, [reply](std::optional<Error> failed) {

@@ -44,6 +44,8 @@ class Client {
     virtual void Send(std::string message) = 0;
     /// Queues one message that may share its bytes with others; same order as Send.
     virtual void SendShared(Outgoing message) { Send(message.Text()); }
+    /// Closes the connection (an administrator revoked or banned its user); any thread.
+    virtual void End() {}
 
     /// The current sign-in (a copy, safe from any thread).
     ClientIdentity Identity() const {

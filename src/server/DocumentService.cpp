@@ -80,6 +80,16 @@ void DocumentService::Stop() {
     fanout_.Stop();
 }
 
+bool DocumentService::StoreAnswers() {
+    try {
+        store_.Get(*Path::Parse(config_.versionPath));
+        return true;
+    } catch (const std::exception& e) {
+        base::LogError(std::string("not ready: ") + e.what());
+        return false;
+    }
+}
+
 void DocumentService::Handle(const std::shared_ptr<Client>& client, std::string_view text) {
     std::int64_t id = 0;
     auto parsed = protocol::ParseRequest(text, &id);
@@ -192,6 +202,7 @@ void DocumentService::Disconnected(const std::shared_ptr<Client>& client) {
     lanes_.Run(*client, false, [this, client] {
         hub_.RemoveAll(*client);
         push_.Unregister(*client);
+        signedIn_.Change(client, client->Identity().uid, std::nullopt);
     });
 }
 
@@ -370,10 +381,21 @@ DocumentService::Settled::~Settled() {
 
 void DocumentService::Serve(const std::vector<Change>& changes,
                             const std::function<void()>& beforeSend) {
+    EndRevokedConnections(changes);
     try {
         hub_.Publish(changes, beforeSend);
     } catch (const std::exception& e) {
         base::LogError(std::string("listener delivery failed: ") + e.what());
+    }
+}
+
+void DocumentService::EndRevokedConnections(const std::vector<Change>& changes) {
+    for (const auto& change : changes) {
+        const auto& s = change.path.Segments();
+        if (s.size() != 2 || !change.fields) continue;
+        const bool banned = s[0] == kBans;
+        const bool ended = s[0] == "_sessions" && change.fields->value("ended", false);
+        if (banned || ended) signedIn_.End(s[1]);
     }
 }
 

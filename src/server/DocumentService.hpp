@@ -20,6 +20,7 @@
 #include "server/RateLimiter.hpp"
 #include "server/ReadLanes.hpp"
 #include "server/SerialExecutor.hpp"
+#include "server/SignedInUsers.hpp"
 #include "server/StorageQuota.hpp"
 #include "server/Store.hpp"
 #include "server/TokenSigner.hpp"
@@ -64,6 +65,8 @@ class DocumentService {
     void Stop();
     /// The process's metrics; other parts of the server add their series here.
     MetricsRegistry& Metrics() { return metrics_; }
+    /// Whether the store answers a read just now (what readiness means).
+    bool StoreAnswers();
     /// Takes one token of `limit` for `key` (an address, uid or account; empty: not limited);
     /// a `rate_limited` error with the retry delay when the bucket is empty.
     std::optional<protocol::Error> Limit(RateLimit limit, const std::string& key);
@@ -102,6 +105,8 @@ class DocumentService {
     void Serve(const std::vector<Change>& changes, const std::function<void()>& beforeSend);
     // Push delivery reads the store, so it goes to the fan-out thread.
     void Fanout(std::vector<Change> changes);
+    // Closes the connections of users an administrator revoked or banned in `changes`.
+    void EndRevokedConnections(const std::vector<Change>& changes);
     // The key of per-user limits: the uid, or the address before sign-in.
     static std::string UserKey(const Client& client);
     static protocol::Error UnknownOp(const std::string& op);
@@ -115,6 +120,7 @@ class DocumentService {
 
     MetricsRegistry metrics_;
     Histogram& commitLatency_;
+    SignedInUsers signedIn_{metrics_};
     Store& store_;
     const TokenSigner& signer_;
     ServiceConfig config_;

@@ -152,6 +152,14 @@ http::response<http::string_body> HandleHttp(const http::request<http::string_bo
         protocol::Value body{{"status", "ok"}, {"version", protocol::kProtocolVersion}};
         return answer(http::status::ok, "application/json", body.dump());
     }
+    // Liveness above, readiness here: a load balancer sends no players to a server whose
+    // database is gone.
+    if (path == "/ready") {
+        const bool ready = state.Service().StoreAnswers();
+        protocol::Value body{{"status", ready ? "ready" : "unavailable"}};
+        return answer(ready ? http::status::ok : http::status::service_unavailable,
+                      "application/json", body.dump());
+    }
     if (path == "/metrics") {
         if (!state.MayReadMetrics(remote))
             return answer(http::status::forbidden, "text/plain", "metrics are not served here\n");

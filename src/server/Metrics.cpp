@@ -1,6 +1,7 @@
 #include "server/Metrics.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -73,27 +74,29 @@ std::string LabelText(const MetricLabels& labels, const std::string& extra = {})
     return out.empty() ? out : out + "}";
 }
 
-std::string Number(double v) {
-    if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
-
 void RenderHistogram(std::string& out, const std::string& name, const MetricLabels& labels,
                      const Histogram& h) {
     auto snap = h.Read();
     const auto& bounds = h.Bounds();
     for (std::size_t i = 0; i < snap.cumulative.size(); ++i) {
         double le = i < bounds.size() ? bounds[i] : INFINITY;
-        out += name + "_bucket" + LabelText(labels, "le=\"" + Number(le) + "\"") + " " +
+        out += name + "_bucket" + LabelText(labels, "le=\"" + MetricNumber(le) + "\"") + " " +
                std::to_string(snap.cumulative[i]) + "\n";
     }
-    out += name + "_sum" + LabelText(labels) + " " + Number(snap.sum) + "\n";
+    out += name + "_sum" + LabelText(labels) + " " + MetricNumber(snap.sum) + "\n";
     out += name + "_count" + LabelText(labels) + " " + std::to_string(snap.count) + "\n";
 }
 
 }  // namespace
+
+std::string MetricNumber(double v) {
+    if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+    if (std::isnan(v)) return "NaN";
+    char buf[32];
+    // Shortest digits, written as %g would: 0.0005 rather than 5e-04.
+    auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general).ptr;
+    return std::string(buf, end);
+}
 
 MetricsRegistry::MetricsRegistry() = default;
 MetricsRegistry::~MetricsRegistry() = default;
@@ -141,7 +144,20 @@ void MetricsRegistry::LimitHit(const std::string& limit, const std::string& what
         base::Log("limit reached: " + what + " (logged once; see quartet_limit_hits_total)");
 }
 
+void MetricsRegistry::AddCollector(std::function<std::string()> collect) {
+    std::lock_guard lock(mutex_);
+    collectors_.push_back(std::move(collect));
+}
+
 std::string MetricsRegistry::Render() const {
+    std::vector<std::function<std::string()>> collectors;
+    {
+        std::lock_guard lock(mutex_);
+        collectors = collectors_;
+    }
+    // Collected outside the lock: a collector may read the store or update series.
+    std::string collected;
+    for (const auto& collect : collectors) collected += collect();
     std::lock_guard lock(mutex_);
     std::string out;
     for (const auto& [name, family] : families_) {
@@ -156,7 +172,7 @@ std::string MetricsRegistry::Render() const {
                 RenderHistogram(out, name, labels, **h);
         }
     }
-    return out;
+    return out + collected;
 }
 
 }  // namespace server

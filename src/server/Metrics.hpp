@@ -2,6 +2,7 @@
 // The server's counters, gauges and histograms, rendered in the Prometheus text format.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,9 @@ class MetricsRegistry {
     /// Counts one hit of the cap or rate limit `limit`; logs `what` the first time only, so a
     /// flood of refusals cannot flood the log.
     void LimitHit(const std::string& limit, const std::string& what);
+    /// Adds text that is computed at each scrape (process figures, counts read from the
+    /// store), in the exposition format with its own HELP and TYPE lines.
+    void AddCollector(std::function<std::string()> collect);
     /// Every family in the Prometheus text exposition format (version 0.0.4).
     std::string Render() const;
 
@@ -99,6 +103,11 @@ class MetricsRegistry {
 
     mutable std::mutex mutex_;
     std::map<std::string, std::unique_ptr<Family>> families_;
+    std::vector<std::function<std::string()>> collectors_;
 };
+
+/// `value` as Prometheus text: the shortest spelling that reads back as the same double
+/// ("0.0005", not "0.00050000000000000001"), "+Inf" and "-Inf".
+std::string MetricNumber(double value);
 
 }  // namespace server

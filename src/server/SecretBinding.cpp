@@ -29,7 +29,8 @@ void StoreMark(Store& store, const protocol::Path& where, const std::string& mar
 
 }  // namespace
 
-std::string BoundSecret(Store& store, const std::string& path, bool newSecret) {
+std::string BoundSecret(Store& store, const std::string& path, bool newSecret,
+                        const std::optional<std::string>& previous) {
     const auto where = *protocol::Path::Parse(kMarkPath);
     const auto entry = store.Get(where);
     const std::string stored = entry ? entry->fields.value("Mark", "") : "";
@@ -42,6 +43,13 @@ std::string BoundSecret(Store& store, const std::string& path, bool newSecret) {
     if (!existed) base::Log("created a new token secret in " + path);
     const std::string mark = TokenSigner(secret).KeyedDigest("token secret mark");
     if (stored == mark) return secret;
+    const bool rotating =
+        previous && TokenSigner(*previous).KeyedDigest("token secret mark") == stored;
+    if (rotating) {
+        base::Log("token secret rotated: " + path + " takes the place of the previous one");
+        StoreMark(store, where, mark);
+        return secret;
+    }
     if (!stored.empty() && !newSecret)
         throw std::runtime_error("secret file " + path +
                                  " does not belong to this database (its sessions were signed "

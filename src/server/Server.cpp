@@ -1,29 +1,28 @@
 #include "server/Server.hpp"
 
 #include <sys/resource.h>
+#include <systemd/sd-daemon.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include "base/DataDirectory.hpp"
 #include "base/Log.hpp"
+#include "base/Version.hpp"
+#include "protocol/Limits.hpp"
+#include "server/FileLock.hpp"
+#include "server/ListenAddress.hpp"
 #include "server/Listener.hpp"
 #include "server/SecretBinding.hpp"
+#include "server/ProcessMetrics.hpp"
 
 namespace server {
 namespace {
-
-tcp::endpoint ParseEndpoint(const std::string& text) {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos) throw std::runtime_error("--listen wants ADDR:PORT");
-    auto address = net::ip::make_address(text.substr(0, colon));
-    int port = std::stoi(text.substr(colon + 1));
-    if (port < 0 || port > 65535) throw std::runtime_error("port out of range");
-    return tcp::endpoint(address, static_cast<unsigned short>(port));
-}
 
 // Descriptors kept back from clients: storage files, database connections, the log.
 constexpr std::size_t kReservedDescriptors = 64;
@@ -40,22 +39,81 @@ std::size_t RaiseFileLimit() {
     return limit.rlim_cur == RLIM_INFINITY ? std::size_t(1) << 20 : std::size_t(limit.rlim_cur);
 }
 
+// Seeds the version document, and replaces it when the operator announces a higher code.
 void SeedVersion(Store& store, const ServerOptions& options, const std::string& path) {
     auto where = *protocol::Path::Parse(path);
-    if (store.Get(where)) return;
+    auto stored = store.Get(where);
+    if (stored) {
+        auto code = stored->fields.find("Code");
+        if (code != stored->fields.end() && code->is_number_integer() &&
+            code->get<std::int64_t>() >= options.versionCode)
+            return;
+    }
     std::promise<void> done;
     protocol::Mutation m{protocol::MutationKind::Set,
                          where,
                          {{"Name", options.versionName}, {"Code", options.versionCode}},
-                         0};
+                         stored ? std::optional<std::int64_t>(stored->version) : 0};
     store.Commit({m}, {}, [&](CommitResult) { done.set_value(); });
     done.get_future().wait();
+    base::Log("app/version is now " + options.versionName + " (code " +
+              std::to_string(options.versionCode) + ")");
+}
+
+std::unique_ptr<TokenSigner> MakeSigner(const ServerOptions& options, Store& store) {
+    std::optional<std::string> previous;
+    if (!options.previousSecretFile.empty()) previous = ReadSecret(options.previousSecretFile);
+    auto signer = std::make_unique<TokenSigner>(
+        BoundSecret(store, options.secretFile, options.newSecret, previous), previous);
+    base::Log("signing tokens with key " + signer->KeyId() +
+              (previous ? "; also accepting key " + *signer->PreviousKeyId() : ""));
+    return signer;
+}
+
+// The rooms of the store by state, read at each scrape.
+std::string RoomsText(Store& store) {
+    std::map<std::string, int> rooms{{"waiting", 0}, {"in_play", 0}, {"over", 0}};
+    try {
+        for (const auto& room : store.List(*protocol::Path::Parse("allPlayRooms"))) {
+            auto state = room.fields.find("State");
+            int code = state != room.fields.end() && state->is_number_integer() ? int(*state) : 0;
+            ++rooms[code == 1 ? "in_play" : code == 2 ? "over" : "waiting"];
+        }
+    } catch (const std::exception&) {
+        return "";  // /ready tells that the store is away
+    }
+    std::string out =
+        "# HELP quartet_rooms Rooms by state: waiting for players, in play, over\n"
+        "# TYPE quartet_rooms gauge\n";
+    for (const auto& [state, count] : rooms)
+        out += "quartet_rooms{state=\"" + state + "\"} " + std::to_string(count) + "\n";
+    return out;
+}
+
+void AddMetrics(MetricsRegistry& metrics, Store& store) {
+    metrics
+        .GaugeFor("quartet_build_info", "The version of this server (always 1)",
+                  {{"version", base::Version()},
+                   {"protocol", std::to_string(protocol::kProtocolVersion)}})
+        .Set(1);
+    metrics.AddCollector(ProcessMetricsText);
+    metrics.AddCollector([&store] { return RoomsText(store); });
 }
 
 }  // namespace
 
+ServerOptions WithDefaultFiles(ServerOptions options) {
+    auto dataDir = base::DataDirectory();
+    if (options.db.empty() || options.secretFile.empty())
+        std::filesystem::create_directories(dataDir);
+    if (options.db.empty()) options.db = "sqlite:" + (dataDir / "server.db").string();
+    if (options.secretFile.empty()) options.secretFile = (dataDir / "server.secret").string();
+    return options;
+}
+
 struct Server::Impl {
     ServerOptions options;
+    std::optional<FileLock> storeLock;
     std::unique_ptr<Store> store;
     std::unique_ptr<TokenSigner> signer;
     std::unique_ptr<DocumentService> service;
@@ -67,16 +125,13 @@ struct Server::Impl {
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     auto& d = *impl_;
-    d.options = std::move(options);
+    d.options = WithDefaultFiles(std::move(options));
     auto descriptors = RaiseFileLimit();
-    auto dataDir = base::DataDirectory();
-    if (d.options.db.empty() || d.options.secretFile.empty())
-        std::filesystem::create_directories(dataDir);
-    if (d.options.db.empty()) d.options.db = "sqlite:" + (dataDir / "server.db").string();
-    if (d.options.secretFile.empty()) d.options.secretFile = (dataDir / "server.secret").string();
+    d.storeLock = LockSqliteFile(d.options.db);
     d.store = OpenStore(d.options.db);
-    d.signer = std::make_unique<TokenSigner>(
-        BoundSecret(*d.store, d.options.secretFile, d.options.newSecret));
+    d.signer = MakeSigner(d.options, *d.store);
+    if (auto recorded = RecordDerivedUserIds(*d.store, *d.signer))
+        base::Log("recorded the user id of " + std::to_string(recorded) + " accounts");
     ServiceConfig config;
     config.scryptLogN = d.options.scryptCost;
     config.rates = d.options.rates;
@@ -86,6 +141,7 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     config.maxQueuedHashes = d.options.maxQueuedHashes;
     SeedVersion(*d.store, d.options, config.versionPath);
     d.service = std::make_unique<DocumentService>(*d.store, *d.signer, config);
+    AddMetrics(d.service->Metrics(), *d.store);
     int threads = d.options.threads > 0
                       ? d.options.threads
                       : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
@@ -96,20 +152,32 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
                                   ? descriptors - kReservedDescriptors
                                   : descriptors / 2);
     base::Log("connection capacity " + std::to_string(d.state->Options().maxConnections) +
-                " (open-file limit " + std::to_string(descriptors) + ")");
-    d.listener =
-        std::make_shared<Listener>(*d.contexts[0], pick, ParseEndpoint(d.options.listen), *d.state);
+              " (open-file limit " + std::to_string(descriptors) + ")");
+    d.listener = std::make_shared<Listener>(*d.contexts[0], pick,
+                                            ParseListenAddress(d.options.listen), *d.state);
 }
 
 Server::~Server() = default;
 
 void Server::Run() {
     auto& d = *impl_;
-    net::signal_set signals(*d.contexts[0], SIGINT, SIGTERM);
-    signals.async_wait([&](beast::error_code, int) {
+    net::signal_set stops(*d.contexts[0], SIGINT, SIGTERM);
+    stops.async_wait([&](beast::error_code, int) {
+        sd_notify(0, "STOPPING=1");
+        base::Log("quartet-server stopping");
         d.listener->Stop();
         for (auto& c : d.contexts) c->stop();
     });
+    net::signal_set reloads(*d.contexts[0], SIGHUP);
+    std::function<void(beast::error_code, int)> reload = [&](beast::error_code ec, int) {
+        if (ec) return;
+        sd_notify(0, "RELOADING=1");
+        base::Logger::ReopenFile();
+        d.state->ReloadTls();
+        sd_notify(0, "READY=1");
+        reloads.async_wait(reload);
+    };
+    reloads.async_wait(reload);
     d.listener->Run();
     auto endpoint = d.listener->Endpoint();
     d.state->DefaultPublicUrl(endpoint);
@@ -118,6 +186,7 @@ void Server::Run() {
               << std::endl;
     base::Log("quartet-server listening on " + endpoint.address().to_string() + ":" +
               std::to_string(endpoint.port()) + (d.state->Tls() ? " (TLS)" : ""));
+    sd_notify(0, "READY=1");
     if (!endpoint.address().is_loopback() && !d.state->Tls())
         base::LogError(
             "warning: serving beyond loopback without TLS: tokens and passwords travel in "

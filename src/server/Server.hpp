@@ -16,8 +16,9 @@ struct ServerOptions {
     std::string db;          ///< "sqlite:PATH" or "postgresql://..."; empty: a file in the data dir
     std::string secretFile;  ///< empty: a file in the data dir
     bool newSecret = false;  ///< take a new secret although the database's sessions need theirs
-    int threads = 0;         ///< 0: up to four
-    int scryptCost = 15;     ///< log2 of scrypt's N for new password hashes
+    std::string previousSecretFile;  ///< the secret being rotated out; empty: none
+    int threads = 0;                 ///< 0: up to four
+    int scryptCost = 15;             ///< log2 of scrypt's N for new password hashes
     std::string versionName = "1.0";
     int versionCode = 1;
     std::string adsDir;  ///< the house-ad creatives; empty: none (every ad request: no fill)
@@ -29,7 +30,11 @@ struct ServerOptions {
     std::size_t maxQueuedHashes = 32;
 };
 
-/// Runs until SIGINT or SIGTERM.
+/// `options` with the data directory's database and secret file where none are given (the
+/// directory is created for them).
+ServerOptions WithDefaultFiles(ServerOptions options);
+
+/// Runs until SIGINT or SIGTERM; SIGHUP reloads the TLS certificate and reopens the log.
 class Server {
   public:
     /// Opens storage and binds the port; throws on failure.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/Log.hpp"
+
 namespace server {
 namespace {
 
@@ -72,6 +74,38 @@ void ConnectionSlot::SetSignedIn(bool signedIn) {
     state_->CountSignedIn(signedIn);
 }
 
+namespace {
+
+std::unique_ptr<ssl::context> TlsContext(const NetOptions& options) {
+    auto tls = std::make_unique<ssl::context>(ssl::context::tls_server);
+    tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
+                     ssl::context::single_dh_use);
+    tls->use_certificate_chain_file(options.tlsCert);
+    tls->use_private_key_file(options.tlsKey, ssl::context::pem);
+    return tls;
+}
+
+}  // namespace
+
+ssl::context* SharedState::Tls() {
+    std::lock_guard lock(tlsMutex_);
+    return tls_.get();
+}
+
+void SharedState::ReloadTls() {
+    if (options_.tlsCert.empty()) return;
+    try {
+        auto fresh = TlsContext(options_);
+        std::lock_guard lock(tlsMutex_);
+        retiredTls_.push_back(std::exchange(tls_, std::move(fresh)));
+        base::Log("reloaded the TLS certificate " + options_.tlsCert);
+    } catch (const std::exception& e) {
+        base::LogError("kept the TLS certificate in use: cannot read " + options_.tlsCert + " or " +
+                       options_.tlsKey + ": " + e.what());
+    }
+}
+
 SharedState::SharedState(DocumentService& service, NetOptions options,
                          const std::filesystem::path& adsDir)
     : service_(service),
@@ -84,14 +118,7 @@ SharedState::SharedState(DocumentService& service, NetOptions options,
       ads_(adsDir, Metrics()) {
     if (options_.tlsCert.empty() != options_.tlsKey.empty())
         throw std::invalid_argument("--tls-cert and --tls-key go together");
-    if (!options_.tlsCert.empty()) {
-        tls_ = std::make_unique<ssl::context>(ssl::context::tls_server);
-        tls_->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                          ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-        tls_->use_certificate_chain_file(options_.tlsCert);
-        tls_->use_private_key_file(options_.tlsKey, ssl::context::pem);
-    }
+    if (!options_.tlsCert.empty()) tls_ = TlsContext(options_);
     for (auto& origin : options_.allowedOrigins) {
         origin = Lower(origin);
         if (origin.ends_with('/')) origin.pop_back();

@@ -91,7 +91,10 @@ class SharedState {
     /// A place for a new connection from `address`, or none when a connection cap is reached.
     std::optional<ConnectionSlot> Admit(const net::ip::address& address);
     /// The TLS settings, none when the port speaks plain HTTP.
-    ssl::context* Tls() { return tls_.get(); }
+    ssl::context* Tls();
+    /// Reads the certificate and key files again (after a renewal); on failure keeps the
+    /// ones in use and says why.
+    void ReloadTls();
     /// Whether `remote` may read /metrics: 127.0.0.1, ::1, or named by --metrics-from.
     bool MayReadMetrics(const net::ip::address& remote) const;
     /// Whether a browser request from `origin` may upgrade or post a form: no Origin (a
@@ -115,7 +118,10 @@ class SharedState {
     DocumentService& service_;
     NetOptions options_;
     std::vector<net::ip::address> metricsFrom_;
+    std::mutex tlsMutex_;
     std::unique_ptr<ssl::context> tls_;
+    // Contexts replaced by a reload stay alive: sessions made with them still use them.
+    std::vector<std::unique_ptr<ssl::context>> retiredTls_;
     std::mutex mutex_;
     std::size_t open_ = 0;
     std::size_t unsigned_ = 0;

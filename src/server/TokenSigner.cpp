@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace server {
 namespace {
@@ -68,28 +69,51 @@ std::string HexEncode(std::string_view bytes) {
     return out;
 }
 
-TokenSigner::TokenSigner(std::string secret) : secret_(std::move(secret)) {
-    if (secret_.size() < 32) throw std::runtime_error("token secret shorter than 32 bytes");
+TokenSigner::Key TokenSigner::MakeKey(std::string secret) {
+    if (secret.size() < 32) throw std::runtime_error("token secret shorter than 32 bytes");
+    Key key{std::move(secret), ""};
+    // Names the key without revealing it.
+    key.id = HexEncode(Mac(key, "key id")).substr(0, 8);
+    return key;
+}
+
+TokenSigner::TokenSigner(std::string secret, std::optional<std::string> previous)
+    : current_(MakeKey(std::move(secret))) {
+    if (previous) previous_ = MakeKey(std::move(*previous));
+    if (previous_ && previous_->id == current_.id)
+        throw std::runtime_error("the previous token secret is the current one");
     // OpenSSL loads its configuration on first use; left to the first token check on a reader
     // thread, the error state made there outlives OpenSSL's own clean-up at exit.
     if (OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) != 1)
         throw std::runtime_error("OpenSSL could not be initialised");
 }
 
-std::string TokenSigner::Mac(std::string_view data) const {
+std::string TokenSigner::Mac(const Key& key, std::string_view data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), secret_.data(), int(secret_.size()),
+    HMAC(EVP_sha256(), key.secret.data(), int(key.secret.size()),
          reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &length);
     return std::string(reinterpret_cast<char*>(digest), length);
+}
+
+const TokenSigner::Key* TokenSigner::KeyNamed(std::string_view id) const {
+    if (id == current_.id) return &current_;
+    if (previous_ && id == previous_->id) return &*previous_;
+    return nullptr;
+}
+
+std::optional<std::string> TokenSigner::PreviousKeyId() const {
+    if (!previous_) return std::nullopt;
+    return previous_->id;
 }
 
 std::string TokenSigner::Issue(std::string_view kind, protocol::Value claims,
                                std::int64_t ttlSeconds) const {
     claims["kind"] = kind;
+    claims["kid"] = current_.id;
     claims["exp"] = NowSeconds() + ttlSeconds;
     std::string body = Base64Url(claims.dump());
-    return body + "." + Base64Url(Mac(body));
+    return body + "." + Base64Url(Mac(current_, body));
 }
 
 std::variant<protocol::Value, protocol::Error> TokenSigner::Verify(std::string_view token,
@@ -99,23 +123,45 @@ std::variant<protocol::Value, protocol::Error> TokenSigner::Verify(std::string_v
     if (dot == std::string_view::npos || token.size() > 4096) return invalid;
     auto body = token.substr(0, dot);
     auto mac = FromBase64Url(token.substr(dot + 1));
-    std::string expected = Mac(body);
-    if (!mac || mac->size() != expected.size() ||
-        CRYPTO_memcmp(mac->data(), expected.data(), expected.size()) != 0)
-        return invalid;
     auto text = FromBase64Url(body);
-    if (!text) return invalid;
+    if (!mac || !text) return invalid;
     auto claims = protocol::Value::parse(*text, nullptr, false);
-    if (!claims.is_object() || !claims.contains("kind") || claims["kind"] != kind ||
-        !claims.contains("exp") || !claims["exp"].is_number_integer())
+    if (!claims.is_object()) return invalid;
+    // Tokens from before key ids were signed with whichever key was current then.
+    std::vector<const Key*> keys;
+    if (auto it = claims.find("kid"); it != claims.end())
+        keys.push_back(it->is_string() ? KeyNamed(it->get<std::string>()) : nullptr);
+    else
+        keys = {&current_, previous_ ? &*previous_ : nullptr};
+    const Key* signer = nullptr;
+    for (const Key* key : keys) {
+        if (!key) continue;
+        std::string expected = Mac(*key, body);
+        if (mac->size() == expected.size() &&
+            CRYPTO_memcmp(mac->data(), expected.data(), expected.size()) == 0) {
+            signer = key;
+            break;
+        }
+    }
+    if (!signer) return invalid;
+    if (!claims.contains("kind") || claims["kind"] != kind || !claims.contains("exp") ||
+        !claims["exp"].is_number_integer())
         return invalid;
     if (claims["exp"].get<std::int64_t>() <= NowSeconds())
         return protocol::Error{protocol::codes::kTokenExpired, "token has expired"};
+    claims["kid"] = signer->id;
     return claims;
 }
 
 std::string TokenSigner::KeyedDigest(std::string_view text) const {
-    return HexEncode(Mac(text));
+    return HexEncode(Mac(current_, text));
+}
+
+std::optional<std::string> TokenSigner::KeyedDigest(std::string_view text,
+                                                    std::string_view keyId) const {
+    const Key* key = KeyNamed(keyId);
+    if (!key) return std::nullopt;
+    return HexEncode(Mac(*key, text));
 }
 
 std::string RandomHex(std::size_t bytes) {
@@ -135,6 +181,10 @@ std::string LoadOrCreateSecret(const std::string& path) {
         if (!ok) throw std::runtime_error("cannot write secret file " + path);
         return secret;
     }
+    return ReadSecret(path);
+}
+
+std::string ReadSecret(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read secret file " + path);
     std::string secret((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

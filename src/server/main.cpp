@@ -1,127 +1,71 @@
-// quartet-server: the document service for online matches.
+// quartet-server: the document service for online matches, and the commands that look
+// after its database.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 
+#include "base/CommandLine.hpp"
 #include "base/Log.hpp"
+#include "server/AdminCommand.hpp"
 #include "server/Server.hpp"
+#include "server/ServerCommandLine.hpp"
+#include "server/StoreCopy.hpp"
+
+namespace {
+
+void SetUpLog(const server::LogSettings& log) {
+    base::Logger::SetStderrLevel(log.level == "off"     ? base::LogLevel::Off
+                                 : log.level == "error" ? base::LogLevel::Error
+                                                        : base::LogLevel::Log);
+    base::Logger::SetFormat(log.format == "json" ? base::LogFormat::Json : base::LogFormat::Text);
+    // Rolled by logrotate, which sends SIGHUP, not by size.
+    if (!log.file.empty()) base::Logger::OpenFile(log.file, 0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Quartet document service"};
+    base::AddVersionFlag(app, "quartet-server");
+    app.set_config("--config", "", "read options from this file (one NAME = VALUE a line)");
     server::ServerOptions options;
-    std::string logLevel = "log";
-    app.add_option("--listen", options.listen, "ADDR:PORT to listen on")->capture_default_str();
-    app.add_option("--db", options.db,
-                   "sqlite:PATH or postgresql://... (default: a file in the data directory)");
-    app.add_option("--secret-file", options.secretFile,
-                   "token secret (created with mode 0600 if missing on a new database)");
-    app.add_flag("--new-secret", options.newSecret,
-                 "start although the secret file is missing or another than the one that "
-                 "signed the database's sessions (every earlier session is then refused)");
-    app.add_option("--log-level", logLevel, "log, error or off")
-        ->check(CLI::IsMember({"log", "error", "off"}))
-        ->capture_default_str();
-    app.add_option("--threads", options.threads, "I/O threads (0: up to four)");
-    app.add_option("--scrypt-cost", options.scryptCost,
-                   "log2 of scrypt's N for new password hashes (memory 2^N KiB / 8)")
-        ->check(CLI::Range(10, 20))
-        ->capture_default_str();
-    app.add_option("--app-version-name", options.versionName,
-                   "version name seeded into app/version");
-    app.add_option("--app-version-code", options.versionCode,
-                   "version code seeded into app/version");
-    auto& net = options.net;
-    app.add_option("--tls-cert", net.tlsCert,
-                   "PEM certificate chain: serve https and wss (needs --tls-key)");
-    app.add_option("--tls-key", net.tlsKey, "PEM private key of --tls-cert");
-    app.add_option("--metrics-from", net.metricsFrom,
-                   "addresses besides loopback that may read /metrics");
-    app.add_option("--public-url", net.publicUrl,
-                   "scheme://host[:port] clients reach this server at: the origin of its own "
-                   "pages and the base of the ad URLs it hands out (default: the listen address)");
-    app.add_option("--allow-origin", net.allowedOrigins,
-                   "browser origins (scheme://host:port) that may open a WebSocket or post a form "
-                   "besides --public-url and loopback");
-    app.add_option("--max-connections", net.maxConnections,
-                   "open connections in total (lowered to what the open-file limit allows)")
-        ->capture_default_str();
-    app.add_option("--max-connections-per-address", net.maxConnectionsPerAddress,
-                   "open connections from one address")
-        ->capture_default_str();
-    app.add_option("--max-queued-bytes", net.maxQueuedBytesPerConnection,
-                   "outgoing bytes queued for one connection before it is closed")
-        ->capture_default_str();
-    app.add_option("--max-queued-bytes-total", net.maxQueuedBytesTotal,
-                   "outgoing bytes queued for all connections; a send beyond it closes its "
-                   "connection")
-        ->capture_default_str();
-    app.add_option("--max-unsigned-connections", net.maxUnsignedConnections,
-                   "open connections nobody has signed in on (HTTP requests included)")
-        ->capture_default_str();
-    app.add_option("--sign-in-timeout", net.signInTimeoutSeconds,
-                   "seconds a WebSocket may stay open without signing in")
-        ->check(CLI::Range(1, 3600))
-        ->capture_default_str();
-    app.add_option("--http-request-timeout", net.httpRequestTimeoutSeconds,
-                   "seconds an HTTP request (head and body) may take to arrive")
-        ->check(CLI::Range(1, 3600))
-        ->capture_default_str();
-    app.add_option("--max-connections-per-user", options.maxConnectionsPerUser,
-                   "connections one signed-in user may hold; a further sign-in closes the oldest")
-        ->capture_default_str();
-    app.add_option("--max-queued-log-ins", options.maxQueuedHashes,
-                   "log-ins and sign-ups waiting for password hashing; more answer rate_limited")
-        ->capture_default_str();
-    options.adsDir = QUARTET_ADS_DIR;
-    app.add_option("--ads-dir", options.adsDir,
-                   "folder of house-ad creatives (ads.json and pictures); \"\" for none")
-        ->capture_default_str();
-    app.add_option("--max-listens-per-connection", options.maxListenersPerConnection,
-                   "live listeners one connection may hold")
-        ->capture_default_str();
-    app.add_option("--quota-documents", options.quota.documents,
-                   "documents one user may keep (what it writes, wherever it lies)")
-        ->capture_default_str();
-    app.add_option("--quota-bytes", options.quota.bytes,
-                   "encoded bytes of the documents one user may keep (what it writes)")
-        ->capture_default_str();
-    app.add_option("--quota-anonymous-documents", options.quota.anonymousDocuments,
-                   "documents an anonymous user may keep (at most --quota-documents)")
-        ->capture_default_str();
-    app.add_option("--quota-anonymous-bytes", options.quota.anonymousBytes,
-                   "encoded bytes an anonymous user may keep (at most --quota-bytes)")
-        ->capture_default_str();
-    auto& rates = options.rates;
-    auto rate = [&](const char* name, double& value, const char* what) {
-        app.add_option(name, value, std::string(what) + " per minute (0: no limit)")
-            ->capture_default_str();
-    };
-    rate("--rate-sign-ups", rates.signUpsPerAddress, "anonymous sign-ups from one address");
-    rate("--rate-log-ins", rates.logInsPerAddress, "log-ins and refused session resumes from one address");
-    rate("--rate-failed-log-ins", rates.failedLogInsPerAccount,
-         "failed log-ins of one account from one address");
-    rate("--rate-writes", rates.writesPerUser, "write requests of one user");
-    rate("--rate-listens", rates.listensPerUser, "listens of one user");
-    rate("--rate-push-registrations", rates.pushRegistrationsPerUser,
-         "push registrations of one user");
-    rate("--rate-invitations", rates.invitationsPerUser, "invitations sent by one user");
-    rate("--rate-invitations-received", rates.invitationsPerRecipient,
-         "invitations one user receives from everyone");
-    rate("--rate-reads", rates.readsPerUser, "reads (get, query) of one user");
-    rate("--rate-reads-per-address", rates.readsPerAddress, "reads from one address");
-    auto hourly = [&](const char* name, double& value, const char* what) {
-        app.add_option(name, value, std::string(what) + " per hour (0: no limit)")
-            ->capture_default_str();
-    };
-    hourly("--rate-sign-ups-hourly", rates.signUpsPerAddressHourly,
-           "sign-ups from one address");
-    hourly("--rate-failed-log-ins-per-account", rates.failedLogInsPerAccountHourly,
-           "failed log-ins of one account from all addresses");
-    CLI11_PARSE(app, argc, argv);
-    base::Logger::SetStderrLevel(logLevel == "off"     ? base::LogLevel::Off
-                                 : logLevel == "error" ? base::LogLevel::Error
-                                                       : base::LogLevel::Log);
+    server::LogSettings log;
+    server::AddServerOptions(app, options, log);
+    server::AddEnvironmentNames(app);
+    app.require_subcommand(0, 1);
+    app.fallthrough();
+
+    std::filesystem::path backupTo;
+    auto* backup = app.add_subcommand(
+        "backup", "Copy the SQLite database to DEST, safely while the server runs");
+    backup->add_option("DEST", backupTo, "the new file")->required();
+    std::string from, to;
+    auto* migrate = app.add_subcommand(
+        "migrate", "Copy every document with its version into an empty database");
+    migrate->add_option("--from", from, "the database to read (sqlite:PATH or postgresql://...)")
+        ->required();
+    migrate->add_option("--to", to, "the empty database to fill")->required();
+
+    server::AdminRequest adminRequest;
+    auto* admin = server::AddAdminCommands(app, adminRequest);
+
+    if (auto status = base::ParseCommandLine(app, argc, argv)) return *status;
+    SetUpLog(log);
     try {
+        if (*backup) {
+            auto url = server::WithDefaultFiles(options).db;
+            server::BackUp(url, backupTo);
+            std::cout << "backed up " << url << " to " << backupTo.string() << std::endl;
+            return 0;
+        }
+        if (*admin)
+            return server::RunAdmin(adminRequest, server::WithDefaultFiles(options).db,
+                                    options.scryptCost);
+        if (*migrate) {
+            auto copied = server::Migrate(from, to);
+            std::cout << "copied " << copied << " documents" << std::endl;
+            return 0;
+        }
         server::Server server(options);
         server.Run();
     } catch (const std::exception& e) {

@@ -65,7 +65,11 @@ TEST_F(DataDirectoryTest, TheLogFileRollsOverIntoAFewBoundedFiles) {
     for (const fs::path& file : {log, fs::path(log.string() + ".1"), fs::path(log.string() + ".2")})
         ASSERT_TRUE(fs::exists(file)) << file;
     EXPECT_FALSE(fs::exists(log.string() + ".3")) << "older files beyond the limit are dropped";
-    EXPECT_LE(fs::file_size(log.string() + ".1"), kMax + line.size() + 1);
+    // Every line of the file is one entry: its time and level, then the line logged.
+    std::string entry;
+    std::getline(std::ifstream(log.string() + ".1"), entry);
+    EXPECT_TRUE(entry.ends_with(line)) << entry;
+    EXPECT_LE(fs::file_size(log.string() + ".1"), kMax + entry.size() + 1);
     EXPECT_GE(fs::file_size(log.string() + ".1"), kMax);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,11 @@ TEST(MetricsRegistryTest, RendersCountersGaugesAndHistogramsInThePrometheusTextF
     EXPECT_TRUE(Has(text, "q_open 3")) << text;
     EXPECT_TRUE(Has(text, "# TYPE q_seconds histogram")) << text;
     // Buckets are cumulative; an observation on a bound counts in that bound's bucket.
-    EXPECT_TRUE(Has(text, "q_seconds_bucket{le=\"0.10000000000000001\"} 2")) << text;
+    EXPECT_TRUE(Has(text, "q_seconds_bucket{le=\"0.1\"} 2")) << text;
     EXPECT_TRUE(Has(text, "q_seconds_bucket{le=\"1\"} 3")) << text;
     EXPECT_TRUE(Has(text, "q_seconds_bucket{le=\"+Inf\"} 4")) << text;
     EXPECT_TRUE(Has(text, "q_seconds_count 4")) << text;
-    EXPECT_TRUE(Has(text, "q_seconds_sum 7.6500000000000004")) << text;
+    EXPECT_TRUE(Has(text, "q_seconds_sum 7.65")) << text;
 }
 
 TEST(MetricsRegistryTest, OneNameKeepsOneType) {
@@ -64,6 +65,26 @@ TEST(MetricsRegistryTest, ALimitIsLoggedTheFirstTimeItIsHitAndCountedEveryTime) 
     EXPECT_EQ(mentions("connection cap of 10"), 1);
     EXPECT_EQ(mentions("listen cap"), 1);
     EXPECT_TRUE(Has(m.Render(), "quartet_limit_hits_total{limit=\"connections\"} 1000"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetricsRegistryTest, NumbersTakeTheirShortestSpelling) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0005, "0.0005"}, {0.0025, "0.0025"}, {0.1, "0.1"},   {2.5, "2.5"},
+        {10, "10"},         {1e-9, "1e-09"},    {7.65, "7.65"}, {INFINITY, "+Inf"},
+    };
+    for (auto [value, text] : cases) EXPECT_EQ(server::MetricNumber(value), text) << text;
+}
+
+TEST(MetricsRegistryTest, CollectorsAddWhatTheyComputeAtEachScrape) {
+    server::MetricsRegistry m;
+    int scrapes = 0;
+    m.AddCollector([&] { return "q_scrapes " + std::to_string(++scrapes) + "\n"; });
+    EXPECT_TRUE(Has(m.Render(), "q_scrapes 1"));
+    EXPECT_TRUE(Has(m.Render(), "q_scrapes 2"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "support/RawHttp.hpp"
 #include "support/ServerProcess.hpp"
 #include "support/TcpProxy.hpp"
 #include "support/WsTestClient.hpp"
@@ -120,6 +121,23 @@ TEST_F(PostgresOutage, ASilentLinkIsAnsweredUnavailableWithinSecondsAndLoggedOnc
     }
     ASSERT_EQ(code, "ok") << "no recovery after the link came back";
     EXPECT_EQ(client.Call({{"op", "get"}, {"path", doc}})["data"]["n"], 3);
+}
+
+TEST_F(PostgresOutage, HealthStaysOkWhileReadyFollowsTheDatabase) {
+    auto status = [&](const char* path) {
+        return testsupport::HttpGet(server->Port(), path).result_int();
+    };
+    EXPECT_EQ(status("/ready"), 200);
+    proxy->Down();
+    EXPECT_EQ(status("/ready"), 503);
+    EXPECT_EQ(status("/health"), 200) << "the process itself is alive";
+    proxy->Up();
+    int ready = 0;
+    for (int i = 0; i < 60 && ready != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ready = status("/ready");
+    }
+    EXPECT_EQ(ready, 200) << "not ready again after the database came back";
 }
 
 TEST_F(PostgresOutage, TheFirstRequestsAfterABlipAreServedWhileTheBackOffStillWaits) {

@@ -34,12 +34,15 @@ class HouseAdsTest : public ::testing::Test {
             {"id": "../escape", "unit": "test-banner", "kind": "banner", "picture": "coins.png"}
         ]})";
     }
+    // A server on its own database file: one server per SQLite file.
     std::unique_ptr<testsupport::ServerProcess> Start(const std::string& adsDir,
                                                       std::vector<std::string> args = {}) {
         args.insert(args.end(), {"--ads-dir", adsDir});
         return std::make_unique<testsupport::ServerProcess>(
-            "sqlite:" + (dir.Path() / "db").string(), dir.Path() / "secret", 0, args);
+            "sqlite:" + (dir.Path() / ("db" + std::to_string(++servers))).string(),
+            dir.Path() / "secret", 0, args);
     }
+    int servers = 0;
     std::string Tag(unsigned short port) {
         return "http://127.0.0.1:" + std::to_string(port) + "/ads/vast?unit={unit}";
     }

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
+
+#include "base/CommandLine.hpp"
 
 #include "engine/sdl/FontFinder.hpp"
 #include "engine/sdl/PixelCanvas.hpp"
@@ -163,11 +166,11 @@ std::vector<Creative> Creatives() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quartet-adart OUTDIR\n");
-        return 2;
-    }
-    const std::filesystem::path out = argv[1];
+    CLI::App cli{"Draws the house-ad creatives and writes them with their ads.json"};
+    base::AddVersionFlag(cli, "quartet-adart");
+    std::filesystem::path out;
+    cli.add_option("OUTDIR", out, "the folder to write into (created if missing)")->required();
+    if (auto status = base::ParseCommandLine(cli, argc, argv)) return *status;
     std::filesystem::create_directories(out);
     SdlContext sdl(true);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();

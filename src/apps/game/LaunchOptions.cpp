@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/CommandLine.hpp"
 #include "services/ServiceUrl.hpp"
 
 namespace quartet::app {
@@ -71,10 +72,9 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
         "Settings, saved matches and quartet.log live in $QUARTET_HOME, else\n"
         "$XDG_DATA_HOME/quartet, else ~/.local/share/quartet. One copy of the game runs per\n"
         "data directory: a second one says so and exits with status 3.");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        exitCode = cli.exit(e);
+    base::AddVersionFlag(cli, "quartet");
+    if (auto status = base::ParseCommandLine(cli, argc, argv)) {
+        exitCode = *status;
         return std::nullopt;
     }
     const char* refused = (o.play == "friends") != !o.invite.empty()

@@ -13,6 +13,7 @@
 #include "LaunchOptions.hpp"
 #include "QuickStart.hpp"
 #include "base/DataDirectory.hpp"
+#include "base/DataFiles.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/sdl/FrontEnd.hpp"
@@ -81,6 +82,8 @@ bool RegisterScenes(engine::Runtime& runtime, bool autoplay,
         if (online) quartet::app::AddAutoOnline(r, online);
     });
     quartet::GameSceneOptions options;
+    // The shipped board beside the installed program, then along $XDG_DATA_DIRS.
+    options.boardPath = base::DataPath("boards/classic.json").string();
     options.afterBuild = [autoplay](engine::Runtime& r) {
         quartet::AddMatchButtons(r);
         if (autoplay) quartet::app::AddAutoplayer(r);

@@ -116,14 +116,17 @@ TEST(LaunchOptionsTest, RefusedCommandLinesExitWithAnError) {
     for (const auto& args : refused) {
         int exitCode = 0;
         EXPECT_FALSE(Parse(args, exitCode)) << args[0];
-        EXPECT_NE(exitCode, 0) << args[0];
+        // What shells and scripts read as a usage error.
+        EXPECT_EQ(exitCode, 2) << args[0];
     }
 }
 
-TEST(LaunchOptionsTest, HelpExitsCleanly) {
-    int exitCode = -1;
-    EXPECT_FALSE(Parse({"--help"}, exitCode));
-    EXPECT_EQ(exitCode, 0);
+TEST(LaunchOptionsTest, HelpAndVersionExitCleanly) {
+    for (const char* flag : {"--help", "--version"}) {
+        int exitCode = -1;
+        EXPECT_FALSE(Parse({flag}, exitCode)) << flag;
+        EXPECT_EQ(exitCode, 0) << flag;
+    }
 }
 
 TEST(ChooseServer, TheOptionThenTheStoredSettingThenTheLocalDefault) {

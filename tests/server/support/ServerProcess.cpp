@@ -49,10 +49,11 @@ ServerProcess::ServerProcess(const std::string& db, const std::filesystem::path&
                              long openFileLimit, const std::filesystem::path& errorLog) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args{ServerBinary(), "--db", db, "--secret-file", secretFile.string(),
+    std::vector<std::string> args{ServerBinary(), "--secret-file", secretFile.string(),
                                   "--log-level", "error",
                                   // Cheap password hashes: tests sign up many accounts.
                                   "--scrypt-cost", "10"};
+    if (!db.empty()) args.insert(args.end(), {"--db", db});
     if (std::find(extraArgs.begin(), extraArgs.end(), "--listen") == extraArgs.end())
         args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());

@@ -25,7 +25,8 @@ class TempDir {
 /// One quartet-server child process.
 class ServerProcess {
   public:
-    /// Starts the server with `db` ("sqlite:..." or a PostgreSQL URL) and `secretFile`;
+    /// Starts the server with `db` ("sqlite:..." or a PostgreSQL URL; empty: none given) and
+    /// `secretFile`;
     /// `port` 0 asks for an ephemeral one on 127.0.0.1 (a "--listen" in `extraArgs` replaces
     /// it); `openFileLimit` above 0 sets the child's soft and hard open-file limit; a set
     /// `errorLog` receives the child's standard error. Waits until it listens.

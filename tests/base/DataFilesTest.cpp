@@ -1,0 +1,56 @@
+// Where the shipped data is looked for: beside the installed program, in the source tree
+// for a program of the build tree, then along $XDG_DATA_DIRS.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "base/DataFiles.hpp"
+
+namespace {
+
+using base::DataFolders;
+using base::DataSearch;
+using Paths = std::vector<std::filesystem::path>;
+
+TEST(DataFiles, FoldersAreSearchedBesideTheProgramThenAlongXdgDataDirs) {
+    struct Case {
+        const char* what;
+        DataSearch search;
+        Paths expected;
+    };
+    const Case cases[] = {
+        {"installed, no XDG_DATA_DIRS",
+         {"/opt/q/bin/quartet", "", "/src/build", "/src/assets"},
+         {"/opt/q/share/quartet", "/usr/local/share/quartet", "/usr/share/quartet"}},
+        {"installed, XDG_DATA_DIRS set with a relative entry",
+         {"/usr/bin/quartet", "/a:rel:/b/", "/src/build", "/src/assets"},
+         {"/usr/share/quartet", "/a/quartet", "/b/quartet"}},
+        {"run from the build tree",
+         {"/src/build/src/apps/game/quartet", "/x", "/src/build", "/src/assets"},
+         {"/src/build/src/apps/share/quartet", "/src/assets", "/x/quartet"}},
+        {"a build tree's sibling is not inside it",
+         {"/src/build-other/quartet", "/x", "/src/build", "/src/assets"},
+         {"/src/share/quartet", "/x/quartet"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DataFolders(c.search), c.expected);
+    }
+}
+
+TEST(DataFiles, TheFirstFolderHoldingTheFileWins) {
+    auto root =
+        std::filesystem::temp_directory_path() / ("quartet-data-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "one/quartet");
+    std::filesystem::create_directories(root / "two/quartet/boards");
+    std::filesystem::create_directories(root / "three/quartet/boards");
+    DataSearch search{
+        "",
+        (root / "one").string() + ":" + (root / "two").string() + ":" + (root / "three").string(),
+        "", ""};
+    EXPECT_EQ(base::FindData("boards", search), root / "two/quartet/boards");
+    EXPECT_EQ(base::FindData("ads", search), std::nullopt);
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
