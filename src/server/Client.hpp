@@ -44,8 +44,6 @@ class Client {
     virtual void Send(std::string message) = 0;
     /// Queues one message that may share its bytes with others; same order as Send.
     virtual void SendShared(Outgoing message) { Send(message.Text()); }
-    /// Closes the connection (an administrator revoked or banned its user); any thread.
-    virtual void End() {}
 
     /// The current sign-in (a copy, safe from any thread).
     ClientIdentity Identity() const {
@@ -61,7 +59,8 @@ class Client {
         }
         SignedInChanged(signedIn);
     }
-    /// Ends the connection: its user's tokens were revoked (any thread).
+    /// Ends the connection: its user's tokens were revoked, by a sign-out, a password change
+    /// or an administrator (any thread).
     virtual void End() {}
 
   protected:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -43,6 +44,9 @@ FileLock::~FileLock() {
 
 std::optional<FileLock> LockSqliteFile(const std::string& url) {
     if (!url.starts_with("sqlite:")) return std::nullopt;
+    // A file that is not there yet is not made here: an empty file is what the store refuses
+    // as damaged. Whoever creates it locks it once it exists.
+    if (!std::filesystem::exists(url.substr(7))) return std::nullopt;
     std::string error;
     auto lock = FileLock::Acquire(url.substr(7), error);
     if (!lock)

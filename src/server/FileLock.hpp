@@ -23,7 +23,8 @@ class FileLock {
     int fd_;
 };
 
-/// Locks the file of a "sqlite:PATH" database URL; none for other URLs. Throws when another
+/// Locks the file of a "sqlite:PATH" database URL; none for other URLs and for a file not
+/// made yet. Throws when another
 /// process holds it.
 std::optional<FileLock> LockSqliteFile(const std::string& url);
 

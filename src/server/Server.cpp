@@ -127,8 +127,10 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     auto& d = *impl_;
     d.options = WithDefaultFiles(std::move(options));
     auto descriptors = RaiseFileLimit();
-    d.storeLock = LockSqliteFile(d.options.db);
+    // Opened before it is locked: the lock must not leave an empty file where the store
+    // checks for a damaged one.
     d.store = OpenStore(d.options.db);
+    d.storeLock = LockSqliteFile(d.options.db);
     d.signer = MakeSigner(d.options, *d.store);
     if (auto recorded = RecordDerivedUserIds(*d.store, *d.signer))
         base::Log("recorded the user id of " + std::to_string(recorded) + " accounts");

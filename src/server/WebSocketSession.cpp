@@ -156,12 +156,6 @@ void WebSocketSession<Stream>::SendShared(Outgoing message) {
 }
 
 template <class Stream>
-void WebSocketSession<Stream>::End() {
-    if (dropped_.exchange(true)) return;
-    net::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Drop(); });
-}
-
-template <class Stream>
 void WebSocketSession<Stream>::Drop() {
     ws_.next_layer().StopDirect();
     beast::error_code ignored;

@@ -33,7 +33,9 @@ class SecretRotation : public ::testing::Test {
     static std::unique_ptr<testsupport::ServerProcess> StartOn(
         const std::filesystem::path& file, const std::filesystem::path& secret,
         const std::optional<std::filesystem::path>& previous = std::nullopt) {
-        std::vector<std::string> args;
+        // Without the previous secret the replacement is deliberate: the database knows the
+        // secret that signed its sessions and refuses another one unless told.
+        std::vector<std::string> args = {"--new-secret"};
         if (previous) args = {"--previous-secret-file", previous->string()};
         return std::make_unique<testsupport::ServerProcess>("sqlite:" + file.string(), secret, 0,
                                                             args);
