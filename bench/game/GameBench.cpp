@@ -25,20 +25,20 @@ GameData FullBoard(int driver) {
     std::string error;
     static const BoardData board = *BoardData::Load(BoardData::DefaultPath(), error);
     GameData data;
-    data.md = GameSetting::COMPUTER;
-    data.t = "red";
-    data.nT = "";
-    data.tUC = "red";
+    data.mode = GameSetting::COMPUTER;
+    data.turn = "red";
+    data.nextTurn = "";
+    data.thisUserColor = "red";
     for (const auto& color : GameSetting::colors) {
         const auto path = BoardValidator::Path(board, color);
-        DiceData& d = data.dM[color];
-        d.iP = true;
-        d.c = color;
-        d.md = driver;
+        DiceData& d = data.sides[color];
+        d.isPlaying = true;
+        d.color = color;
+        d.driver = driver;
         int n = 0;
         for (const auto& p : board.pieces)
             if (p.color == color) {
-                d.pM[p.name] = PieceData{p.name, path[std::size_t(3 + 7 * n)], 1, 0};
+                d.pieces[p.name] = PieceData{p.name, path[std::size_t(3 + 7 * n)], 1, 0};
                 ++n;
             }
     }

@@ -77,20 +77,20 @@ void PrepareFreshMatch(GameState& game, const MatchSetup& setup) {
 void PrepareResumedMatch(GameState& game, const GameData& data, int rule, bool allLocal) {
     using Side = GameSetting::SideSetting;
     GameSetting& setting = game.gameSetting;
-    setting.mode = data.md;
+    setting.mode = data.mode;
     setting.gameRule = rule;
     setting.newGame = false;
-    setting.thisUserColor = data.tUC;
+    setting.thisUserColor = data.thisUserColor;
     for (const auto& color : GameSetting::colors) {
-        const DiceData* side = data.dM.Find(color);
-        setting.playingMap[color] = side && side->iP;
+        const DiceData* side = data.sides.Find(color);
+        setting.playingMap[color] = side && side->isPlaying;
         // Sides of an online match (and unknown kinds) are played on this device.
-        const bool onDevice = side && (side->md == Side::AUTO || side->md == Side::LOCAL);
-        setting.sideSetting.modeMap[color] = allLocal || !onDevice ? Side::LOCAL : side->md;
+        const bool onDevice = side && (side->driver == Side::AUTO || side->driver == Side::LOCAL);
+        setting.sideSetting.modeMap[color] = allLocal || !onDevice ? Side::LOCAL : side->driver;
     }
-    setting.rankingList = data.rL;
-    game.diceController.turn = data.t.value_or("yellow");
-    game.diceController.nextTurn = data.nT.value_or("");
+    setting.rankingList = data.ranking;
+    game.diceController.turn = data.turn.value_or("yellow");
+    game.diceController.nextTurn = data.nextTurn.value_or("");
     setting.currentGameData = data;
 }
 

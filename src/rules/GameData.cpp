@@ -62,25 +62,25 @@ struct Reader {
         if (!j.is_object()) return Fail(where + " is not an object");
         std::optional<std::string> n;
         if (!Text(j, "n", n, where + ".")) return false;
-        p.n = n.value_or("");
-        return Int(j, "pI", p.pI, where + ".") && Int(j, "p", p.p, where + ".") &&
-               Int(j, "o", p.o, where + ".");
+        p.name = n.value_or("");
+        return Int(j, "pI", p.cellIndex, where + ".") && Int(j, "p", p.stackPlace, where + ".") &&
+               Int(j, "o", p.stepsLeft, where + ".");
     }
     bool Dice(const Json& j, DiceData& d, const std::string& where) {
         if (!j.is_object()) return Fail(where + " is not an object");
         std::optional<std::string> c;
-        if (!Bool(j, "iP", d.iP, where + ".") || !Text(j, "c", c, where + ".") ||
-            !Int(j, "o", d.o, where + ".") || !Bool(j, "hET", d.hET, where + ".") ||
-            !Text(j, "r", d.r, where + ".") || !Int(j, "md", d.md, where + ".") ||
-            !Count(j, "dV", d.dV, where + ".") || !Count(j, "pV", d.pV, where + ".") ||
-            !OptionalBool(j, "hO", d.hO, where + "."))
+        if (!Bool(j, "iP", d.isPlaying, where + ".") || !Text(j, "c", c, where + ".") ||
+            !Int(j, "o", d.heldThrow, where + ".") || !Bool(j, "hET", d.extraTurn, where + ".") ||
+            !Text(j, "r", d.reserved, where + ".") || !Int(j, "md", d.driver, where + ".") ||
+            !Count(j, "dV", d.appliedThrows, where + ".") || !Count(j, "pV", d.appliedMoves, where + ".") ||
+            !OptionalBool(j, "hO", d.handedOver, where + "."))
             return false;
-        d.c = c.value_or("");
+        d.color = c.value_or("");
         auto pm = j.find("pM");
         if (pm == j.end() || pm->is_null()) return true;
         if (!pm->is_object()) return Fail(where + ".pM is not an object");
         for (auto it = pm->begin(); it != pm->end(); ++it)
-            if (!Piece(it.value(), d.pM[it.key()], where + ".pM." + it.key())) return false;
+            if (!Piece(it.value(), d.pieces[it.key()], where + ".pM." + it.key())) return false;
         return true;
     }
 };
@@ -148,72 +148,72 @@ void AppendMember(std::string& out, const char* key, bool first = false) {
 
 std::string GameData::ToJson() const {
     std::string out;
-    out.reserve(256 + 560 * dM.size());
+    out.reserve(256 + 560 * sides.size());
     out += '{';
     AppendMember(out, "md", true);
-    out += std::to_string(md);
+    out += std::to_string(mode);
     AppendMember(out, "t");
-    AppendText(out, t);
+    AppendText(out, turn);
     AppendMember(out, "nT");
-    AppendText(out, nT);
+    AppendText(out, nextTurn);
     AppendMember(out, "tUC");
-    AppendText(out, tUC);
+    AppendText(out, thisUserColor);
     AppendMember(out, "dM");
     out += '{';
     bool firstSide = true;
-    for (const auto& [color, d] : dM) {
+    for (const auto& [color, d] : sides) {
         if (!firstSide) out += ',';
         firstSide = false;
         AppendText(out, color);
         out += ":{";
         AppendMember(out, "iP", true);
-        out += d.iP ? "true" : "false";
+        out += d.isPlaying ? "true" : "false";
         AppendMember(out, "c");
-        AppendText(out, d.c);
+        AppendText(out, d.color);
         AppendMember(out, "o");
-        out += std::to_string(d.o);
+        out += std::to_string(d.heldThrow);
         AppendMember(out, "hET");
-        out += d.hET ? "true" : "false";
+        out += d.extraTurn ? "true" : "false";
         AppendMember(out, "pM");
         out += '{';
         bool firstPiece = true;
-        for (const auto& [name, p] : d.pM) {
+        for (const auto& [name, p] : d.pieces) {
             if (!firstPiece) out += ',';
             firstPiece = false;
             AppendText(out, name);
             out += ":{";
             AppendMember(out, "n", true);
-            AppendText(out, p.n);
+            AppendText(out, p.name);
             AppendMember(out, "pI");
-            out += std::to_string(p.pI);
+            out += std::to_string(p.cellIndex);
             AppendMember(out, "p");
-            out += std::to_string(p.p);
+            out += std::to_string(p.stackPlace);
             AppendMember(out, "o");
-            out += std::to_string(p.o);
+            out += std::to_string(p.stepsLeft);
             out += '}';
         }
         out += '}';
         AppendMember(out, "r");
-        AppendText(out, d.r);
+        AppendText(out, d.reserved);
         AppendMember(out, "md");
-        out += std::to_string(d.md);
-        for (const auto& [key, count] : {std::pair{"dV", d.dV}, std::pair{"pV", d.pV}}) {
+        out += std::to_string(d.driver);
+        for (const auto& [key, count] : {std::pair{"dV", d.appliedThrows}, std::pair{"pV", d.appliedMoves}}) {
             if (!count) continue;
             AppendMember(out, key);
             out += std::to_string(*count);
         }
-        if (d.hO) {
+        if (d.handedOver) {
             AppendMember(out, "hO");
-            out += *d.hO ? "true" : "false";
+            out += *d.handedOver ? "true" : "false";
         }
         out += '}';
     }
     out += '}';
     AppendMember(out, "rL");
     out += '[';
-    for (std::size_t i = 0; i < rL.size(); ++i) {
+    for (std::size_t i = 0; i < ranking.size(); ++i) {
         if (i) out += ',';
-        AppendText(out, rL[i]);
+        AppendText(out, ranking[i]);
     }
     out += "]}";
     return out;
@@ -232,8 +232,8 @@ std::optional<GameData> GameData::FromJson(const std::string& text, std::string&
         return std::nullopt;
     }
     GameData data;
-    if (!read.Int(j, "md", data.md, "") || !read.Text(j, "t", data.t, "") ||
-        !read.Text(j, "nT", data.nT, "") || !read.Text(j, "tUC", data.tUC, ""))
+    if (!read.Int(j, "md", data.mode, "") || !read.Text(j, "t", data.turn, "") ||
+        !read.Text(j, "nT", data.nextTurn, "") || !read.Text(j, "tUC", data.thisUserColor, ""))
         return std::nullopt;
     if (auto dm = j.find("dM"); dm != j.end() && !dm->is_null()) {
         if (!dm->is_object()) {
@@ -241,7 +241,7 @@ std::optional<GameData> GameData::FromJson(const std::string& text, std::string&
             return std::nullopt;
         }
         for (auto it = dm->begin(); it != dm->end(); ++it)
-            if (!read.Dice(it.value(), data.dM[it.key()], "dM." + it.key())) return std::nullopt;
+            if (!read.Dice(it.value(), data.sides[it.key()], "dM." + it.key())) return std::nullopt;
     }
     if (auto rl = j.find("rL"); rl != j.end() && !rl->is_null()) {
         if (!rl->is_array()) {
@@ -253,7 +253,7 @@ std::optional<GameData> GameData::FromJson(const std::string& text, std::string&
                 read.Fail("rL holds something that is not a colour name");
                 return std::nullopt;
             }
-            data.rL.push_back(c.get<std::string>());
+            data.ranking.push_back(c.get<std::string>());
         }
     }
     return data;

@@ -1,6 +1,8 @@
 #pragma once
 // The saved match snapshot: who is on turn, each side's held throw and extra turn, and the
-// cell and stacking position of every piece. Written as compact JSON in a fixed key order.
+// cell and stacking position of every piece. Written as compact JSON in a fixed key order,
+// under the saved format's short keys ("md", "t", "dM", "pI", ...): saved matches and rooms
+// of every version read the same.
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +13,10 @@ namespace quartet {
 
 /// One piece: its cell, its position among the cell's children and its remaining steps.
 struct PieceData {
-    std::string n;
-    int pI = 0;
-    int p = 0;
-    int o = 0;
+    std::string name;
+    int cellIndex = 0;
+    int stackPlace = 0;
+    int stepsLeft = 0;
     friend bool operator==(const PieceData&, const PieceData&) = default;
 };
 
@@ -22,29 +24,29 @@ struct PieceData {
 /// online, how many entries of its "DiceVals" and "PieceVals" the board has applied; whether
 /// its held throw was handed over to it.
 struct DiceData {
-    bool iP = false;
-    std::string c;
-    int o = 0;
-    bool hET = false;
-    OrderedMap<PieceData> pM;
-    std::optional<std::string> r;
-    int md = 0;
-    std::optional<int> dV;
-    std::optional<int> pV;
+    bool isPlaying = false;
+    std::string color;
+    int heldThrow = 0;
+    bool extraTurn = false;
+    OrderedMap<PieceData> pieces;
+    std::optional<std::string> reserved;
+    int driver = 0;
+    std::optional<int> appliedThrows;
+    std::optional<int> appliedMoves;
     /// Whether the held throw was handed over by another side; absent in older snapshots,
     /// which tell it only by a pending next turn.
-    std::optional<bool> hO;
+    std::optional<bool> handedOver;
     friend bool operator==(const DiceData&, const DiceData&) = default;
 };
 
 /// The whole snapshot.
 struct GameData {
-    int md = 0;
-    std::optional<std::string> t;
-    std::optional<std::string> nT;
-    std::optional<std::string> tUC;
-    OrderedMap<DiceData> dM;
-    std::vector<std::string> rL;
+    int mode = 0;
+    std::optional<std::string> turn;
+    std::optional<std::string> nextTurn;
+    std::optional<std::string> thisUserColor;
+    OrderedMap<DiceData> sides;
+    std::vector<std::string> ranking;
     friend bool operator==(const GameData&, const GameData&) = default;
 
     /// The compact JSON text.

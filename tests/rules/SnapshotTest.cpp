@@ -121,13 +121,13 @@ TEST(Snapshot, WritesThePlayingSidesInColourOrderWithTheirSeats) {
     EXPECT_LT(text.find("\"red\":"), text.find("\"yellow\":"));
     EXPECT_LT(text.find("\"yellow\":"), text.find("\"blue\":"));
     EXPECT_EQ(text.find("\"green\""), std::string::npos);
-    const auto& yellow = *data.dM.Find("yellow");
-    EXPECT_EQ(yellow.md, 1);
-    EXPECT_EQ(data.dM.Find("blue")->md, 0);
-    EXPECT_EQ(yellow.r, std::nullopt);
-    EXPECT_EQ(yellow.pM.Find("yellow 1")->pI, Way(Y, 2));
-    EXPECT_EQ(yellow.pM.Find("yellow 1")->p, 1) << "above the path cell's mark";
-    EXPECT_EQ(yellow.pM.Find("yellow 2")->p, 0);
+    const auto& yellow = *data.sides.Find("yellow");
+    EXPECT_EQ(yellow.driver, 1);
+    EXPECT_EQ(data.sides.Find("blue")->driver, 0);
+    EXPECT_EQ(yellow.reserved, std::nullopt);
+    EXPECT_EQ(yellow.pieces.Find("yellow 1")->cellIndex, Way(Y, 2));
+    EXPECT_EQ(yellow.pieces.Find("yellow 1")->stackPlace, 1) << "above the path cell's mark";
+    EXPECT_EQ(yellow.pieces.Find("yellow 2")->stackPlace, 0);
     EXPECT_NE(text.find("\"rL\":[]}"), std::string::npos);
 }
 
@@ -140,8 +140,8 @@ TEST(Snapshot, LeavesOutAFinishedSideButKeepsTheRanking) {
     ThrowAndPlay(p, G, 1, P(G, 4));
     ASSERT_EQ(p.ranking, std::vector<Color>{G});
     const GameData data = ToSnapshot(p, Classic(), Seats{});
-    EXPECT_EQ(data.dM.Find("green"), nullptr);
-    EXPECT_EQ(data.rL, std::vector<std::string>{"green"});
+    EXPECT_EQ(data.sides.Find("green"), nullptr);
+    EXPECT_EQ(data.ranking, std::vector<std::string>{"green"});
     std::string error;
     const auto resumed = FromSnapshot(data, Classic(), Rule::Classic, error);
     ASSERT_TRUE(resumed) << error;
@@ -156,9 +156,9 @@ TEST(Snapshot, RestoresTheStackingOrderFromTheSavedPositions) {
     GameData data = ToSnapshot(At({}), Classic(), Seats{});
     const int star = Way(R, 8);
     auto put = [&](const char* color, const char* name, int cell, int place) {
-        quartet::PieceData& piece = *data.dM.Find(color)->pM.Find(name);
-        piece.pI = cell;
-        piece.p = place;
+        quartet::PieceData& piece = *data.sides.Find(color)->pieces.Find(name);
+        piece.cellIndex = cell;
+        piece.stackPlace = place;
     };
     put("red", "red 1", star, 3);
     put("red", "red 2", star, 1);
@@ -196,9 +196,9 @@ TEST(Snapshot, ReadsAHandedOverThrowFromItsMarkOrAsOlderSnapshotsTellIt) {
          }) {
         SCOPED_TRACE(c.name);
         GameData data = ToSnapshot(At({{P(B, 1), Way(B, 2)}}, B), Classic(), Seats{});
-        data.dM.Find("blue")->o = 4;
-        data.dM.Find("blue")->hO = c.hO;
-        data.nT = c.nextTurnPending ? "green" : "";
+        data.sides.Find("blue")->heldThrow = 4;
+        data.sides.Find("blue")->handedOver = c.hO;
+        data.nextTurn = c.nextTurnPending ? "green" : "";
         std::string error;
         const auto p = FromSnapshot(data, Classic(), Rule::Classic, error);
         ASSERT_TRUE(p) << error;
@@ -209,11 +209,11 @@ TEST(Snapshot, ReadsAHandedOverThrowFromItsMarkOrAsOlderSnapshotsTellIt) {
 
 TEST(Snapshot, MarksAHandedOverThrowSoAResumedMatchPlaysOnAsTheLiveOne) {
     const GameData handed = ToSnapshot(BlueHoldsRedsThrow(), Classic(), Seats{});
-    EXPECT_EQ(handed.dM.Find("blue")->hO, true);
-    EXPECT_EQ(handed.dM.Find("red")->hO, std::nullopt) << "marked only while a throw is held";
+    EXPECT_EQ(handed.sides.Find("blue")->handedOver, true);
+    EXPECT_EQ(handed.sides.Find("red")->handedOver, std::nullopt) << "marked only while a throw is held";
     Position live = BlueHoldsItsOwnThrowWhileGreenIsDue();
     const GameData own = ToSnapshot(live, Classic(), Seats{});
-    EXPECT_EQ(own.dM.Find("blue")->hO, false);
+    EXPECT_EQ(own.sides.Find("blue")->handedOver, false);
     EXPECT_NE(own.ToJson().find("\"hO\":false"), std::string::npos);
     std::string error;
     auto resumed = FromSnapshot(own, Classic(), Rule::Classic, error);
@@ -252,89 +252,89 @@ struct RefusedCase {
 };
 
 quartet::PieceData& PieceOf(GameData& data, const char* color, const char* name) {
-    return *data.dM.Find(color)->pM.Find(name);
+    return *data.sides.Find(color)->pieces.Find(name);
 }
 
 TEST(Snapshot, RefusesWhatDescribesNoMatchThatCanGoOnAndSaysWhy) {
     const Position base = At({{P(R, 1), Way(R, 3)}, {P(G, 1), Prison(R, G)}}, R, {R, G, Y});
     for (const RefusedCase& c : {
-             RefusedCase{"AnUnknownSide", [](GameData& d) { d.dM["purple"] = *d.dM.Find("red"); },
+             RefusedCase{"AnUnknownSide", [](GameData& d) { d.sides["purple"] = *d.sides.Find("red"); },
                          "side \"purple\" does not exist"},
-             RefusedCase{"ASideUnderAnotherName", [](GameData& d) { d.dM.Find("red")->c = "blue"; },
+             RefusedCase{"ASideUnderAnotherName", [](GameData& d) { d.sides.Find("red")->color = "blue"; },
                          "side red names itself \"blue\""},
              RefusedCase{"AnUnknownPiece",
                          [](GameData& d) {
-                             d.dM.Find("red")->pM["red 9"] = {"red 9", Way(R, 3), 1, 0};
+                             d.sides.Find("red")->pieces["red 9"] = {"red 9", Way(R, 3), 1, 0};
                          },
                          "piece \"red 9\" of red does not exist"},
              RefusedCase{"APieceOfAnotherSide",
                          [](GameData& d) {
-                             d.dM.Find("red")->pM["green 2"] = {"green 2", Way(R, 3), 1, 0};
+                             d.sides.Find("red")->pieces["green 2"] = {"green 2", Way(R, 3), 1, 0};
                          },
                          "piece \"green 2\" of red does not exist"},
              RefusedCase{"APieceSavedUnderAnotherName",
-                         [](GameData& d) { PieceOf(d, "red", "red 1").n = "red 2"; },
+                         [](GameData& d) { PieceOf(d, "red", "red 1").name = "red 2"; },
                          "piece red 1 is saved as \"red 2\""},
              RefusedCase{"ACellOffTheBoard",
-                         [](GameData& d) { PieceOf(d, "red", "red 1").pI = 5000; },
+                         [](GameData& d) { PieceOf(d, "red", "red 1").cellIndex = 5000; },
                          "cell index 5000, which is not a cell of the board"},
-             RefusedCase{"ANegativeCell", [](GameData& d) { PieceOf(d, "red", "red 1").pI = -1; },
+             RefusedCase{"ANegativeCell", [](GameData& d) { PieceOf(d, "red", "red 1").cellIndex = -1; },
                          "cell index -1, which is not a cell of the board"},
-             RefusedCase{"ABlankCell", [](GameData& d) { PieceOf(d, "red", "red 1").pI = 0; },
+             RefusedCase{"ABlankCell", [](GameData& d) { PieceOf(d, "red", "red 1").cellIndex = 0; },
                          "cell index 0, which is not a cell of the board"},
              RefusedCase{"ANegativeStackingPosition",
-                         [](GameData& d) { PieceOf(d, "red", "red 1").p = -2; },
+                         [](GameData& d) { PieceOf(d, "red", "red 1").stackPlace = -2; },
                          "piece red 1 has stacking position -2"},
              RefusedCase{
                  "AnotherPiecesYard",
-                 [](GameData& d) { PieceOf(d, "red", "red 1").pI = Classic().Yard(P(R, 2)); },
+                 [](GameData& d) { PieceOf(d, "red", "red 1").cellIndex = Classic().Yard(P(R, 2)); },
                  "piece red 1 stands in another piece's yard cell"},
              RefusedCase{
                  "AnotherSidesYard",
-                 [](GameData& d) { PieceOf(d, "green", "green 1").pI = Classic().Yard(P(Y, 1)); },
+                 [](GameData& d) { PieceOf(d, "green", "green 1").cellIndex = Classic().Yard(P(Y, 1)); },
                  "piece green 1 stands in another piece's yard cell"},
              RefusedCase{"APrisonOfAnotherColour",
-                         [](GameData& d) { PieceOf(d, "green", "green 1").pI = Prison(R, Y); },
+                         [](GameData& d) { PieceOf(d, "green", "green 1").cellIndex = Prison(R, Y); },
                          "piece green 1 sits in a prison for other colours"},
-             RefusedCase{"AHeldValueAboveSix", [](GameData& d) { d.dM.Find("red")->o = 7; },
+             RefusedCase{"AHeldValueAboveSix", [](GameData& d) { d.sides.Find("red")->heldThrow = 7; },
                          "side red holds die value 7"},
-             RefusedCase{"ANegativeHeldValue", [](GameData& d) { d.dM.Find("red")->o = -1; },
+             RefusedCase{"ANegativeHeldValue", [](GameData& d) { d.sides.Find("red")->heldThrow = -1; },
                          "side red holds die value -1"},
-             RefusedCase{"ATurnThatIsNoColour", [](GameData& d) { d.t = "purple"; },
+             RefusedCase{"ATurnThatIsNoColour", [](GameData& d) { d.turn = "purple"; },
                          "the turn \"purple\" is not a colour"},
-             RefusedCase{"ATurnOfASideNotSaved", [](GameData& d) { d.t = "blue"; },
+             RefusedCase{"ATurnOfASideNotSaved", [](GameData& d) { d.turn = "blue"; },
                          "the turn names blue, which is not a side still playing"},
              RefusedCase{"ATurnOfASideNotPlaying",
                          [](GameData& d) {
-                             d.t = "yellow";
-                             d.dM.Find("yellow")->iP = false;
+                             d.turn = "yellow";
+                             d.sides.Find("yellow")->isPlaying = false;
                          },
                          "the turn names yellow, which is not a side still playing"},
              RefusedCase{"ATurnOfAFinishedSide",
                          [](GameData& d) {
-                             d.t = "green";
-                             d.rL = {"green"};
+                             d.turn = "green";
+                             d.ranking = {"green"};
                          },
                          "the turn names green, which is not a side still playing"},
-             RefusedCase{"ANextTurnThatIsNoColour", [](GameData& d) { d.nT = "mauve"; },
+             RefusedCase{"ANextTurnThatIsNoColour", [](GameData& d) { d.nextTurn = "mauve"; },
                          "the next turn \"mauve\" is not a colour"},
              RefusedCase{"ANextTurnOfAFinishedSide",
                          [](GameData& d) {
-                             d.nT = "green";
-                             d.rL = {"green"};
+                             d.nextTurn = "green";
+                             d.ranking = {"green"};
                          },
                          "the next turn names green, which has finished"},
              RefusedCase{"ARepeatedRanking",
                          [](GameData& d) {
-                             d.rL = {"green", "green"};
+                             d.ranking = {"green", "green"};
                          },
                          "ranking entry \"green\" is not a colour or is repeated"},
-             RefusedCase{"ARankingThatIsNoColour", [](GameData& d) { d.rL = {"gold"}; },
+             RefusedCase{"ARankingThatIsNoColour", [](GameData& d) { d.ranking = {"gold"}; },
                          "ranking entry \"gold\" is not a colour or is repeated"},
              RefusedCase{"NoTurnWithoutYellowPlaying",
                          [](GameData& d) {
-                             d.t = std::nullopt;
-                             d.dM.Erase("yellow");
+                             d.turn = std::nullopt;
+                             d.sides.Erase("yellow");
                          },
                          "the turn names yellow, which is not a side still playing"},
          }) {
@@ -349,7 +349,7 @@ TEST(Snapshot, RefusesWhatDescribesNoMatchThatCanGoOnAndSaysWhy) {
 
 TEST(Snapshot, WithoutATurnResumesWithYellow) {
     GameData data = ToSnapshot(At({}, R, {R, Y}), Classic(), Seats{});
-    data.t = std::nullopt;
+    data.turn = std::nullopt;
     std::string error;
     const auto p = FromSnapshot(data, Classic(), Rule::Classic, error);
     ASSERT_TRUE(p) << error;
@@ -389,8 +389,8 @@ TEST(SnapshotText, OfANewRoomIsAnEmptySnapshot) {
     const auto data = GameData::FromJson("{}", error);
     ASSERT_TRUE(data) << error;
     EXPECT_EQ(*data, GameData{});
-    EXPECT_EQ(data->t, std::nullopt);
-    EXPECT_TRUE(data->dM.empty());
+    EXPECT_EQ(data->turn, std::nullopt);
+    EXPECT_TRUE(data->sides.empty());
 }
 
 }  // namespace

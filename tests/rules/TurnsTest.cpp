@@ -177,8 +177,8 @@ TEST(Handover, LeavesTheThrowWithTheReceiverAloneSoItsSnapshotResumesWithIt) {
     EXPECT_EQ(p.Side(R).held, 0);
     EXPECT_EQ(p.Side(B).held, 3);
     const quartet::GameData saved = ToSnapshot(p, Classic(), Seats{});
-    EXPECT_EQ(saved.dM.Find("red")->o, 0);
-    EXPECT_EQ(saved.dM.Find("blue")->o, 3);
+    EXPECT_EQ(saved.sides.Find("red")->heldThrow, 0);
+    EXPECT_EQ(saved.sides.Find("blue")->heldThrow, 3);
     std::string error;
     const auto resumed = FromSnapshot(saved, Classic(), Rule::Classic, error);
     ASSERT_TRUE(resumed) << error;
@@ -212,7 +212,7 @@ TEST(Handover, ClearsTheThrowersExtraTurn) {
     AcceptThrow(p, R, 3);
     ASSERT_EQ(Kinds(SettleUnusable(p, Classic(), R)), "Handover Throw");
     EXPECT_FALSE(p.Side(R).extraTurn);
-    EXPECT_FALSE(ToSnapshot(p, Classic(), Seats{}).dM.Find("red")->hET);
+    EXPECT_FALSE(ToSnapshot(p, Classic(), Seats{}).sides.Find("red")->extraTurn);
 }
 
 // A receiver that leaves the match before it has played the throw ends the turn handed to it:

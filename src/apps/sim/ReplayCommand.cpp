@@ -28,12 +28,12 @@ class Replay {
           p_(std::move(position)),
           dice_(options.dice.begin(), options.dice.end()),
           pieces_(options.pieces.begin(), options.pieces.end()) {
-        seats_.mode = saved.md;
-        seats_.userColor = saved.tUC;
-        seats_.online = saved.md == GameSetting::FRIENDS || saved.md == GameSetting::RANDOM;
-        for (const auto& [color, side] : saved.dM)
+        seats_.mode = saved.mode;
+        seats_.userColor = saved.thisUserColor;
+        seats_.online = saved.mode == GameSetting::FRIENDS || saved.mode == GameSetting::RANDOM;
+        for (const auto& [color, side] : saved.sides)
             if (const auto c = rules::ColorNamed(color))
-                seats_.drivers[std::size_t(*c)] = side.md == Side::AUTO ? Side::AUTO : Side::LOCAL;
+                seats_.drivers[std::size_t(*c)] = side.driver == Side::AUTO ? Side::AUTO : Side::LOCAL;
     }
 
     /// Plays until the inputs are used up and the side on turn waits for its own throw or

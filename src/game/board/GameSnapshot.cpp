@@ -80,11 +80,11 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
 }
 
 std::optional<std::string> GameController::ValidateSnapshot(const GameData& data) const {
-    if (data.md < 0 || data.md > 3) return "mode " + std::to_string(data.md) + " is not a mode";
-    if (!IsTurnText(data.t)) return "turn \"" + *data.t + "\" is not a colour";
-    if (!IsTurnText(data.nT)) return "next turn \"" + *data.nT + "\" is not a colour";
-    if (data.tUC && !GameSetting::IsColor(*data.tUC))
-        return "user colour \"" + *data.tUC + "\" is not a colour";
+    if (data.mode < 0 || data.mode > 3) return "mode " + std::to_string(data.mode) + " is not a mode";
+    if (!IsTurnText(data.turn)) return "turn \"" + *data.turn + "\" is not a colour";
+    if (!IsTurnText(data.nextTurn)) return "next turn \"" + *data.nextTurn + "\" is not a colour";
+    if (data.thisUserColor && !GameSetting::IsColor(*data.thisUserColor))
+        return "user colour \"" + *data.thisUserColor + "\" is not a colour";
     if (!grid || !rulesBoard) return std::string("the board has no grid");
     std::string error;
     if (!rules::FromSnapshot(data, *rulesBoard, rules::Rule::Classic, error)) return error;
@@ -115,17 +115,17 @@ void GameController::PlacePieces() {
         return;
     }
     const engine::Ref<engine::Object> medals[] = {goldMedal, silverMedal, bronzeMedal};
-    for (std::size_t i = 0; i < data.rL.size() && i < 3; ++i) {
+    for (std::size_t i = 0; i < data.ranking.size() && i < 3; ++i) {
         if (!medals[i]) break;
         engine::Object& medal = engine::Instantiate(*medals[i], nullptr);
         medal.SetActive(true);
         medal.SetLocalScale({3.3f, 3.3f, 0});
-        SetMedalToHome(medal, data.rL[i]);
+        SetMedalToHome(medal, data.ranking[i]);
         medal.SetLocalPosition({-5, -47, 0});
-        if (DiceController* dice = GetDice(data.rL[i])) AddPiecesToMedal(*dice, medal);
+        if (DiceController* dice = GetDice(data.ranking[i])) AddPiecesToMedal(*dice, medal);
     }
     // The medal waiting in the container is the one the next finisher gets.
-    winCount = int(std::min<std::size_t>(data.rL.size(), 3));
+    winCount = int(std::min<std::size_t>(data.ranking.size(), 3));
     medalsAwarded = winCount;
     if (winCount > 0 && medalContainer && medalContainer->childCount() > 0) {
         medalContainer->GetChild(0).Destroy();
@@ -147,7 +147,7 @@ void GameController::PlacePieces() {
                 cell->SpawnChild(piece->object());
                 touched.insert(cell);
             }
-    for (const auto& color : data.rL) finishesShown_.insert(color);
+    for (const auto& color : data.ranking) finishesShown_.insert(color);
     // The held throw is played again, without a roll.
     std::optional<rules::Color> holder;
     int held = 0;

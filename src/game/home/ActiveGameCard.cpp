@@ -13,7 +13,7 @@ namespace quartet {
 
 bool ActiveGameCard::IsOnline() const {
     // A room's card is online even before its first snapshot ("{}" reads as mode 0).
-    return roomId || gameData.md == GameSetting::FRIENDS || gameData.md == GameSetting::RANDOM;
+    return roomId || gameData.mode == GameSetting::FRIENDS || gameData.mode == GameSetting::RANDOM;
 }
 
 void ActiveGameCard::SetData(const GameData& data) {
@@ -27,12 +27,12 @@ void ActiveGameCard::SetContent() {
     if (!IsOnline()) {
         if (turnSignal) turnSignal->color = GO_GREEN;
         if (turnText) turnText->SetText("Continue");
-        if (modeText && gameData.md >= 0 && gameData.md < int(GameSetting::modeNames.size()))
-            modeText->text = GameSetting::modeNames[std::size_t(gameData.md)];
+        if (modeText && gameData.mode >= 0 && gameData.mode < int(GameSetting::modeNames.size()))
+            modeText->text = GameSetting::modeNames[std::size_t(gameData.mode)];
         // Each mode has its own picture: pass-and-play is not played against the robot.
         if (avatarImg)
             avatarImg->sprite =
-                gameData.md == GameSetting::LOCAL ? "avatar-players" : "avatar-computer";
+                gameData.mode == GameSetting::LOCAL ? "avatar-players" : "avatar-computer";
         ShowSides();
     }
     if (!clickRegistered_)
@@ -56,16 +56,16 @@ void ActiveGameCard::ShowSides() {
         engine::Image* pawn = sidePawns[i].get();
         if (!pawn) continue;
         const std::string& colour = GameSetting::colors[i];
-        const DiceData* side = gameData.dM.Find(colour);
-        pawn->object().SetActive(side && side->iP);
-        const bool onTurn = gameData.t == colour;
+        const DiceData* side = gameData.sides.Find(colour);
+        pawn->object().SetActive(side && side->isPlaying);
+        const bool onTurn = gameData.turn == colour;
         pawn->object().SetLocalScale({onTurn ? 1.3f : 1.f, onTurn ? 1.3f : 1.f, 1});
         if (onTurn && turnRing) {
             turnRing->SetActive(true);
             turnRing->SetLocalPosition(pawn->object().localPosition());
         }
     }
-    if (turnRing && !gameData.t) turnRing->SetActive(false);
+    if (turnRing && !gameData.turn) turnRing->SetActive(false);
 }
 
 void ActiveGameCard::OnClick() {

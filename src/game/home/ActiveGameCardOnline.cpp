@@ -48,7 +48,7 @@ void ActiveGameCard::ChooseOpponent() {
     for (const auto& [colour, info] : *roomData.playerInfos) {
         if (info.Uid == user->uid) continue;
         opponentInfo = info;
-        if (gameData.t != colour) continue;
+        if (gameData.turn != colour) continue;
         if (opponentInfo.Name.value_or("").empty()) opponentInfo.Name = defaultName;
         return;
     }
@@ -90,9 +90,9 @@ void ActiveGameCard::SetOnlineContent() {
                                                       });
     }
     const std::string opponentName = opponentInfo.Name.value_or("");
-    if (roomData.State == game::online::RoomData::OVER || gameData.t == "") {
+    if (roomData.State == game::online::RoomData::OVER || gameData.turn == "") {
         SetTurn("Results are in!", RESULTS_BLUE, nullptr);
-    } else if (gameData.t && gameData.t == opponentInfo.Color) {
+    } else if (gameData.turn && gameData.turn == opponentInfo.Color) {
         SetTurn(opponentName + "'s turn", std::nullopt, nullptr);
     } else if (Listed(game().onlineController.challenges, roomId.value_or(""))) {
         SetTurn("New Challenge", GO_GREEN, &greenRecordSprite);

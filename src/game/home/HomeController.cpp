@@ -104,8 +104,8 @@ void HomeController::LoadStoredSnapshot(int mode, const char* what) {
         unreadableMatches_.push_back(key);
         return;
     }
-    if (data->md != mode) {
-        engine::LogError("Saved match \"" + key + "\" is of mode " + std::to_string(data->md) +
+    if (data->mode != mode) {
+        engine::LogError("Saved match \"" + key + "\" is of mode " + std::to_string(data->mode) +
                          "; not shown");
         unreadableMatches_.push_back(key);
         return;

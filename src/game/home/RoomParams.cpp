@@ -28,18 +28,18 @@ void StartFromSeats(GameState& game, const game::online::RoomData& room, int mod
 }
 
 void SetColorMode(GameSetting& setting, const std::string& colour, const DiceData* side) {
-    if (!side || !side->iP) return;
+    if (!side || !side->isPlaying) return;
     setting.playingMap[colour] = true;
     if (setting.IsOnline()) {
         setting.sideSetting.modeMap[colour] =
             colour == setting.thisUserColor ? Side::LOCAL : Side::ONLINE;
-    } else if (side->md == Side::ONLINE) {
+    } else if (side->driver == Side::ONLINE) {
         // No other device records an offline match's throws: that side would wait for ever.
         engine::LogError("side " + colour + " of a saved offline match is marked online; " +
                          "a person plays it here");
         setting.sideSetting.modeMap[colour] = Side::LOCAL;
     } else {
-        setting.sideSetting.modeMap[colour] = side->md;
+        setting.sideSetting.modeMap[colour] = side->driver;
     }
 }
 
@@ -80,14 +80,14 @@ void SetRoomParams(GameState& game, game::online::RoomData room, int mode, bool 
 
 void SetPredefParams(GameState& game, const GameData& gameData) {
     auto& setting = game.gameSetting;
-    setting.mode = gameData.md;
-    game.diceController.turn = gameData.t.value_or("yellow");
-    game.diceController.nextTurn = gameData.nT.value_or("");
-    for (const std::string& c : GameSetting::colors) SetColorMode(setting, c, gameData.dM.Find(c));
-    setting.rankingList = gameData.rL;
+    setting.mode = gameData.mode;
+    game.diceController.turn = gameData.turn.value_or("yellow");
+    game.diceController.nextTurn = gameData.nextTurn.value_or("");
+    for (const std::string& c : GameSetting::colors) SetColorMode(setting, c, gameData.sides.Find(c));
+    setting.rankingList = gameData.ranking;
     // A match of this device keeps its player's colour (and so its turned board) across a
     // restart; online, the seat of the signed-in user says it.
-    if (!setting.IsOnline() && gameData.tUC) setting.thisUserColor = gameData.tUC;
+    if (!setting.IsOnline() && gameData.thisUserColor) setting.thisUserColor = gameData.thisUserColor;
 }
 
 }  // namespace quartet

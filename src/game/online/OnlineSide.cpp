@@ -115,7 +115,7 @@ void OnlineSide::TakeStoredPlayData() {
     // The snapshot says how many entries its board had applied: the ones stored beyond are
     // replayed, this user's own included (they were recorded before the device stopped).
     const auto& snapshot = gameSetting().currentGameData;
-    const DiceData* saved = snapshot ? snapshot->dM.Find(Color()) : nullptr;
+    const DiceData* saved = snapshot ? snapshot->sides.Find(Color()) : nullptr;
     if (!saved) return;
     auto keep = [&](auto& list, std::optional<int> count, const char* field) {
         if (!count || !list) return;
@@ -125,8 +125,8 @@ void OnlineSide::TakeStoredPlayData() {
                              std::to_string(list->size()));
         list->resize(std::min(list->size(), std::size_t(*count)));
     };
-    keep(applied.DiceVals, saved->dV, "DiceVals");
-    keep(applied.PieceVals, saved->pV, "PieceVals");
+    keep(applied.DiceVals, saved->appliedThrows, "DiceVals");
+    keep(applied.PieceVals, saved->appliedMoves, "PieceVals");
 }
 
 void OnlineSide::CountApplied(int value) {

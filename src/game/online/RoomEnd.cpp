@@ -88,7 +88,7 @@ void CloseFinishedRoom(quartet::GameState& game) {
     auto& setting = game.gameSetting;
     RoomData& room = game.currentRoomData;
     if (!room.roomId || !setting.currentGameData) return;
-    room.LeaderBoard = LeaderBoardOf(game, setting.currentGameData->rL);
+    room.LeaderBoard = LeaderBoardOf(game, setting.currentGameData->ranking);
     const std::string roomId = *room.roomId;
     SaveMyRoomData(game, roomId, std::nullopt, *room.LeaderBoard, [&game, roomId] {
         ForgetRoom(game, roomId);

@@ -42,7 +42,7 @@ void Settle(RoomTurn& turn, const RoomRead& read) {
     const auto data =
         quartet::GameData::FromJson(turn.snapshot.empty() ? "{}" : turn.snapshot, error);
     turn.usersTurn = !turn.finished && read.room.State == RoomData::ONGOING && read.colour &&
-                     data && data->t == read.colour;
+                     data && data->turn == read.colour;
 }
 
 void ReadSeats(services::DocumentDatabase& database, const std::shared_ptr<Look>& look,
@@ -123,7 +123,7 @@ std::string TurnFingerprint(const std::string& snapshot) {
 }
 
 std::string TurnFingerprint(quartet::GameData snapshot) {
-    snapshot.tUC.reset();
+    snapshot.thisUserColor.reset();
     return Fingerprint(snapshot.ToJson());
 }
 

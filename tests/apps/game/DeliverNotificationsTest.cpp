@@ -353,7 +353,7 @@ TEST_F(TurnWatchTest, WhatTheRunningGameToldOfIsNotToldAgainOnceItCloses) {
     std::string error;
     auto held = quartet::GameData::FromJson(R"({"t":"yellow","nT":"red"})", error);
     ASSERT_TRUE(held) << error;
-    held->tUC = "yellow";
+    held->thisUserColor = "yellow";
     watch.TurnTold("room1", game::online::TurnFingerprint(*held));
     Invite("room2");
     watch.InvitationTold("room2");

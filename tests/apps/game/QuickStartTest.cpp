@@ -119,10 +119,10 @@ TEST(AutoplayTest, AMatchLeftForTheHomeScreenResumesFromItsCardWithEveryPieceInP
         if (!gc) gc = root->GetComponentInChildren<quartet::GameController>();
     ASSERT_TRUE(gc && gc->grid);
     int pieces = 0;
-    for (const auto& [colour, side] : saved.dM)
-        for (const auto& [name, piece] : side.pM) {
-            engine::Object& cell = gc->grid->GetChild(std::size_t(piece.pI));
-            EXPECT_NE(cell.FindInChildren(name), nullptr) << name << " at " << piece.pI;
+    for (const auto& [colour, side] : saved.sides)
+        for (const auto& [name, piece] : side.pieces) {
+            engine::Object& cell = gc->grid->GetChild(std::size_t(piece.cellIndex));
+            EXPECT_NE(cell.FindInChildren(name), nullptr) << name << " at " << piece.cellIndex;
             ++pieces;
         }
     EXPECT_EQ(pieces, 12);

@@ -71,24 +71,24 @@ struct Position {
 
     GameData Data() const {
         GameData data;
-        data.md = GameSetting::LOCAL;
-        data.t = turn;
-        data.nT = "";
-        data.tUC = sides.front();
-        data.rL = ranking;
+        data.mode = GameSetting::LOCAL;
+        data.turn = turn;
+        data.nextTurn = "";
+        data.thisUserColor = sides.front();
+        data.ranking = ranking;
         for (const auto& color : GameSetting::colors) {
             if (std::find(sides.begin(), sides.end(), color) == sides.end()) continue;
-            DiceData& d = data.dM[color];
-            d.iP = true;
-            d.c = color;
-            d.md = GameSetting::SideSetting::LOCAL;
-            d.hET = extraTurn.count(color) ? extraTurn.at(color) : false;
-            d.o = held.count(color) ? held.at(color) : 0;
+            DiceData& d = data.sides[color];
+            d.isPlaying = true;
+            d.color = color;
+            d.driver = GameSetting::SideSetting::LOCAL;
+            d.extraTurn = extraTurn.count(color) ? extraTurn.at(color) : false;
+            d.heldThrow = held.count(color) ? held.at(color) : 0;
             for (const auto& p : Board().pieces) {
                 if (p.color != color) continue;
                 const auto it = at.find(p.name);
                 const int p_ = stack.count(p.name) ? stack.at(p.name) : 999;
-                d.pM[p.name] = PieceData{p.name, it == at.end() ? p.yard : it->second, p_, 0};
+                d.pieces[p.name] = PieceData{p.name, it == at.end() ? p.yard : it->second, p_, 0};
             }
         }
         return data;

@@ -39,8 +39,8 @@ TEST(PlayFaults, AHeldThrowIsSavedAndResumesWithoutAFreshThrow) {
     std::string error;
     const auto saved = GameData::FromJson(stored, error);
     ASSERT_TRUE(saved) << error << stored;
-    ASSERT_TRUE(saved->dM.Find("red"));
-    EXPECT_EQ(saved->dM.Find("red")->o, 4) << "the held throw is in the saved match";
+    ASSERT_TRUE(saved->sides.Find("red"));
+    EXPECT_EQ(saved->sides.Find("red")->heldThrow, 4) << "the held throw is in the saved match";
 
     Match resumed;
     resumed.Load(*saved);
@@ -145,8 +145,8 @@ TEST(PlayFaults, ReplayPlaysATransferredThrowOutOrSaysWhyItCannot) {
     Replayed replayed = Replay(lost.Data().ToJson(), {5});
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     GameData after = Last(replayed);
-    EXPECT_EQ(after.t, "yellow");
-    EXPECT_EQ(after.dM.Find("red")->o, 0) << "no handed-over throw is left held";
+    EXPECT_EQ(after.turn, "yellow");
+    EXPECT_EQ(after.sides.Find("red")->heldThrow, 0) << "no handed-over throw is left held";
 
     // Two red pieces could use the three and none was given: the turn cannot settle.
     Position choice = TransferPosition();
@@ -165,7 +165,7 @@ TEST(PlayFaults, ARestoredTransferredThrowIsNotHandedOnASecondTime) {
     position.held = {{"red", 5}};
     position.at = {{"red 1", PrisonOf("yellow", "red")}};
     GameData data = position.Data();
-    data.nT = "yellow";
+    data.nextTurn = "yellow";
     Match match;
     match.Load(data);
     match.Advance(3);

@@ -96,7 +96,7 @@ TEST(SimReplay, RestoresExactlyAndPlaysTheGivenThrows) {
 
     std::string error;
     const GameData data = *GameData::FromJson(snapshot, error);
-    const std::string side = *data.t;
+    const std::string side = *data.turn;
     options.dice = {6};
     options.events = true;
     std::ostringstream played;

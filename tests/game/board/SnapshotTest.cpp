@@ -14,8 +14,8 @@ TEST(Snapshot, TheTextIsCompactInKeyOrderWithNullsForMissingStrings) {
     position.sides = {"red", "yellow", "blue"};
     position.held = {{"red", 4}};
     GameData data = position.Data();
-    data.md = GameSetting::COMPUTER;
-    data.tUC = std::nullopt;
+    data.mode = GameSetting::COMPUTER;
+    data.thisUserColor = std::nullopt;
     match.LoadOnly(data);
     const std::string text = match.SaveNow();
     const std::string redPieces =
@@ -44,10 +44,10 @@ TEST(Snapshot, AnEmptyObjectReadsAsANewRoomsSnapshot) {
     std::string error;
     auto data = GameData::FromJson("{}", error);
     ASSERT_TRUE(data) << error;
-    EXPECT_EQ(data->md, 0);
-    EXPECT_FALSE(data->t);
-    EXPECT_TRUE(data->dM.empty());
-    EXPECT_TRUE(data->rL.empty());
+    EXPECT_EQ(data->mode, 0);
+    EXPECT_FALSE(data->turn);
+    EXPECT_TRUE(data->sides.empty());
+    EXPECT_TRUE(data->ranking.empty());
 }
 
 TEST(Snapshot, StackingOrderSurvivesSaveAndRestore) {
@@ -76,25 +76,25 @@ TEST(Snapshot, ADamagedSnapshotIsRefusedWholeAndTheMatchStartsNew) {
     const Case cases[] = {
         {"an unknown piece",
          [](GameData& d) {
-             d.dM["red"].pM["red 9"] = {"red 9", 0, 0, 0};
+             d.sides["red"].pieces["red 9"] = {"red 9", 0, 0, 0};
          },
          "red 9"},
-        {"an unknown side", [](GameData& d) { d.dM["purple"] = DiceData{}; }, "purple"},
-        {"a cell outside the grid", [](GameData& d) { d.dM["yellow"].pM["yellow 2"].pI = 225; },
+        {"an unknown side", [](GameData& d) { d.sides["purple"] = DiceData{}; }, "purple"},
+        {"a cell outside the grid", [](GameData& d) { d.sides["yellow"].pieces["yellow 2"].cellIndex = 225; },
          "225"},
-        {"a negative cell", [](GameData& d) { d.dM["yellow"].pM["yellow 2"].pI = -1; }, "-1"},
-        {"a blank spot of the board", [](GameData& d) { d.dM["red"].pM["red 1"].pI = 112; }, "112"},
-        {"a die value of seven", [](GameData& d) { d.dM["red"].o = 7; }, "7"},
-        {"a negative die value", [](GameData& d) { d.dM["red"].o = -2; }, "-2"},
+        {"a negative cell", [](GameData& d) { d.sides["yellow"].pieces["yellow 2"].cellIndex = -1; }, "-1"},
+        {"a blank spot of the board", [](GameData& d) { d.sides["red"].pieces["red 1"].cellIndex = 112; }, "112"},
+        {"a die value of seven", [](GameData& d) { d.sides["red"].heldThrow = 7; }, "7"},
+        {"a negative die value", [](GameData& d) { d.sides["red"].heldThrow = -2; }, "-2"},
         {"a piece in another piece's yard",
-         [](GameData& d) { d.dM["red"].pM["red 1"].pI = YardOf("red 2"); }, "yard"},
-        {"a turn that is not a colour", [](GameData& d) { d.t = "mauve"; }, "mauve"},
-        {"a turn for a side that does not play", [](GameData& d) { d.t = "green"; },
+         [](GameData& d) { d.sides["red"].pieces["red 1"].cellIndex = YardOf("red 2"); }, "yard"},
+        {"a turn that is not a colour", [](GameData& d) { d.turn = "mauve"; }, "mauve"},
+        {"a turn for a side that does not play", [](GameData& d) { d.turn = "green"; },
          "not a side still playing"},
         {"a turn for a finished side",
          [](GameData& d) {
-             d.rL = {"yellow"};
-             d.nT = "yellow";
+             d.ranking = {"yellow"};
+             d.nextTurn = "yellow";
          },
          "yellow"},
     };
@@ -181,41 +181,41 @@ std::string LibraryText(const boardtest::GameData& d) {
     using J = nlohmann::ordered_json;
     auto text = [](const std::optional<std::string>& s) { return s ? J(*s) : J(nullptr); };
     J j;
-    j["md"] = d.md;
-    j["t"] = text(d.t);
-    j["nT"] = text(d.nT);
-    j["tUC"] = text(d.tUC);
+    j["md"] = d.mode;
+    j["t"] = text(d.turn);
+    j["nT"] = text(d.nextTurn);
+    j["tUC"] = text(d.thisUserColor);
     J sides = J::object();
-    for (const auto& [color, side] : d.dM) {
+    for (const auto& [color, side] : d.sides) {
         J pieces = J::object();
-        for (const auto& [name, p] : side.pM)
-            pieces[name] = J{{"n", p.n}, {"pI", p.pI}, {"p", p.p}, {"o", p.o}};
-        sides[color] = J{{"iP", side.iP}, {"c", side.c},       {"o", side.o},  {"hET", side.hET},
-                         {"pM", pieces},  {"r", text(side.r)}, {"md", side.md}};
-        if (side.dV) sides[color]["dV"] = *side.dV;
-        if (side.pV) sides[color]["pV"] = *side.pV;
+        for (const auto& [name, p] : side.pieces)
+            pieces[name] = J{{"n", p.name}, {"pI", p.cellIndex}, {"p", p.stackPlace}, {"o", p.stepsLeft}};
+        sides[color] = J{{"iP", side.isPlaying}, {"c", side.color},       {"o", side.heldThrow},  {"hET", side.extraTurn},
+                         {"pM", pieces},  {"r", text(side.reserved)}, {"md", side.driver}};
+        if (side.appliedThrows) sides[color]["dV"] = *side.appliedThrows;
+        if (side.appliedMoves) sides[color]["pV"] = *side.appliedMoves;
     }
     j["dM"] = sides;
-    j["rL"] = d.rL;
+    j["rL"] = d.ranking;
     return j.dump();
 }
 
 TEST(Snapshot, TheTextMatchesTheJsonLibrarysCompactForm) {
     boardtest::GameData data;
-    data.md = 3;
-    data.t = "quote \" and back\\slash";
-    data.tUC = "tab\tnew\nline\x01\x1f";
-    auto& side = data.dM["gr\xc3\xbcn"];
-    side.iP = true;
-    side.c = "\xe2\x9c\x93";
-    side.o = -1;
-    side.md = -1;
-    side.pM["a/b"] = {"a/b", 12, 3, -4};
-    side.pM["\b\f\r"] = {"\b\f\r", 0, 0, 0};
-    side.dV = 7;
-    side.pV = 0;
-    data.dM["empty"] = {};
-    data.rL = {"x", "y"};
+    data.mode = 3;
+    data.turn = "quote \" and back\\slash";
+    data.thisUserColor = "tab\tnew\nline\x01\x1f";
+    auto& side = data.sides["gr\xc3\xbcn"];
+    side.isPlaying = true;
+    side.color = "\xe2\x9c\x93";
+    side.heldThrow = -1;
+    side.driver = -1;
+    side.pieces["a/b"] = {"a/b", 12, 3, -4};
+    side.pieces["\b\f\r"] = {"\b\f\r", 0, 0, 0};
+    side.appliedThrows = 7;
+    side.appliedMoves = 0;
+    data.sides["empty"] = {};
+    data.ranking = {"x", "y"};
     EXPECT_EQ(data.ToJson(), LibraryText(data));
     std::string error;
     auto back = boardtest::GameData::FromJson(data.ToJson(), error);

@@ -152,7 +152,7 @@ TEST(TurnCycle, AComputerSideThrowsOnceASecondAfterItMayOrWhenTheAnimationHoldin
     for (const auto& c : cases) {
         Match match;
         GameData data = Position{}.Data();
-        data.dM["red"].md = GameSetting::SideSetting::AUTO;
+        data.sides["red"].driver = GameSetting::SideSetting::AUTO;
         match.LoadOnly(data, GameSetting::CLASSIC_RULE, /*allLocal=*/false);
         engine::Runtime& runtime = match.runtime();
         const double start = runtime.time().time;
@@ -226,8 +226,8 @@ TEST(TurnCycle, AnOnlineTurnReachingThisUserIsNoticedWhileTheWindowIsNotFocused)
         services.noticeRecord = record;
         game::online::UseServices(match.game(), services);
         GameData data = Position{}.Data();
-        data.md = c.mode;
-        data.tUC = "yellow";
+        data.mode = c.mode;
+        data.thisUserColor = "yellow";
         match.Load(data);
         match.game().currentRoomData.roomId = "room1";
         match.runtime().screen().focused = c.focused;
@@ -302,10 +302,10 @@ TEST(Handover, TheResumedMatchHoldsTheReceiversThrowMarkedAsHandedOver) {
     std::string error;
     const auto saved = GameData::FromJson(match.SaveNow(), error);
     ASSERT_TRUE(saved) << error;
-    EXPECT_EQ(saved->dM.Find("red")->o, 0) << "the thrower holds nothing";
-    EXPECT_EQ(saved->dM.Find("yellow")->o, 3);
-    EXPECT_EQ(saved->dM.Find("yellow")->hO, std::optional<bool>(true));
-    EXPECT_EQ(saved->nT, std::optional<std::string>("green"));
+    EXPECT_EQ(saved->sides.Find("red")->heldThrow, 0) << "the thrower holds nothing";
+    EXPECT_EQ(saved->sides.Find("yellow")->heldThrow, 3);
+    EXPECT_EQ(saved->sides.Find("yellow")->handedOver, std::optional<bool>(true));
+    EXPECT_EQ(saved->nextTurn, std::optional<std::string>("green"));
 }
 
 TEST(Handover, ASnapshotSaysWhetherTheHeldThrowWasHandedOverOlderOnesAreReadAsBefore) {
@@ -324,8 +324,8 @@ TEST(Handover, ASnapshotSaysWhetherTheHeldThrowWasHandedOverOlderOnesAreReadAsBe
         position.held = {{"yellow", 3}};
         position.at = {{"yellow 1", PathCell("yellow", 4)}};
         GameData data = position.Data();
-        data.nT = "green";
-        data.dM.Find("yellow")->hO = c.handedOver;
+        data.nextTurn = "green";
+        data.sides.Find("yellow")->handedOver = c.handedOver;
         match.LoadOnly(data);
         EXPECT_EQ(match.Dice("yellow").receivedLabour, c.expected) << c.what;
     }

@@ -27,21 +27,21 @@ using Side = GameSetting::SideSetting;
 // A match of the given mode with two sides, `turn` to throw and red already finished.
 GameData Snapshot(int mode, std::optional<std::string> turn) {
     GameData data;
-    data.md = mode;
-    data.t = std::move(turn);
-    data.nT = "blue";
-    data.tUC = "green";
+    data.mode = mode;
+    data.turn = std::move(turn);
+    data.nextTurn = "blue";
+    data.thisUserColor = "green";
     for (const char* colour : {"green", "blue"}) {
         DiceData side;
-        side.iP = true;
-        side.c = colour;
-        side.md = std::string(colour) == "green" ? Side::LOCAL : Side::AUTO;
+        side.isPlaying = true;
+        side.color = colour;
+        side.driver = std::string(colour) == "green" ? Side::LOCAL : Side::AUTO;
         for (int i = 0; i < 4; ++i)
-            side.pM[std::string(colour) + "Piece" + std::to_string(i)] = {
+            side.pieces[std::string(colour) + "Piece" + std::to_string(i)] = {
                 std::string(colour) + "Piece" + std::to_string(i), 10 + i, 0, 0};
-        data.dM[colour] = side;
+        data.sides[colour] = side;
     }
-    data.rL = {"red"};
+    data.ranking = {"red"};
     return data;
 }
 
@@ -81,10 +81,10 @@ TEST_F(CardsTest, BothSavedLocalMatchesShowACardEachTheComputerOneFirst) {
     std::sort(cards.begin(), cards.end(), [](auto* a, auto* b) {
         return a->object().localPosition().x < b->object().localPosition().x;
     });
-    EXPECT_EQ(cards[0]->gameData.md, GameSetting::COMPUTER);
-    EXPECT_EQ(cards[1]->gameData.md, GameSetting::LOCAL);
+    EXPECT_EQ(cards[0]->gameData.mode, GameSetting::COMPUTER);
+    EXPECT_EQ(cards[1]->gameData.mode, GameSetting::LOCAL);
     for (ActiveGameCard* card : cards) {
-        EXPECT_EQ(card->modeText->text, GameSetting::modeNames[std::size_t(card->gameData.md)]);
+        EXPECT_EQ(card->modeText->text, GameSetting::modeNames[std::size_t(card->gameData.mode)]);
         EXPECT_EQ(card->turnText->text, "Continue");
         EXPECT_EQ(card->turnText->object().GetChild(0).GetComponent<engine::Text>()->text,
                   "Continue");
@@ -109,7 +109,7 @@ TEST_F(CardsTest, ADamagedSnapshotShowsNoCardLogsAnErrorAndKeepsTheStoredText) {
         home.OpenHome();
         home.rt.Advance(1);
         ASSERT_EQ(Cards().size(), 1u) << "the readable match still shows";
-        EXPECT_EQ(Cards()[0]->gameData.md, GameSetting::LOCAL);
+        EXPECT_EQ(Cards()[0]->gameData.mode, GameSetting::LOCAL);
         ASSERT_EQ(errors.lines.size(), 1u);
         EXPECT_NE(errors.lines[0].find("gameData0"), std::string::npos);
         EXPECT_EQ(home.rt.settings().GetString("gameData0"), text);
@@ -127,25 +127,25 @@ TEST_F(CardsTest, ASavedMatchTheBoardCannotHoldShowsNoCardAndIsKept) {
     home.game().rulesBoard = rules;
     auto onBoard = [&rules](const std::function<void(GameData&)>& damage) {
         GameData data;
-        data.md = GameSetting::COMPUTER;
-        data.t = "green";
+        data.mode = GameSetting::COMPUTER;
+        data.turn = "green";
         for (const char* colour : {"green", "blue"}) {
-            DiceData& side = data.dM[colour];
-            side.iP = true;
-            side.c = colour;
-            side.md = Side::AUTO;
+            DiceData& side = data.sides[colour];
+            side.isPlaying = true;
+            side.color = colour;
+            side.driver = Side::AUTO;
             for (int i = 1; i <= 4; ++i) {
                 const std::string name = std::string(colour) + " " + std::to_string(i);
                 const int piece = (std::string(colour) == "green" ? 4 : 12) + i - 1;
-                side.pM[name] = {name, rules->Yard(piece), 0, 0};
+                side.pieces[name] = {name, rules->Yard(piece), 0, 0};
             }
         }
         damage(data);
         return data.ToJson();
     };
     const std::string damaged[] = {
-        onBoard([](GameData& d) { d.dM["green"].pM["green 1"].pI = 0; }),  // no cell there
-        onBoard([](GameData& d) { d.t = "red"; }),  // on turn, but not in the match
+        onBoard([](GameData& d) { d.sides["green"].pieces["green 1"].cellIndex = 0; }),  // no cell there
+        onBoard([](GameData& d) { d.turn = "red"; }),  // on turn, but not in the match
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);
@@ -204,7 +204,7 @@ TEST_F(CardsTest, TappingACardResumesItsMatchInTheMatchScene) {
 
 TEST_F(CardsTest, AResumedMatchKeepsTheUsersColourSoTheBoardStaysTurnedTowardsIt) {
     GameData saved = Snapshot(GameSetting::COMPUTER, "green");
-    saved.tUC = "green";
+    saved.thisUserColor = "green";
     Store(GameSetting::COMPUTER, saved.ToJson());
     home.game().gameSetting.thisUserColor.reset();  // as after a restart
     home.OpenHome();
@@ -238,7 +238,7 @@ TEST_F(CardsTest, ASnapshotWithoutATurnResumesWithYellowToThrow) {
 
 TEST_F(CardsTest, AnOfflineSideSavedAsOnlineIsPlayedByAPersonNotWaitedFor) {
     GameData saved = Snapshot(GameSetting::COMPUTER, "green");
-    saved.dM["blue"].md = Side::ONLINE;
+    saved.sides["blue"].driver = Side::ONLINE;
     Store(GameSetting::COMPUTER, saved.ToJson());
     home.OpenHome();
     home.rt.TapObject(CardFor("Computer")->object());

@@ -69,8 +69,8 @@ TEST(HomeCarouselTest, EachStopCentresACardAndATapThereResumesThatMatch) {
             {.width = 540, .height = 960, .headless = true, .audio = false, .software = true}};
         for (int mode : {quartet::GameSetting::COMPUTER, quartet::GameSetting::LOCAL}) {
             quartet::GameData data;
-            data.md = mode;
-            data.t = "red";
+            data.mode = mode;
+            data.turn = "red";
             home.rt.settings().SetString("gameData" + std::to_string(mode), data.ToJson());
         }
         home.OpenHome();

@@ -115,7 +115,7 @@ TEST_F(MatchBarTest, TheRankingOffersANewMatchWithTheSameSidesAndMode) {
     EXPECT_EQ(home.game().diceController.turn, "yellow");
     EXPECT_TRUE(home.game().gameController.onGame);
     EXPECT_FALSE(home.game().gameSetting.currentGameData.has_value() &&
-                 !home.game().gameSetting.currentGameData->rL.empty());
+                 !home.game().gameSetting.currentGameData->ranking.empty());
 }
 
 TEST_F(MatchBarTest, SidePanelsNameTheirPlayers) {

@@ -147,8 +147,8 @@ TEST_F(HomeOnline, ARandomJoinerOfAMatchUnderWayStartsItFromTheFirstEntry) {
     ASSERT_TRUE(a.RunUntil([&] { return a.matchScenes == 1; }));
     // The creator has played a turn: its snapshot is in the room, and the seat still open.
     quartet::GameData played;
-    played.md = GameSetting::RANDOM;
-    played.t = "red";
+    played.mode = GameSetting::RANDOM;
+    played.turn = "red";
     const std::string room = *a.device->game().currentRoomData.roomId;
     std::optional<services::Status> stored;
     a.device->db().Update("allPlayRooms/" + room,

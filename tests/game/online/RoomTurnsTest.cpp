@@ -128,12 +128,12 @@ TEST(TurnFingerprint, NamesTheTurnWhicheverPlayerWroteTheSnapshot) {
     std::string error;
     auto held = quartet::GameData::FromJson(byRed, error);
     ASSERT_TRUE(held) << error;
-    held->tUC = "yellow";
+    held->thisUserColor = "yellow";
     const std::string byYellow = held->ToJson();
     ASSERT_NE(byYellow, byRed);
     EXPECT_EQ(game::online::TurnFingerprint(byRed), game::online::TurnFingerprint(byYellow));
     EXPECT_EQ(game::online::TurnFingerprint(byRed), game::online::TurnFingerprint(*held));
-    held->t = "red";
+    held->turn = "red";
     EXPECT_NE(game::online::TurnFingerprint(*held), game::online::TurnFingerprint(byRed))
         << "another turn";
     EXPECT_NE(game::online::TurnFingerprint("not a snapshot"),
