@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace server {
 
@@ -63,7 +64,13 @@ double RateLimiter::Refilled(const Bucket& b, Clock::time_point now) const {
 RateLimiter::Bucket& RateLimiter::Refill(RateLimit limit, const std::string& key,
                                          Clock::time_point now) {
     if (++takes_ % 4096 == 0 && buckets_.size() > kBucketsBeforePruning) ForgetFullBuckets(now);
-    auto [it, fresh] = buckets_.try_emplace(RateLimitName(limit) + (":" + key));
+    std::string name = RateLimitName(limit) + (":" + key);
+    if (buckets_.size() >= std::max<std::size_t>(limits_.maxBuckets, 1) && !buckets_.contains(name)) {
+        ForgetFullBuckets(now);
+        // A quarter of room at once, so the sort is paid once per many new keys.
+        if (buckets_.size() >= limits_.maxBuckets) DropFullestBuckets(limits_.maxBuckets * 3 / 4, now);
+    }
+    auto [it, fresh] = buckets_.try_emplace(std::move(name));
     Bucket& b = it->second;
     b = Bucket{limit, fresh ? limits_.PerWindow(limit) : Refilled(b, now), now};
     return b;
@@ -119,6 +126,23 @@ void RateLimiter::ForgetFullBuckets(Clock::time_point now) {
     std::erase_if(buckets_, [&](const auto& entry) {
         return Refilled(entry.second, now) >= limits_.PerWindow(entry.second.limit);
     });
+}
+
+std::size_t RateLimiter::BucketCount() {
+    std::lock_guard lock(mutex_);
+    return buckets_.size();
+}
+
+void RateLimiter::DropFullestBuckets(std::size_t keep, Clock::time_point now) {
+    std::vector<std::pair<double, std::string>> byFullness;
+    byFullness.reserve(buckets_.size());
+    for (const auto& [name, bucket] : buckets_)
+        byFullness.emplace_back(Refilled(bucket, now) / limits_.PerWindow(bucket.limit), name);
+    const auto drop = byFullness.size() - std::min(keep, byFullness.size());
+    std::nth_element(byFullness.begin(), byFullness.begin() + drop, byFullness.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto it = byFullness.begin(); it != byFullness.begin() + drop; ++it)
+        buckets_.erase(it->second);
 }
 
 }  // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 // Token buckets per address or per user for the requests a stranger could repeat cheaply.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -48,6 +49,9 @@ struct RateLimits {
     double signUpsPerAddressHourly = 60;
     /// Invitations one user receives, from everyone together.
     double invitationsPerRecipient = 30;
+    /// Buckets kept at most, whatever keys strangers make up: past it, the buckets nearest
+    /// to full (which say least) go first.
+    std::size_t maxBuckets = 200000;
 
     /// The tokens per window of `limit`.
     double PerWindow(RateLimit limit) const;
@@ -78,6 +82,8 @@ class RateLimiter {
     /// The wait until `key` has a token of `limit`, taking nothing; none when it has one.
     std::optional<std::chrono::milliseconds> Wait(RateLimit limit, const std::string& key,
                                                   Clock::time_point now = Clock::now());
+    /// How many buckets are kept now.
+    std::size_t BucketCount();
     /// The settings.
     const RateLimits& Limits() const { return limits_; }
 
@@ -92,6 +98,7 @@ class RateLimiter {
     double Refilled(const Bucket& b, Clock::time_point now) const;
     std::chrono::milliseconds Until(double tokens, RateLimit limit) const;
     void ForgetFullBuckets(Clock::time_point now);
+    void DropFullestBuckets(std::size_t keep, Clock::time_point now);
 
     RateLimits limits_;
     std::mutex mutex_;

@@ -122,6 +122,10 @@ void AddServerOptions(CLI::App& app, ServerOptions& options, LogSettings& log) {
                    "encoded bytes an anonymous user may keep (at most --quota-bytes)")
         ->capture_default_str();
     auto& rates = options.rates;
+    app.add_option("--rate-buckets", rates.maxBuckets,
+                   "rate-limit buckets kept at most; past it the ones nearest to full go")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     auto rate = [&](const char* name, double& value, const char* what) {
         app.add_option(name, value, std::string(what) + " per minute (0: no limit)")
             ->capture_default_str();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using server::RateLimit;
@@ -46,3 +48,21 @@ TEST(RateLimiterTest, ZeroTurnsALimitOff) {
 }
 
 }  // namespace
+
+// Made-up keys cannot grow the table past its cap, and the cap never frees a key that is
+// being held back: the buckets nearest to full go first.
+TEST(RateLimiterTest, TheTableStaysWithinItsCapAndKeepsTheKeysHeldBack) {
+    server::RateLimits limits;
+    limits.failedLogInsPerAccount = 10;
+    limits.maxBuckets = 100;
+    server::RateLimiter limiter(limits);
+    auto t0 = server::RateLimiter::Clock::now();
+    for (int i = 0; i < 10; ++i) ASSERT_FALSE(limiter.Take(RateLimit::FailedLogIn, "owner", t0));
+    ASSERT_TRUE(limiter.Take(RateLimit::FailedLogIn, "owner", t0));
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_FALSE(limiter.Take(RateLimit::FailedLogIn, "made-up-" + std::to_string(i), t0));
+        ASSERT_LE(limiter.BucketCount(), limits.maxBuckets) << i;
+    }
+    EXPECT_TRUE(limiter.Take(RateLimit::FailedLogIn, "owner", t0));
+    EXPECT_TRUE(limiter.Wait(RateLimit::FailedLogIn, "owner", t0));
+}
