@@ -20,6 +20,7 @@ struct Sink {
     int olderFiles = 0;
     // Set while the file cannot be written (a full disk): told once, and nothing rolls.
     bool failing = false;
+    LogLevel level = LogLevel::Log;
     LogLevel stderrLevel = LogLevel::Log;
     LogFormat format = LogFormat::Text;
     Logger::Hook hook = nullptr;
@@ -84,7 +85,9 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string Line(LogFormat format, LogLevel level, std::string_view message) {
-    const char* name = level == LogLevel::Error ? "error" : "info";
+    const char* name = level == LogLevel::Error   ? "error"
+                       : level == LogLevel::Debug ? "debug"
+                                                  : "info";
     if (format == LogFormat::Json)
         return "{\"time\":\"" + UtcNow() + "\",\"level\":\"" + name +
                "\",\"message\":" + JsonString(message) + "}\n";
@@ -117,6 +120,7 @@ void AppendToFile(Sink& sink, const std::string& line) {
 void Write(LogLevel level, std::string_view message) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
+    if (level < sink.level) return;
     const std::string line = Line(sink.format, level, message);
     if (level >= sink.stderrLevel) std::fputs(line.c_str(), stderr);
     if (sink.file.is_open()) AppendToFile(sink, line);
@@ -130,6 +134,9 @@ void Log(std::string_view message) {
 }
 void LogError(std::string_view message) {
     Write(LogLevel::Error, message);
+}
+void LogDebug(std::string_view message) {
+    Write(LogLevel::Debug, message);
 }
 
 void Logger::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes, int olderFiles) {
@@ -169,6 +176,12 @@ void Logger::SetFormat(LogFormat format) {
     Sink& sink = TheSink();
     std::lock_guard lock(sink.mutex);
     sink.format = format;
+}
+
+void Logger::SetLevel(LogLevel level) {
+    Sink& sink = TheSink();
+    std::lock_guard lock(sink.mutex);
+    sink.level = level;
 }
 
 void Logger::SetStderrLevel(LogLevel level) {

@@ -1,8 +1,9 @@
 #pragma once
-// The process's two-level log (shared by the game and the server): "log" for
-// diagnostics ("info" on the line), "error" for failures. Both go to stderr (down to a
-// level) and, once a file is opened, to a log file that rolls over at a size limit and keeps
-// a few older files. Every line starts with its UTC time and level, or is one JSON object.
+// The process's log (shared by the game and the server): "log" for diagnostics ("info" on
+// the line), "error" for failures, and "debug" for bulky detail that is dropped unless asked
+// for. Lines go to stderr (down to a level) and, once a file is opened, to a log file that
+// rolls over at a size limit and keeps a few older files. Every line starts with its UTC
+// time and level, or is one JSON object.
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -13,8 +14,10 @@ namespace base {
 void Log(std::string_view message);
 /// Writes an error line.
 void LogError(std::string_view message);
+/// Writes a debug line, when the log level lets debug lines through.
+void LogDebug(std::string_view message);
 
-enum class LogLevel { Log, Error, Off };
+enum class LogLevel { Debug, Log, Error, Off };
 
 /// How a line is written: "2027-01-04T07:03:50.123Z info text", or one JSON object
 /// {"time":..., "level":..., "message":...}.
@@ -33,7 +36,9 @@ class Logger {
     static void CloseFile();
     /// Writes the lines that follow in `format`.
     static void SetFormat(LogFormat format);
-    /// Lines below `level` are dropped from stderr (the file keeps everything).
+    /// Lines below `level` are dropped everywhere (default: Log, so no debug lines).
+    static void SetLevel(LogLevel level);
+    /// Lines below `level` are dropped from stderr (the file keeps what the level lets by).
     static void SetStderrLevel(LogLevel level);
     /// Receives every line (level, text); tests use it to assert on log lines.
     using Hook = void (*)(LogLevel, std::string_view, void* context);

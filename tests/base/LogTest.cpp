@@ -64,4 +64,21 @@ TEST(Log, JsonLinesAreOneObjectEachWithTheMessageAsWritten) {
     }
 }
 
+TEST(Log, DebugLinesAreDroppedUnlessTheLevelLetsThemThrough) {
+    auto dropped = LinesWritten(base::LogFormat::Text, [] {
+        base::LogDebug("a snapshot");
+        base::Log("started");
+    });
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_TRUE(dropped[0].ends_with(" info started")) << dropped[0];
+    auto kept = LinesWritten(base::LogFormat::Text, [] {
+        base::Logger::SetLevel(base::LogLevel::Debug);
+        base::LogDebug("a snapshot");
+        base::Logger::SetLevel(base::LogLevel::Log);
+        base::LogDebug("another snapshot");
+    });
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].ends_with(" debug a snapshot")) << kept[0];
+}
+
 }  // namespace

@@ -68,6 +68,8 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
         });
     cli.add_flag("--verbose", o.verbose,
                  "Show every log line on the terminal, not only errors (quartet.log keeps all)");
+    cli.add_flag("--debug-log", o.debugLog,
+                 "Also log debug lines (the text of every saved match snapshot)");
     cli.footer(
         "Settings, saved matches and quartet.log live in $QUARTET_HOME, else\n"
         "$XDG_DATA_HOME/quartet, else ~/.local/share/quartet. One copy of the game runs per\n"

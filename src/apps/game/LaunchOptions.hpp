@@ -43,6 +43,8 @@ struct LaunchOptions {
     std::optional<std::string> open;
     /// Diagnostics on the terminal too, not only errors.
     bool verbose = false;
+    /// Debug lines (every saved snapshot) in the log as well.
+    bool debugLog = false;
 };
 
 /// Parses the command line; none when the program should exit with `exitCode`.

@@ -108,7 +108,8 @@ std::shared_ptr<quartet::app::OnlineRequest> OnlineRequestOf(const LaunchOptions
 }
 
 int Run(const LaunchOptions& options) {
-    engine::Logger::SetStderrLevel(options.verbose ? engine::LogLevel::Log
+    engine::Logger::SetLevel(options.debugLog ? engine::LogLevel::Debug : engine::LogLevel::Log);
+    engine::Logger::SetStderrLevel(options.verbose ? engine::LogLevel::Debug
                                                    : engine::LogLevel::Error);
     auto data = OpenDataDirectory();
     if (!data) return kAlreadyRunning;

@@ -8,10 +8,12 @@
 #include "apps/sim/OnlineCommand.hpp"
 #include "apps/sim/PlayCommand.hpp"
 #include "apps/sim/ReplayCommand.hpp"
+#include "base/CommandLine.hpp"
 #include "rules/BoardData.hpp"
 
 int main(int argc, char** argv) {
     CLI::App app{"Quartet headless simulator"};
+    base::AddVersionFlag(app, "quartet-sim");
     app.require_subcommand(1);
     const std::map<std::string, int> rules{{"classic", 0}, {"prison", 1}};
 
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
         app.add_subcommand("online", "play online matches, every side its own device");
     quartet::AddOnlineOptions(*onlineCmd, online);
 
-    CLI11_PARSE(app, argc, argv);
+    if (auto status = base::ParseCommandLine(app, argc, argv)) return *status;
     if (board->parsed())
         return quartet::RunBoardCommand(boardFile, boardRule, std::cout, std::cerr);
     if (playCmd->parsed()) return quartet::RunPlayCommand(play, std::cout, std::cerr);

@@ -55,12 +55,12 @@ std::optional<GameData> GameController::MakeSnapshot() const {
 }
 
 void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSide) {
-    engine::Log(std::string("SaveGameSnapshot onGame ") +
+    engine::LogDebug(std::string("SaveGameSnapshot onGame ") +
                 (board().gameController.onGame ? "True" : "False"));
     const bool online = gameSetting().IsOnline();
     if (savingSide && online && gameSetting().sideSetting.modeMap[*savingSide] != Side::LOCAL)
         return;
-    engine::Log("Game snapshot saved");
+    engine::LogDebug("Game snapshot saved");
     if (savingSide && !board().gameController.onGame) return;
     // A board in the middle of a walk cannot be resumed (the walk is not part of it); the
     // snapshot at the walk's end, with the move counted, follows.
@@ -69,7 +69,7 @@ void GameController::SaveGameSnapshot(const std::optional<std::string>& savingSi
     if (!snapshot) return;
     const GameData& data = *snapshot;
     const std::string text = data.ToJson();
-    engine::Log("GameDataJson to save: " + text);
+    engine::LogDebug("GameDataJson to save: " + text);
     gameSetting().currentGameData = data;
     if (online) {
         Tell([&](MatchListener& l) { l.OnOnlineSnapshot(*this, text); });

@@ -29,10 +29,10 @@ TEST(LaunchOptionsTest, AcceptedCommandLinesGiveTheirSettings) {
     int exitCode = 0;
     auto o = Parse(
         {"--play", "computer", "--players", "3", "--colour", "blue", "--autoplay", "--screenshot",
-         "shot.png", "--after", "2.5", "--fast", "--frame-stats", "--verbose"},
+         "shot.png", "--after", "2.5", "--fast", "--frame-stats", "--verbose", "--debug-log"},
         exitCode);
     ASSERT_TRUE(o);
-    EXPECT_TRUE(o->verbose);
+    EXPECT_TRUE(o->verbose && o->debugLog);
     EXPECT_EQ(o->play, "computer");
     EXPECT_EQ(o->players, 3);
     EXPECT_EQ(o->colour, "blue");
@@ -45,6 +45,7 @@ TEST(LaunchOptionsTest, AcceptedCommandLinesGiveTheirSettings) {
     EXPECT_FALSE(o->play);
     EXPECT_FALSE(o->screenshot);
     EXPECT_FALSE(o->verbose) << "the terminal shows errors only by default";
+    EXPECT_FALSE(o->debugLog) << "the log keeps no debug lines by default";
 
     o = Parse({"--play", "local", "--players", "4"}, exitCode);
     ASSERT_TRUE(o);

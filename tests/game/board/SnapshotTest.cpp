@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoardTestKit.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace {
 
@@ -29,7 +30,8 @@ TEST(Snapshot, TheTextIsCompactInKeyOrderWithNullsForMissingStrings) {
         << text;
     EXPECT_NE(text.find(redPieces), std::string::npos) << text;
     // Only a held throw says whether it was handed over.
-    EXPECT_NE(text.find("},\"r\":null,\"md\":1,\"hO\":false},\"yellow\":{"), std::string::npos) << text;
+    EXPECT_NE(text.find("},\"r\":null,\"md\":1,\"hO\":false},\"yellow\":{"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("},\"r\":null,\"md\":1},\"blue\":{"), std::string::npos) << text;
     EXPECT_LT(text.find("\"yellow\":{"), text.find("\"blue\":{"));
     EXPECT_EQ(text.find("\"green\""), std::string::npos);
@@ -221,6 +223,35 @@ TEST(Snapshot, TheTextMatchesTheJsonLibrarysCompactForm) {
     auto back = boardtest::GameData::FromJson(data.ToJson(), error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, data);
+}
+
+// The snapshot text of every save is the bulk of a match's log: it is a debug line, which the
+// default level drops, while the match's other diagnostics stay.
+TEST(Snapshot, SavedSnapshotsAreLoggedOnlyAtTheDebugLevel) {
+    struct Case {
+        engine::LogLevel level;
+        bool snapshotsLogged;
+    };
+    for (const Case& c :
+         {Case{engine::LogLevel::Log, false}, Case{engine::LogLevel::Debug, true}}) {
+        engine::Logger::SetStderrLevel(engine::LogLevel::Off);
+        engine::Logger::SetLevel(c.level);
+        testsupport::ErrorLog log(true);
+        MatchSetup setup;
+        setup.players = 4;
+        setup.seed = 21;
+        int passes = 0;
+        ASSERT_FALSE(PlayMatch(setup, [&](const std::string&) { ++passes; }).stuck);
+        engine::Logger::SetLevel(engine::LogLevel::Log);
+        int snapshotLines = 0;
+        for (const auto& line : log.lines)
+            if (line.find("\"md\":") != std::string::npos) ++snapshotLines;
+        EXPECT_GT(log.lines.size(), 100u) << "the match's other lines are kept";
+        if (c.snapshotsLogged)
+            EXPECT_GE(snapshotLines, passes);
+        else
+            EXPECT_EQ(snapshotLines, 0);
+    }
 }
 
 }  // namespace
