@@ -8,7 +8,8 @@ build=(
   nlohmann-json3-dev libcli11-dev
   libboost-dev libboost-system-dev libssl-dev
   libsqlite3-dev libpq-dev zlib1g-dev libpng-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core
+  gettext
   libpugixml-dev libsystemd-dev
 )
 testing=(
@@ -16,6 +17,7 @@ testing=(
   postgresql dbus-daemon openssl
   clang libclang-rt-14-dev
   appstream
+  fonts-lohit-deva python3-matplotlib
 )
 packages=("${build[@]}")
 [ "${1:-}" = "--build-only" ] || packages+=("${testing[@]}")

@@ -85,8 +85,9 @@ bool Write(SDL_Surface* picture, const Creative& cr) {
     int y = strip ? 0 : int(cr.height * 0.58);
     int total = 0;
     std::vector<SurfacePtr> rendered;
+    const FontFinder fonts;
     for (const Line& line : cr.lines) {
-        const auto path = FindFont(line.bold);
+        const auto path = fonts.Main(line.bold);
         if (!path) return false;
         TTF_Font* font = TTF_OpenFont(path->c_str(), line.size);
         if (!font) return false;
