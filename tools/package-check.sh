@@ -18,6 +18,7 @@ id=io.github.quartet.Quartet
 for file in usr/bin/quartet usr/bin/quartet-server usr/share/quartet/boards/classic.json \
     usr/share/quartet/ads/ads.json usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml usr/share/man/man6/quartet.6 \
+    usr/share/locale/de/LC_MESSAGES/quartet.mo \
     usr/share/man/man8/quartet-server.8 lib/systemd/system/quartet-server.service \
     usr/lib/systemd/system/quartet-server.service etc/quartet-server/quartet-server.conf \
     usr/share/doc/quartet-server/examples/quartet-server.conf; do
@@ -48,14 +49,17 @@ for want in Type=notify DynamicUser=yes StateDirectory=quartet-server ProtectSys
   grep -qx "$want" "$unit" || fail "the unit lacks $want"
 done
 
-# The game, away from any source tree: its data beside it in the scratch root.
+# The game, away from any source tree: its data and its translations beside it in the
+# scratch root.
 home="$scratch/home"
 mkdir -p "$home"
-env -i HOME="$home" QUARTET_HOME="$home" XDG_DATA_DIRS="$scratch/none" \
+env -i HOME="$home" QUARTET_HOME="$home" XDG_DATA_DIRS="$scratch/none" LANGUAGE=de \
   "$root/usr/bin/quartet" --headless --fast --play computer --seed 3 --after 3 \
   --screenshot "$scratch/match.png" 2>"$scratch/game.err" ||
   fail "the installed game did not run: $(cat "$scratch/game.err")"
 [ -s "$scratch/match.png" ] || fail "the installed game drew nothing"
+! grep -q 'no translations found' "$home/quartet.log" ||
+  fail "the installed game does not find its translations"
 
 # The server from the unit's command line, its paths moved into the scratch root.
 exec_start="$(sed -n 's/^ExecStart=//p' "$unit")"

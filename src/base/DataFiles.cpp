@@ -14,6 +14,24 @@ bool IsUnder(const std::filesystem::path& inner, const std::filesystem::path& ou
     return !rel.empty() && *rel.begin() != "..";
 }
 
+// The XDG data folders, the default ones when the list is unset.
+std::vector<std::filesystem::path> XdgDataFolders(const std::string& list) {
+    std::vector<std::filesystem::path> folders;
+    std::stringstream dirs(list.empty() ? "/usr/local/share:/usr/share" : list);
+    // Relative entries are invalid in the XDG lists and skipped.
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (std::filesystem::path(dir).is_absolute()) folders.emplace_back(dir);
+    return folders;
+}
+
+bool HoldsCatalogue(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (std::filesystem::is_regular_file(entry.path() / "LC_MESSAGES" / "quartet.mo", ec))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> DataFolders(const DataSearch& search) {
@@ -23,13 +41,22 @@ std::vector<std::filesystem::path> DataFolders(const DataSearch& search) {
             (search.executable.parent_path() / ".." / QUARTET_INSTALL_DATADIR / "quartet")
                 .lexically_normal());
     if (IsUnder(search.executable, search.buildTree)) folders.push_back(search.sourceData);
-    std::stringstream dirs(search.xdgDataDirs.empty() ? "/usr/local/share:/usr/share"
-                                                      : search.xdgDataDirs);
-    // Relative entries are invalid in the XDG lists and skipped.
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (std::filesystem::path(dir).is_absolute())
-            folders.push_back(std::filesystem::path(dir) / "quartet");
+    for (const auto& dir : XdgDataFolders(search.xdgDataDirs)) folders.push_back(dir / "quartet");
     return folders;
+}
+
+std::optional<std::filesystem::path> LocaleFolder(const DataSearch& search) {
+    std::vector<std::filesystem::path> folders;
+    if (!search.executable.empty())
+        folders.push_back(
+            (search.executable.parent_path() / ".." / QUARTET_INSTALL_DATADIR / "locale")
+                .lexically_normal());
+    if (IsUnder(search.executable, search.buildTree))
+        folders.push_back(search.buildTree / "locale");
+    for (const auto& dir : XdgDataFolders(search.xdgDataDirs)) folders.push_back(dir / "locale");
+    for (const auto& folder : folders)
+        if (HoldsCatalogue(folder)) return folder;
+    return std::nullopt;
 }
 
 DataSearch ThisProgramsDataSearch() {

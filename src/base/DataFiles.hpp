@@ -1,5 +1,5 @@
 #pragma once
-// Where the read-only data the programs ship with (boards, house ads) is found.
+// Where the read-only data the programs ship with (boards, house ads, translations) is found.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,5 +33,11 @@ std::optional<std::filesystem::path> FindData(std::string_view relative, const D
 /// `relative` in this program's data; when it is nowhere, the place it was looked for first
 /// (so that the error that follows names a real place).
 std::filesystem::path DataPath(std::string_view relative);
+
+/// The folder of the translation catalogues (`LANG/LC_MESSAGES/quartet.mo`), looked for as
+/// the data is: `share/locale` beside the program's folder, the build tree's `locale` for a
+/// program of the build tree, then `locale` in each folder of $XDG_DATA_DIRS; the first that
+/// holds a catalogue of the game.
+std::optional<std::filesystem::path> LocaleFolder(const DataSearch& search);
 
 }  // namespace base

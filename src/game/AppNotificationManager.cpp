@@ -2,6 +2,7 @@
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "game/text/Translation.hpp"
 #include "services/PendingNotifications.hpp"
 
 namespace quartet {
@@ -62,8 +63,8 @@ void AppNotificationManager::SendNotification(const std::string& title, const st
                                               const std::string& largeIcon) {
     auto notification = manager->CreateNotification();
     if (!notification) return;
-    notification->Title = title;
-    notification->Body = body;
+    notification->Title = Tr(title);
+    notification->Body = Tr(body);
     notification->Group = channelId.empty() ? NOTIFICATION_CHANNEL_ID : channelId;
     notification->DeliveryTime = deliveryTime;
     notification->SmallIcon = smallIcon;
@@ -90,8 +91,8 @@ void AppNotificationManager::SendNow(services::LocalNotifications& manager,
                                      const std::string& title, const std::string& body) {
     auto notification = manager.CreateNotification();
     if (!notification) return;
-    notification->Title = title;
-    notification->Body = body;
+    notification->Title = Tr(title);
+    notification->Body = Tr(body);
     notification->Group = NOTIFICATION_CHANNEL_ID;
     notification->DeliveryTime = services::WallClock::now();
     Schedule(manager, *notification, false);

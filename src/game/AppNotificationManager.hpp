@@ -10,6 +10,7 @@
 
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
+#include "game/text/Translation.hpp"
 #include "services/LocalNotifications.hpp"
 
 namespace engine {
@@ -21,12 +22,12 @@ namespace quartet {
 class AppNotificationManager : public engine::Behaviour<AppNotificationManager> {
   public:
     static constexpr const char* NOTIFICATION_CHANNEL_ID = "notification_channel_id";
-    static constexpr const char* GAME_NOTIFICATION_CHANNEL_TITLE = "Get back to the game!";
+    static constexpr const char* GAME_NOTIFICATION_CHANNEL_TITLE = TrNoop("Get back to the game!");
     static constexpr const char* GAME_NOTIFICATION_CHANNEL_DESCRIPTION =
-        "Notification from my Game";
+        TrNoop("Notification from my Game");
     static constexpr int DISPLAY_NOTIFICATION_AFTER_DAYS = 3;
-    static constexpr const char* TURN_NOTIFICATION_TITLE = "It's your turn!";
-    static constexpr const char* TURN_NOTIFICATION_BODY = "Your friend has played";
+    static constexpr const char* TURN_NOTIFICATION_TITLE = TrNoop("It's your turn!");
+    static constexpr const char* TURN_NOTIFICATION_BODY = TrNoop("Your friend has played");
 
     /// The device's local-notification manager; set with the scene.
     std::shared_ptr<services::LocalNotifications> manager;

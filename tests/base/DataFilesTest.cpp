@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "base/DataFiles.hpp"
 
 namespace {
@@ -50,6 +52,45 @@ TEST(DataFiles, TheFirstFolderHoldingTheFileWins) {
         "", ""};
     EXPECT_EQ(base::FindData("boards", search), root / "two/quartet/boards");
     EXPECT_EQ(base::FindData("ads", search), std::nullopt);
+    std::filesystem::remove_all(root);
+}
+
+// The catalogues are found like the data: beside an installed program, in the build tree for
+// a program built there, then along $XDG_DATA_DIRS; a folder without the game's catalogue
+// (every system has a /usr/share/locale) is passed over.
+TEST(DataFiles, TheTranslationsAreTheFirstLocaleFolderHoldingTheGamesCatalogue) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("quartet-locale-" + std::to_string(getpid()));
+    const auto catalogue = [&](const std::string& folder) {
+        std::filesystem::create_directories(root / folder / "de/LC_MESSAGES");
+        std::ofstream(root / folder / "de/LC_MESSAGES/quartet.mo") << "mo";
+    };
+    catalogue("prefix/share/locale");
+    catalogue("build/locale");
+    catalogue("xdg/locale");
+    std::filesystem::create_directories(root / "empty/locale/fr/LC_MESSAGES");
+    const std::string xdg = (root / "empty").string() + ":" + (root / "xdg").string();
+    struct Case {
+        const char* what;
+        DataSearch search;
+        std::optional<std::filesystem::path> expected;
+    };
+    const Case cases[] = {
+        {"installed",
+         {root / "prefix/bin/quartet", xdg, root / "build", ""},
+         root / "prefix/share/locale"},
+        {"run from the build tree",
+         {root / "build/src/apps/game/quartet", xdg, root / "build", ""},
+         root / "build/locale"},
+        {"elsewhere", {root / "other/bin/quartet", xdg, root / "build", ""}, root / "xdg/locale"},
+        {"nowhere",
+         {root / "other/bin/quartet", (root / "empty").string(), root / "build", ""},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(base::LocaleFolder(c.search), c.expected);
+    }
     std::filesystem::remove_all(root);
 }
 

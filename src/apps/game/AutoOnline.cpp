@@ -11,11 +11,11 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/online/Friends.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet::app {
 namespace {
 
-constexpr const char* kNewChallenge = "New Challenge";
 // Wall time, not game time: under --fast game seconds pass far quicker than the service.
 constexpr auto kRetryDelay = std::chrono::seconds(2);
 
@@ -75,7 +75,8 @@ void AutoOnline::OpenChallenge() {
     if (!home->activeGamesParent) return;
     for (auto& child : home->activeGamesParent->children()) {
         auto* card = child->GetComponent<ActiveGameCard>();
-        if (!card || !card->roomId || !card->turnText || card->turnText->text != kNewChallenge)
+        if (!card || !card->roomId || !card->turnText ||
+            card->turnText->text != Tr("New Challenge"))
             continue;
         request->challengeOpened = true;
         engine::Log("--open-challenge: opening room " + *card->roomId);

@@ -10,6 +10,7 @@
 #include "AutoSignIn.hpp"
 #include "DeviceServices.hpp"
 #include "GameWorld.hpp"
+#include "Language.hpp"
 #include "LaunchOptions.hpp"
 #include "QuickStart.hpp"
 #include "base/DataDirectory.hpp"
@@ -113,6 +114,7 @@ int Run(const LaunchOptions& options) {
                                                    : engine::LogLevel::Error);
     auto data = OpenDataDirectory();
     if (!data) return kAlreadyRunning;
+    quartet::app::ChooseLanguage(data->settings);
     engine::Runtime runtime(MakeClock(options.fast), std::move(data->settings));
     runtime.random().Seed(options.seed.value_or(
         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())));
@@ -181,6 +183,9 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     const auto options = quartet::app::ParseLaunchOptions(argc, argv, exitCode);
     if (!options) return exitCode;
-    if (options->deliverNotifications) return quartet::app::DeliverNotifications();
+    if (options->deliverNotifications) {
+        quartet::app::ChooseDesktopLanguage();
+        return quartet::app::DeliverNotifications();
+    }
     return Run(*options);
 }

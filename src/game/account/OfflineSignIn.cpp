@@ -6,6 +6,7 @@
 #include "game/GameState.hpp"
 #include "game/SceneController.hpp"
 #include "game/account/ServiceStarter.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -18,7 +19,7 @@ void OfflineSignIn::Start() {
     if (runtime().network().Reachable() && signInHere) return;
     Invoke("GoHome", WAIT_SECONDS, [this] { Skip(); });
     if (skipButton) skipButton->interactable = true;
-    if (status) status->text = "Tap to start";
+    if (status) status->text = Tr("Tap to start");
 }
 
 void OfflineSignIn::Skip() {

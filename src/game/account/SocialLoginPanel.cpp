@@ -3,6 +3,7 @@
 #include "engine/Graphics.hpp"
 #include "engine/Object.hpp"
 #include "engine/Widgets.hpp"
+#include "game/text/Translation.hpp"
 #include "protocol/Error.hpp"
 
 namespace quartet {
@@ -21,14 +22,14 @@ void SocialLoginPanel::Open(std::vector<std::string> permissions, Done done, Hid
 }
 
 void SocialLoginPanel::ShowMode() {
-    if (title) title->text = signingUp_ ? "New account" : "Log in";
+    if (title) title->text = signingUp_ ? Tr("New account") : Tr("Log in");
     if (nameField) nameField->object().SetActive(signingUp_);
     if (submitButton)
         if (auto* caption = submitButton->object().GetComponentInChildren<engine::Text>())
-            caption->text = signingUp_ ? "Sign up" : "Log in";
+            caption->text = signingUp_ ? Tr("Sign up") : Tr("Log in");
     if (switchButton)
         if (auto* caption = switchButton->object().GetComponentInChildren<engine::Text>())
-            caption->text = signingUp_ ? "I have an account" : "New account";
+            caption->text = signingUp_ ? Tr("I have an account") : Tr("New account");
 }
 
 void SocialLoginPanel::SwitchMode() {
@@ -49,16 +50,16 @@ void SocialLoginPanel::Submit() {
     const std::string name = nameField ? nameField->text() : "";
     std::string missing;
     if (handle.empty())
-        missing = "Enter your handle";
+        missing = Tr("Enter your handle");
     else if (password.empty())
-        missing = "Enter your password";
+        missing = Tr("Enter your password");
     else if (signingUp_ && name.empty())
-        missing = "Enter the name others will see";
+        missing = Tr("Enter the name others will see");
     if (!missing.empty() || !social) {
-        if (message) message->text = social ? missing : "The service cannot be reached";
+        if (message) message->text = social ? missing : Tr("The service cannot be reached");
         return;
     }
-    if (message) message->text = signingUp_ ? "Signing up..." : "Logging in...";
+    if (message) message->text = signingUp_ ? Tr("Signing up...") : Tr("Logging in...");
     SetBusy(true);
     engine::Ref<SocialLoginPanel> self = this;
     auto answered = [self](services::Result<services::AccessToken> result) {
@@ -89,11 +90,11 @@ void SocialLoginPanel::LogInOrSignUp(const std::string& handle, const std::strin
 
 std::string SocialLoginPanel::MessageFor(const services::Error& error, bool signingUp) {
     namespace codes = protocol::codes;
-    if (error.code == codes::kInvalidCredentials) return "Wrong handle or password";
-    if (error.code == codes::kAlreadyExists) return "That handle is taken; choose another";
+    if (error.code == codes::kInvalidCredentials) return Tr("Wrong handle or password");
+    if (error.code == codes::kAlreadyExists) return Tr("That handle is taken; choose another");
     if (error.code == codes::kInvalidArgument) return error.message;
-    if (error.code == codes::kUnavailable) return "The service cannot be reached; try again";
-    return signingUp ? "Signing up failed; try again" : "Logging in failed; try again";
+    if (error.code == codes::kUnavailable) return Tr("The service cannot be reached; try again");
+    return signingUp ? Tr("Signing up failed; try again") : Tr("Logging in failed; try again");
 }
 
 void SocialLoginPanel::Answered(const services::Result<services::AccessToken>& result) {

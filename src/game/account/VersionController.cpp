@@ -2,6 +2,7 @@
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -26,7 +27,7 @@ std::string VersionController::NewerVersionMessage(GameState& game) {
     auto& gate = game.versionController;
     if (gate.newerShown || !gate.stored || gate.stored->Code <= gate.runningCode) return "";
     gate.newerShown = true;
-    return "A newer version (" + gate.stored->Name.value_or("") + ") is available";
+    return Fill(Tr("A newer version ({0}) is available"), {gate.stored->Name.value_or("")});
 }
 
 }  // namespace quartet

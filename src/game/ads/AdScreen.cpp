@@ -5,6 +5,7 @@
 #include "engine/Graphics.hpp"
 #include "engine/Object.hpp"
 #include "engine/Runtime.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
@@ -68,13 +69,15 @@ void AdScreen::Update() {
     const double left = playback_->creative().duration - watched_;
     const bool rewarded = playback_->creative().format == services::AdFormat::Rewarded;
     if (countdown)
-        countdown->text = rewarded ? (playback_->Completed() ? "Reward earned"
-                                                             : "Reward in " + Seconds(left) + " s")
-                                   : (left > 0 ? "Close in " + Seconds(left) : "");
+        countdown->text =
+            rewarded ? (playback_->Completed() ? Tr("Reward earned")
+                                               : Fill(Tr("Reward in {0} s"), {Seconds(left)}))
+                     : (left > 0 ? Fill(Tr("Close in {0}"), {Seconds(left)}) : "");
     // A rewarded ad may be left at any time (without the reward); an interstitial only
     // once its few seconds are up.
     if (closeButton) closeButton->SetActive(rewarded || left <= 0);
-    if (closeLabel) closeLabel->text = rewarded && !playback_->Completed() ? "Leave" : "Close";
+    if (closeLabel)
+        closeLabel->text = rewarded && !playback_->Completed() ? Tr("Leave") : Tr("Close");
 }
 
 bool AdScreenPresenter::ShowFullScreen(std::shared_ptr<services::AdPlayback> playback) {

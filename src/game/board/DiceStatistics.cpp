@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/SettingsStore.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -49,25 +50,27 @@ DiceStatistics::Test DiceStatistics::ChiSquare(const Counts& counts) {
     for (int n : counts) test.statistic += (n - expected) * (n - expected) / expected;
     // Upper tail of chi-square with 5 degrees of freedom, in closed form.
     const double x = test.statistic;
-    test.pValue = std::erfc(std::sqrt(x / 2)) + std::sqrt(2 / std::numbers::pi) *
-                                                     std::exp(-x / 2) *
-                                                     (std::sqrt(x) + std::pow(x, 1.5) / 3);
+    test.pValue = std::erfc(std::sqrt(x / 2)) + std::sqrt(2 / std::numbers::pi) * std::exp(-x / 2) *
+                                                    (std::sqrt(x) + std::pow(x, 1.5) / 3);
     return test;
 }
 
 std::string DiceStatistics::Verdict(const Test& test) {
     if (test.throws < MIN_THROWS)
-        return "Too few throws to tell yet: " + std::to_string(MIN_THROWS - test.throws) +
-               " more and the numbers start to speak.";
+        return Fill(Tr("Too few throws to tell yet: {0} more and the numbers start to speak."),
+                    {std::to_string(MIN_THROWS - test.throws)});
     const int percent = int(std::lround(test.pValue * 100));
     if (test.pValue >= 0.05)
-        return "These throws look like a fair die: a fair die spreads this unevenly " +
-               std::to_string(percent) + "% of the time.";
+        return Fill(Tr("These throws look like a fair die: a fair die spreads this unevenly "
+                       "{0}% of the time."),
+                    {std::to_string(percent)});
     if (test.pValue >= 0.001)
-        return "An unusual spread: a fair die does this only " +
-               std::to_string(std::max(percent, 1)) +
-               "% of the time. Streaks happen; keep watching.";
-    return "A very unusual spread: a fair die almost never does this (under 0.1% of the time).";
+        return Fill(Tr("An unusual spread: a fair die does this only {0}% of the time. Streaks "
+                       "happen; keep watching."),
+                    {std::to_string(std::max(percent, 1))});
+    return Tr(
+        "A very unusual spread: a fair die almost never does this (under 0.1% of the "
+        "time).");
 }
 
 }  // namespace quartet

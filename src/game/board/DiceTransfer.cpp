@@ -9,6 +9,7 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/SideRecord.hpp"
 #include "game/board/SquareController.hpp"
+#include "game/text/Translation.hpp"
 #include "rules/Rules.hpp"
 
 namespace quartet {
@@ -23,7 +24,7 @@ void DiceController::Transfer(DiceController& imprisoner) {
     flying.SetLocalPosition(object().localPosition());
     flying.SetParent(theirPanel, true);
     flying.SetActive(true);
-    AddStamp("TRANSFERRED");
+    AddStamp(TrNoop("TRANSFERRED"));
     if (gameController)
         gameController->Emit(
             "transfer", Json{{"from", Color()}, {"to", imprisoner.Color()}, {"value", outcome}});
@@ -56,7 +57,7 @@ void DiceController::ShowLost(const rules::Position& after, const rules::Events&
     gameController->Publish(after);
     for (const rules::Event& e : events)
         if (e.kind == rules::EventKind::Pass) gameController->ShowTurnPassed(e, Color());
-    AddStamp(events.front().flag ? "Try again!" : "Try next time!");
+    AddStamp(events.front().flag ? TrNoop("Try again!") : TrNoop("Try next time!"));
 }
 
 void DiceController::GetLabor() {
@@ -80,7 +81,7 @@ void DiceController::AddStamp(const std::string& text) {
     engine::Object& made = engine::Instantiate(*gc->stamp, place);
     currentStamp = &made;
     if (made.childCount() > 0)
-        if (auto* label = made.GetChild(0).GetComponent<engine::Text>()) label->text = text;
+        if (auto* label = made.GetChild(0).GetComponent<engine::Text>()) label->text = Tr(text);
     made.SetLocalPosition({0, 0, 0});
     place->SetActive(true);
     made.SetActive(true);

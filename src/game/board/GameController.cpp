@@ -7,10 +7,11 @@
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/board/MatchListener.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/PlayerAddHandler.hpp"
 #include "game/board/SoundController.hpp"
-#include "game/board/MatchListener.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -186,7 +187,8 @@ void GameController::ShowRanking() {
         if (row.childCount() > 1)
             if (auto* image = row.GetChild(1).GetComponent<engine::Image>()) image->sprite = sprite;
         if (row.childCount() > 2)
-            if (auto* text = row.GetChild(2).GetComponent<engine::Text>()) text->text = color;
+            if (auto* text = row.GetChild(2).GetComponent<engine::Text>())
+                text->text = ColourName(color, false);
         const engine::Ref<engine::Object>& medalTemplate = rank == 1   ? goldMedal
                                                            : rank == 2 ? silverMedal
                                                            : rank == 3 ? bronzeMedal

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "engine/SettingsStore.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
-const std::array<std::string, 4> GameSetting::modeNames = {"Computer", "Pass-&-Play", "Friends",
-                                                           "Random"};
+const std::array<std::string, 4> GameSetting::modeNames = {
+    TrNoop("Computer"), TrNoop("Pass-&-Play"), TrNoop("Friends"), TrNoop("Random")};
 const std::vector<std::string> GameSetting::colors = {"red", "green", "yellow", "blue"};
 
 void GameSetting::ReadStoredRule(const engine::SettingsStore& settings) {

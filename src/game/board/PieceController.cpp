@@ -9,6 +9,7 @@
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
+#include "game/text/Translation.hpp"
 #include "rules/Rules.hpp"
 
 namespace quartet {
@@ -80,7 +81,7 @@ void PieceController::SetTrapped(bool isTrapped) {
     if (isTrapped) {
         SquareController* cell = Cell();
         if (!trapped && trapTimer > 5) {
-            if (myDice) myDice->AddStamp("TRAPPED");
+            if (myDice) myDice->AddStamp(TrNoop("TRAPPED"));
             if (cell) cell->AnimateTrap(true);
             trapTimer = 0;
         } else if (cell) {
@@ -95,7 +96,7 @@ void PieceController::SetTrapped(bool isTrapped) {
 }
 
 void PieceController::SetCaught(bool caught) {
-    if (caught && myDice) myDice->AddStamp("CAPTURED");
+    if (caught && myDice) myDice->AddStamp(TrNoop("CAPTURED"));
 }
 
 SquareController* PieceController::GetHome() const {

@@ -8,6 +8,7 @@
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
+#include "game/text/Translation.hpp"
 #include "rules/Rules.hpp"
 
 namespace quartet {
@@ -80,7 +81,7 @@ void PlayerAddHandler::Open() {
             tap->onClick.AddListener([this, color, playing] { OnAddOrRemove(color, !playing); });
         Paint(row, playing ? redish : greenish);
         Paint(badge, playing ? red : green);
-        Label(badgeText, playing ? "Remove" : "Add");
+        Label(badgeText, playing ? Tr("Remove") : Tr("Add"));
         Label(sign, playing ? "-" : "+", playing ? red : green);
         Paint(piece, engine::Color{1, 1, 1, 1});
     }

@@ -8,6 +8,7 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/online/PushedRooms.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -26,9 +27,9 @@ void ActiveGameCard::SetContent() {
     if (IsOnline()) SetOnlineContent();
     if (!IsOnline()) {
         if (turnSignal) turnSignal->color = GO_GREEN;
-        if (turnText) turnText->SetText("Continue");
+        if (turnText) turnText->SetText(Tr("Continue"));
         if (modeText && gameData.mode >= 0 && gameData.mode < int(GameSetting::modeNames.size()))
-            modeText->text = GameSetting::modeNames[std::size_t(gameData.mode)];
+            modeText->text = Tr(GameSetting::modeNames[std::size_t(gameData.mode)]);
         // Each mode has its own picture: pass-and-play is not played against the robot.
         if (avatarImg)
             avatarImg->sprite =

@@ -7,8 +7,9 @@
 #include "engine/Math.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
-#include "rules/GameData.hpp"
 #include "game/online/records/RoomData.hpp"
+#include "game/text/Translation.hpp"
+#include "rules/GameData.hpp"
 #include "services/Types.hpp"
 
 namespace engine {
@@ -61,7 +62,7 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
     /// The room listener of an online card.
     services::ListenerRegistration listener;
     /// The name shown for a seat nobody has taken.
-    std::string defaultName = "Opponent";
+    std::string defaultName = TrNoop("Opponent");
     /// An online card's room id.
     std::optional<std::string> roomId;
 

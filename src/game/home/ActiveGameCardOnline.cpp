@@ -14,13 +14,14 @@
 #include "game/home/RoomParams.hpp"
 #include "game/online/Friends.hpp"
 #include "game/online/Rooms.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
 
 // How long a card waits for a photo another card is downloading before it looks again.
 constexpr double kPhotoRetrySeconds = 1;
-constexpr const char* kNotOpened = "This match could not be opened.";
+constexpr const char* kNotOpened = TrNoop("This match could not be opened.");
 
 bool Listed(const std::vector<std::string>& list, const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -90,18 +91,19 @@ void ActiveGameCard::SetOnlineContent() {
                                                       });
     }
     const std::string opponentName = opponentInfo.Name.value_or("");
+    const std::string shownName = opponentName == defaultName ? Tr(defaultName) : opponentName;
     if (roomData.State == game::online::RoomData::OVER || gameData.turn == "") {
-        SetTurn("Results are in!", RESULTS_BLUE, nullptr);
+        SetTurn(Tr("Results are in!"), RESULTS_BLUE, nullptr);
     } else if (gameData.turn && gameData.turn == opponentInfo.Color) {
-        SetTurn(opponentName + "'s turn", std::nullopt, nullptr);
+        SetTurn(Fill(Tr("{0}'s turn"), {shownName}), std::nullopt, nullptr);
     } else if (Listed(game().onlineController.challenges, roomId.value_or(""))) {
-        SetTurn("New Challenge", GO_GREEN, &greenRecordSprite);
+        SetTurn(Tr("New Challenge"), GO_GREEN, &greenRecordSprite);
     } else {
-        SetTurn("Your turn", GO_GREEN, &blueRecordSprite);
+        SetTurn(Tr("Your turn"), GO_GREEN, &blueRecordSprite);
     }
     if (modeText)
-        modeText->text =
-            opponentName == defaultName ? "Waiting for player" : "You VS " + opponentName;
+        modeText->text = opponentName == defaultName ? Tr("Waiting for player")
+                                                     : Fill(Tr("You VS {0}"), {opponentName});
 }
 
 void ActiveGameCard::SetTurn(const std::string& text, std::optional<engine::Color> signal,
@@ -145,7 +147,7 @@ void ActiveGameCard::NotOpened() {
     if (auto* button = object().GetComponent<engine::Button>()) button->interactable = true;
     engine::Object* canvas = runtime().Find("Canvas");
     if (auto* home = canvas ? canvas->GetComponent<HomeController>() : nullptr)
-        home->Tell(kNotOpened);
+        home->Tell(Tr(kNotOpened));
 }
 
 void ActiveGameCard::OnDestroy() {

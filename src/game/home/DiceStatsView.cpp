@@ -9,6 +9,7 @@
 #include "engine/Runtime.hpp"
 #include "game/board/DiceStatistics.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
@@ -19,7 +20,7 @@ std::string Percent(double share) {
 }
 
 std::string SideLine(const std::string& colour, const DiceStatistics::Counts& counts) {
-    std::string line = colour + ":";
+    std::string line = ColourName(colour, false) + ":";
     int throws = 0;
     for (int n : counts) {
         line += " " + std::to_string(n);
@@ -54,7 +55,7 @@ void DiceStatsView::Refresh() {
     if (expectedLine)
         expectedLine->SetLocalPosition({expectedLine->localPosition().x, fullBarHeight / 6, 0});
     if (sidesText) {
-        std::string lines = "Faces 1 to 6, per side";
+        std::string lines = Tr("Faces 1 to 6, per side");
         for (const std::string& colour : GameSetting::colors)
             if (auto it = stats.sides().find(colour); it != stats.sides().end())
                 lines += "\n" + SideLine(colour, it->second);

@@ -8,7 +8,6 @@
 #include "engine/Widgets.hpp"
 #include "game/SceneController.hpp"
 #include "game/StoreController.hpp"
-#include "rules/Snapshot.hpp"
 #include "game/account/Authentication.hpp"
 #include "game/account/VersionController.hpp"
 #include "game/ads/AdDisplayer.hpp"
@@ -18,22 +17,25 @@
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/RoomParams.hpp"
 #include "game/home/Toast.hpp"
+#include "game/text/Translation.hpp"
+#include "rules/Snapshot.hpp"
 
 namespace quartet {
 namespace {
 
 using Side = GameSetting::SideSetting;
 
-constexpr const char* kNoInternet = "Please check your Internet connection!";
+constexpr const char* kNoInternet = TrNoop("Please check your Internet connection!");
 constexpr const char* kNotEnoughCoins =
-    "You do not have enough coins to play online!\nWatch a video to get coins";
+    TrNoop("You do not have enough coins to play online!\nWatch a video to get coins");
 constexpr const char* kSettingsUnreadable =
-    "Your settings could not be read.\nThe game starts from its defaults.";
-constexpr const char* kSettingsUnsaved =
-    "Your progress cannot be saved on this device.\nIt is saved again as soon as it can be.";
+    TrNoop("Your settings could not be read.\nThe game starts from its defaults.");
+constexpr const char* kSettingsUnsaved = TrNoop(
+    "Your progress cannot be saved on this device.\nIt is saved again as soon as it can be.");
 constexpr const char* kSignInRefused =
-    "The server no longer accepts your saved sign-in.\nYou play as a new player now.";
-constexpr const char* kMatchUnreadable = "A saved match could not be read and is not shown.";
+    TrNoop("The server no longer accepts your saved sign-in.\nYou play as a new player now.");
+constexpr const char* kMatchUnreadable =
+    TrNoop("A saved match could not be read and is not shown.");
 // Cards stand this far apart in the carousel; the view is the canvas width.
 constexpr float kCardSpacing = 600;
 constexpr float kViewWidth = 1080;
@@ -63,14 +65,14 @@ void HomeController::Awake() {
 void HomeController::Start() {
     // Told once: the settings when they were read, a damaged saved match once per run.
     std::string message;
-    if (runtime().settings().TakeLoadProblem()) message = kSettingsUnreadable;
+    if (runtime().settings().TakeLoadProblem()) message = Tr(kSettingsUnreadable);
     if (auto& auth = game().services.auth; auth && auth->TakeRefusedSignIn())
-        message += (message.empty() ? "" : "\n") + std::string(kSignInRefused);
+        message += (message.empty() ? "" : "\n") + Tr(kSignInRefused);
     if (runtime().settings().TakeSaveProblem())
-        message += (message.empty() ? "" : "\n") + std::string(kSettingsUnsaved);
+        message += (message.empty() ? "" : "\n") + Tr(kSettingsUnsaved);
     for (const std::string& key : unreadableMatches_)
         if (game().toldUnreadable.insert(key).second) {
-            message += (message.empty() ? "" : "\n") + std::string(kMatchUnreadable);
+            message += (message.empty() ? "" : "\n") + Tr(kMatchUnreadable);
             break;
         }
     // A newer version is told once per run, without holding anything up.
@@ -152,7 +154,7 @@ void HomeController::LayOutCards(engine::Object& added) {
 void HomeController::SetMode(int mode) {
     if (mode == GameSetting::FRIENDS || mode == GameSetting::RANDOM) {
         if (!runtime().network().Reachable()) {
-            ShowToast(runtime(), kNoInternet);
+            ShowToast(runtime(), Tr(kNoInternet));
             return;
         }
         if (!game().authentication.user) {
@@ -160,7 +162,7 @@ void HomeController::SetMode(int mode) {
             return;
         }
         if (game().storeController.coins < StoreController::ONLINE_MATCH_COINS) {
-            ShowToast(runtime(), kNotEnoughCoins);
+            ShowToast(runtime(), Tr(kNotEnoughCoins));
             return;
         }
     }

@@ -11,11 +11,12 @@
 #include "game/home/HomeController.hpp"
 #include "game/home/RoomParams.hpp"
 #include "game/online/Rooms.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
 
-constexpr const char* kRoomFailed = "The match could not be set up.\nPlease try again.";
+constexpr const char* kRoomFailed = TrNoop("The match could not be set up.\nPlease try again.");
 
 void SetPlayButton(engine::Runtime& runtime, bool interactable) {
     engine::Object* play = runtime.Find("PlayBtn");
@@ -109,7 +110,7 @@ void HomeController::SetBusy(bool busy) {
 void HomeController::RoomReady(bool ready) {
     SetBusy(false);
     if (!ready) {
-        Tell(kRoomFailed);
+        Tell(Tr(kRoomFailed));
         return;
     }
     // The room made or joined says who plays: its seats, this user's among them.

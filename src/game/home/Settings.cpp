@@ -7,6 +7,7 @@
 #include "game/account/Authentication.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/online/ChatController.hpp"
+#include "game/text/Translation.hpp"
 #include "services/ServiceUrl.hpp"
 
 namespace quartet {
@@ -60,11 +61,11 @@ void Settings::StoreEachChange() {
 void Settings::OnServerEdited(const std::string& url) {
     std::string error;
     if (!services::ParseServiceUrl(url, error)) {
-        serverNote_ = "Not used: " + error;
+        serverNote_ = Fill(Tr("Not used: {0}"), {error});
         return;
     }
     runtime().settings().SetString(kServer, url);
-    serverNote_ = url == game().services.url ? "" : "Used from the next start";
+    serverNote_ = url == game().services.url ? "" : Tr("Used from the next start");
 }
 
 void Settings::Update() {
@@ -80,8 +81,8 @@ void Settings::Update() {
     }
     if (serverStatus)
         serverStatus->text = !serverNote_.empty()              ? serverNote_
-                             : runtime().network().Reachable() ? "Connected"
-                                                               : "Not reachable";
+                             : runtime().network().Reachable() ? Tr("Connected")
+                                                               : Tr("Not reachable");
 }
 
 void Settings::StoreSound() {

@@ -9,6 +9,7 @@
 #include "game/board/ProfileController.hpp"
 #include "game/online/ChatController.hpp"
 #include "game/online/Friends.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -30,7 +31,7 @@ void SideProfile::SetProfilePicture() {
     if (!infos || !infos->contains(color)) return;
     const PlayerInfo& info = infos->at(color);
     const std::string name = info.Name.value_or("");
-    profileController->SetName(name.empty() ? "Searching..." : name);
+    profileController->SetName(name.empty() ? Tr("Searching...") : name);
     const std::string id = info.FacebookId.value_or("");
     if (id.empty()) return;
     if (id == game().authentication.FacebookId) {

@@ -6,6 +6,7 @@
 #include "game/ads/AdDisplayer.hpp"
 #include "game/ads/AdScreen.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
@@ -23,7 +24,8 @@ void BuildOverlay(engine::Object& root, AdScreen& screen) {
     picture.AddComponent<engine::Button>().Bind(screen, &AdScreen::OnAdTap);
     engine::Object& countdown =
         ui::AddLabel(overlay, "AdCountdown", "", 40, kWhite, {-230, 880}, {560, 80}, true);
-    engine::Object& close = ui::AddButton(overlay, "AdCloseBtn", "Close", {390, 880}, {240, 96});
+    engine::Object& close =
+        ui::AddButton(overlay, "AdCloseBtn", Tr("Close"), {390, 880}, {240, 96});
     close.GetComponent<engine::Button>()->Bind(screen, &AdScreen::OnClose);
     screen.overlay = &overlay;
     screen.picture = picture.GetComponent<engine::Image>();

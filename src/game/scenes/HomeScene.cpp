@@ -18,6 +18,7 @@
 #include "game/scenes/SettingsWindow.hpp"
 #include "game/scenes/Spinner.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
@@ -51,7 +52,8 @@ void AddTopBar(engine::Object& canvas, HomeController& home) {
         if (target) target->OnGetCoins();
     });
     // Shown while somebody is signed in.
-    engine::Object& signOut = ui::AddButton(bar, "SignOutBtn", "Sign out", {350, -115}, {260, 90});
+    engine::Object& signOut =
+        ui::AddButton(bar, "SignOutBtn", Tr("Sign out"), {350, -115}, {260, 90});
     OnTap(signOut, [target] {
         if (target) target->SignOut();
     });
@@ -75,10 +77,10 @@ void AddTitle(engine::Object& canvas) {
 }
 
 void AddCarousel(engine::Object& canvas, HomeController& home) {
-    ui::AddLabel(canvas, "MatchesLabel", "Saved matches", 44, Palette::mutedInk, {0, 440},
+    ui::AddLabel(canvas, "MatchesLabel", Tr("Saved matches"), 44, Palette::mutedInk, {0, 440},
                  {900, 60}, true);
     engine::Object& carousel = ui::AddNode(canvas, "Carousel", {0, 230}, {1080, 380});
-    ui::AddLabel(carousel, "NoMatches", "Your saved matches appear here", 38, Palette::mutedInk,
+    ui::AddLabel(carousel, "NoMatches", Tr("Your saved matches appear here"), 38, Palette::mutedInk,
                  {0, 0}, {900, 60});
     engine::Object& viewport = ui::AddNode(carousel, "Viewport", {0, 0}, {1080, 380});
     engine::Object& content = ui::AddNode(viewport, "Content", {0, 0}, {1080, 380});
@@ -90,7 +92,7 @@ void AddCarousel(engine::Object& canvas, HomeController& home) {
 }
 
 void AddModeButton(engine::Object& canvas, HomeController& home, const char* name,
-                   const char* caption, const char* icon, engine::Vec2 at, int mode) {
+                   const std::string& caption, const char* icon, engine::Vec2 at, int mode) {
     engine::Object& button = ui::AddButton(canvas, name, "", at, {470, 270});
     // The avatars carry their own colours; the line icons take the ink.
     const bool avatar = std::string(icon).starts_with("avatar");
@@ -104,17 +106,17 @@ void AddModeButton(engine::Object& canvas, HomeController& home, const char* nam
 }
 
 void AddModes(engine::Object& canvas, HomeController& home) {
-    ui::AddLabel(canvas, "ModesLabel", "New match", 44, Palette::mutedInk, {0, -70}, {900, 60},
+    ui::AddLabel(canvas, "ModesLabel", Tr("New match"), 44, Palette::mutedInk, {0, -70}, {900, 60},
                  true);
-    AddModeButton(canvas, home, "ComputerBtn", "vs Computer", "avatar-computer", {-250, -250},
+    AddModeButton(canvas, home, "ComputerBtn", Tr("vs Computer"), "avatar-computer", {-250, -250},
                   GameSetting::COMPUTER);
-    AddModeButton(canvas, home, "LocalBtn", "Pass & Play", "avatar-person", {250, -250},
+    AddModeButton(canvas, home, "LocalBtn", Tr("Pass & Play"), "avatar-person", {250, -250},
                   GameSetting::LOCAL);
-    AddModeButton(canvas, home, "FriendsBtn", "Friends", "icon-chat", {-250, -550},
+    AddModeButton(canvas, home, "FriendsBtn", Tr("Friends"), "icon-chat", {-250, -550},
                   GameSetting::FRIENDS);
-    AddModeButton(canvas, home, "RandomBtn", "Random", "icon-play", {250, -550},
+    AddModeButton(canvas, home, "RandomBtn", Tr("Random"), "icon-play", {250, -550},
                   GameSetting::RANDOM);
-    ui::AddLabel(canvas, "OnlineHint", "Online modes cost 50 coins", 34, Palette::mutedInk,
+    ui::AddLabel(canvas, "OnlineHint", Tr("Online modes cost 50 coins"), 34, Palette::mutedInk,
                  {0, -730}, {900, 50});
 }
 

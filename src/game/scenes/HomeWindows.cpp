@@ -10,6 +10,7 @@
 #include "game/scenes/Spinner.hpp"
 #include "game/scenes/ToggleLook.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
@@ -38,7 +39,7 @@ void AddCloseButton(engine::Object& window, const std::string& name, engine::Vec
 
 // "PlayBtn": starts the match chosen in the window.
 void AddPlayButton(engine::Object& window, HomeController& home, float y) {
-    engine::Object& play = ui::AddButton(window, "PlayBtn", "Play", {0, y}, {520, 150});
+    engine::Object& play = ui::AddButton(window, "PlayBtn", Tr("Play"), {0, y}, {520, 150});
     play.GetComponent<engine::Image>()->color = Palette::accent;
     play.Find("Label")->GetComponent<engine::Text>()->color = Palette::surface;
     engine::Ref<HomeController> target = &home;
@@ -48,7 +49,8 @@ void AddPlayButton(engine::Object& window, HomeController& home, float y) {
 }
 
 void AddPlayerToggles(engine::Object& window, HomeController& home) {
-    ui::AddLabel(window, "PlayersLabel", "Players", 48, Palette::ink, {0, 330}, {800, 70}, true);
+    ui::AddLabel(window, "PlayersLabel", Tr("Players"), 48, Palette::ink, {0, 330}, {800, 70},
+                 true);
     engine::Object& row = ui::AddNode(window, "PlayersToggles", {0, 200}, {600, 170});
     auto& group = row.AddComponent<engine::ToggleGroup>();
     for (int players = 2; players <= 4; ++players) {
@@ -68,7 +70,8 @@ void AddPlayerToggles(engine::Object& window, HomeController& home) {
 
 void AddColourChoice(engine::Object& window, HomeController& home) {
     engine::Object& panel = ui::AddNode(window, "ColorChoice", {0, -60}, {820, 300});
-    ui::AddLabel(panel, "ColorLabel", "Your colour", 48, Palette::ink, {0, 110}, {800, 70}, true);
+    ui::AddLabel(panel, "ColorLabel", Tr("Your colour"), 48, Palette::ink, {0, 110}, {800, 70},
+                 true);
     engine::Object& row = ui::AddNode(panel, "ColorToggles", {0, -40}, {800, 190});
     auto& group = row.AddComponent<engine::ToggleGroup>();
     const char* colours[] = {"red", "green", "yellow", "blue"};
@@ -94,7 +97,7 @@ void AddColourChoice(engine::Object& window, HomeController& home) {
 
 engine::Object& BuildOptionsWindow(engine::Object& canvas, HomeController& home) {
     engine::Object& window = AddWindow(canvas, "OptionsWindow", {900, 1040});
-    ui::AddLabel(window, "Title", "New match", 72, Palette::ink, {0, 440}, {700, 100}, true);
+    ui::AddLabel(window, "Title", Tr("New match"), 72, Palette::ink, {0, 440}, {700, 100}, true);
     AddCloseButton(window, "OptionsCloseBtn", {370, 440}, home);
     AddPlayerToggles(window, home);
     AddColourChoice(window, home);
@@ -104,15 +107,15 @@ engine::Object& BuildOptionsWindow(engine::Object& canvas, HomeController& home)
 
 engine::Object& BuildFriendsWindow(engine::Object& canvas, HomeController& home) {
     engine::Object& window = AddWindow(canvas, "FriendsOptionsWindow", {900, 1240});
-    ui::AddLabel(window, "Title", "Play with friends", 64, Palette::ink, {0, 540}, {700, 100},
+    ui::AddLabel(window, "Title", Tr("Play with friends"), 64, Palette::ink, {0, 540}, {700, 100},
                  true);
     AddCloseButton(window, "FriendsCloseBtn", {370, 540}, home);
     auto& dialog = window.AddComponent<FriendsSelectDialog>();
-    dialog.searchInput = &ui::AddInput(window, "SearchInput", "Search players by name",
-                                       {0, 410}, {760, 110});
-    dialog.namesText = ui::AddLabel(window, "NamesText", "", 36, Palette::mutedInk, {0, 300},
-                                    {800, 60})
-                           .GetComponent<engine::Text>();
+    dialog.searchInput =
+        &ui::AddInput(window, "SearchInput", Tr("Search players by name"), {0, 410}, {760, 110});
+    dialog.namesText =
+        ui::AddLabel(window, "NamesText", "", 36, Palette::mutedInk, {0, 300}, {800, 60})
+            .GetComponent<engine::Text>();
     engine::Object& list = ui::AddNode(window, "FriendList", {0, -40}, {820, 600});
     dialog.friendsParent = &list;
     engine::Object& loading =
@@ -169,10 +172,10 @@ engine::Object& BuildCardTemplate(engine::Object& canvas) {
     card.turnRing = ring;
     const char* colours[] = {"red", "green", "yellow", "blue"};
     for (std::size_t i = 0; i < 4; ++i)
-        card.sidePawns[i] = ui::AddImage(node, std::string(colours[i]) + "Side",
-                                         std::string("pawn-") + colours[i], {1, 1, 1, 1},
-                                         {-40.f + 56.f * float(i), -95}, {38, 50})
-                                .GetComponent<engine::Image>();
+        card.sidePawns[i] =
+            ui::AddImage(node, std::string(colours[i]) + "Side", std::string("pawn-") + colours[i],
+                         {1, 1, 1, 1}, {-40.f + 56.f * float(i), -95}, {38, 50})
+                .GetComponent<engine::Image>();
     node.SetActive(false);
     return node;
 }

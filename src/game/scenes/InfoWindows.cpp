@@ -10,6 +10,7 @@
 #include "game/home/Pager.hpp"
 #include "game/scenes/SceneParts.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
@@ -25,12 +26,12 @@ Object& Window(Object& canvas, const std::string& name, const std::string& title
     Object& backdrop =
         ui::AddImage(canvas, name + "Backdrop", "", Palette::backdrop, {0, 0}, {1080, 1920});
     backdrop.GetComponent<engine::Image>()->raycastTarget = true;
-    Object& window = ui::AddImage(backdrop, name + "Window", "window", Palette::surface, {0, 0},
-                                  size);
+    Object& window =
+        ui::AddImage(backdrop, name + "Window", "window", Palette::surface, {0, 0}, size);
     ui::AddLabel(window, "Title", title, 68, Palette::ink, {0, size.y / 2 - 90}, {size.x - 80, 100},
                  true);
-    Object& close = ui::AddButton(window, name + "CloseBtn", "Close", {0, -size.y / 2 + 100},
-                                  {280, 110});
+    Object& close =
+        ui::AddButton(window, name + "CloseBtn", Tr("Close"), {0, -size.y / 2 + 100}, {280, 110});
     engine::Ref<Object> target = &window;
     close.GetComponent<engine::Button>()->onClick.AddListener([target] {
         if (!target) return;
@@ -80,8 +81,8 @@ void CapturePicture(Object& p) {
     Pawn(p, {0.6f, 0.5f}, "green");
     Cell(p, {2, 0.5f}, "dice-6");
     Arrow(p, {3, 0.5f}, "\u21A9");
-    ui::AddLabel(p, "Caption", "prison of red", 30, Palette::mutedInk, {0.6f * kCell, -0.4f * kCell},
-                 {300, 50});
+    ui::AddLabel(p, "Caption", Tr("prison of red"), 30, Palette::mutedInk,
+                 {0.6f * kCell, -0.4f * kCell}, {300, 50});
 }
 
 void StarPicture(Object& p) {
@@ -113,63 +114,69 @@ void PrisonRulePicture(Object& p) {
 }
 
 const Page kPages[] = {
-    {"Throw and move",
-     "Tap your die, then a glowing cell: that piece walks the whole throw along your path. A "
-     "six brings a piece out of its yard. A six, a capture and a piece reaching its final cell "
-     "each give you another throw.",
+    {TrNoop("Throw and move"),
+     TrNoop(
+         "Tap your die, then a glowing cell: that piece walks the whole throw along your path. A "
+         "six brings a piece out of its yard. A six, a capture and a piece reaching its final cell "
+         "each give you another throw."),
      ThrowPicture},
-    {"Captures and prisons",
-     "End a walk on an ordinary cell with other colours on it and you capture them: they go "
-     "into your prison for their colour. A captured piece comes back to its own yard only with "
-     "a six.",
+    {TrNoop("Captures and prisons"),
+     TrNoop(
+         "End a walk on an ordinary cell with other colours on it and you capture them: they go "
+         "into your prison for their colour. A captured piece comes back to its own yard only with "
+         "a six."),
      CapturePicture},
-    {"Stars",
-     "Star cells never capture. A piece that lands on a star traps the pieces of other colours "
-     "below it. A trapped piece moves only with a six, and then just one step.",
+    {TrNoop("Stars"),
+     TrNoop(
+         "Star cells never capture. A piece that lands on a star traps the pieces of other colours "
+         "below it. A trapped piece moves only with a six, and then just one step."),
      StarPicture},
-    {"Transfers",
-     "A throw none of your pieces can use is lost, unless all your captured pieces sit in one "
-     "opponent's prisons: that opponent plays your throw at once, and play goes on with the "
-     "player after you.",
+    {TrNoop("Transfers"),
+     TrNoop(
+         "A throw none of your pieces can use is lost, unless all your captured pieces sit in one "
+         "opponent's prisons: that opponent plays your throw at once, and play goes on with the "
+         "player after you."),
      TransferPicture},
-    {"The prison rule",
-     "Switch it on in the settings for matches on this device: a yard opens only on a five. "
-     "Sixes still free prisoners and trapped pieces, so save them for your captured pieces.",
+    {TrNoop("The prison rule"),
+     TrNoop(
+         "Switch it on in the settings for matches on this device: a yard opens only on a five. "
+         "Sixes still free prisoners and trapped pieces, so save them for your captured pieces."),
      PrisonRulePicture},
 };
 
 }  // namespace
 
 Object& BuildRulesWindow(Object& canvas) {
-    Object& window = Window(canvas, "Rules", "How to play", {980, 1500});
+    Object& window = Window(canvas, "Rules", Tr("How to play"), {980, 1500});
     auto& pager = window.AddComponent<Pager>();
     for (const Page& page : kPages) {
         Object& node = ui::AddNode(window, page.heading, {0, 0}, {900, 1100});
         Object& picture = ui::AddNode(node, "Picture", {0, 380}, {900, 300});
         ui::AddImage(picture, "Board", "board", {1, 1, 1, 1}, {0, 0}, {880, 300});
         page.picture(picture);
-        ui::AddLabel(node, "Heading", page.heading, 54, Palette::ink, {0, 150}, {860, 80}, true);
-        ui::AddLabel(node, "Text", page.text, 40, Palette::ink, {0, -130}, {840, 440});
+        ui::AddLabel(node, "Heading", Tr(page.heading), 54, Palette::ink, {0, 150}, {860, 80},
+                     true);
+        ui::AddLabel(node, "Text", Tr(page.text), 40, Palette::ink, {0, -130}, {840, 440});
         pager.pages.emplace_back(&node);
     }
     pager.pageNumber =
         ui::AddLabel(window, "PageNumber", "", 36, Palette::mutedInk, {0, -460}, {300, 60})
             .GetComponent<engine::Text>();
-    ui::AddButton(window, "RulesBackBtn", "Back", {-330, -650}, {240, 110})
+    ui::AddButton(window, "RulesBackBtn", Tr("Back"), {-330, -650}, {240, 110})
         .GetComponent<engine::Button>()
         ->Bind(pager, &Pager::Previous);
-    ui::AddButton(window, "RulesNextBtn", "Next", {330, -650}, {240, 110})
+    ui::AddButton(window, "RulesNextBtn", Tr("Next"), {330, -650}, {240, 110})
         .GetComponent<engine::Button>()
         ->Bind(pager, &Pager::Next);
     return window;
 }
 
 Object& BuildStatsWindow(Object& canvas) {
-    Object& window = Window(canvas, "Stats", "Dice statistics", {980, 1500});
+    Object& window = Window(canvas, "Stats", Tr("Dice statistics"), {980, 1500});
     auto& view = window.AddComponent<DiceStatsView>();
     ui::AddLabel(window, "Intro",
-                 "Every throw drawn from 1 to 6 on this device, against the fair share of one "
-                 "in six (the five-or-six help throw is not counted).",
+                 Tr("Every throw drawn from 1 to 6 on this device, against the fair share of one "
+                    "in six (the five-or-six help throw is not counted)."),
                  34, Palette::mutedInk, {0, 520}, {860, 130});
     // Bars stand on a base line at the window's middle; a share of 40% is a full bar.
     constexpr float kChartHeight = 440;
@@ -185,15 +192,13 @@ Object& BuildStatsWindow(Object& canvas) {
                                             Palette::ink, {x, -145}, {150, 80})
                                    .GetComponent<engine::Text>();
     }
-    view.expectedLine =
-        &ui::AddImage(bars, "Fair share", "", Palette::mutedInk, {0, 0}, {900, 4});
-    ui::AddLabel(*view.expectedLine, "Label", "fair share", 26, Palette::mutedInk, {380, 22},
+    view.expectedLine = &ui::AddImage(bars, "Fair share", "", Palette::mutedInk, {0, 0}, {900, 4});
+    ui::AddLabel(*view.expectedLine, "Label", Tr("fair share"), 26, Palette::mutedInk, {380, 22},
                  {200, 40});
-    view.verdictText = ui::AddLabel(window, "Verdict", "", 38, Palette::ink, {0, -270},
-                                    {860, 120}, true)
-                           .GetComponent<engine::Text>();
-    view.sidesText = ui::AddLabel(window, "Sides", "", 28, Palette::mutedInk, {0, -460},
-                                  {860, 200})
+    view.verdictText =
+        ui::AddLabel(window, "Verdict", "", 38, Palette::ink, {0, -270}, {860, 120}, true)
+            .GetComponent<engine::Text>();
+    view.sidesText = ui::AddLabel(window, "Sides", "", 28, Palette::mutedInk, {0, -460}, {860, 200})
                          .GetComponent<engine::Text>();
     return window;
 }

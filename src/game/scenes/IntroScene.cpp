@@ -11,6 +11,7 @@
 #include "game/home/LoadingController.hpp"
 #include "game/scenes/Spinner.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
@@ -35,8 +36,8 @@ void AddEmblem(engine::Object& canvas) {
 }
 
 // A hidden sign-in button; the sign-in shows it once input is enabled.
-engine::Button& AddSignInButton(engine::Object& canvas, const char* name, const char* caption,
-                                float y) {
+engine::Button& AddSignInButton(engine::Object& canvas, const char* name,
+                                const std::string& caption, float y) {
     engine::Object& node = ui::AddButton(canvas, name, caption, {0, y}, {640, 140});
     node.SetActive(false);
     return *node.GetComponent<engine::Button>();
@@ -51,22 +52,25 @@ SocialLoginPanel& AddSocialLogin(engine::Object& canvas) {
                                           {0, 0}, {900, 1100});
     auto& panel = backdrop.AddComponent<SocialLoginPanel>();
     panel.title =
-        ui::AddLabel(window, "Title", "Log in", 68, Palette::ink, {0, 430}, {800, 100}, true)
+        ui::AddLabel(window, "Title", Tr("Log in"), 68, Palette::ink, {0, 430}, {800, 100}, true)
             .GetComponent<engine::Text>();
-    panel.handleField = &ui::AddInput(window, "HandleField", "Handle", {0, 270}, {760, 120});
-    panel.passwordField = &ui::AddInput(window, "PasswordField", "Password", {0, 120}, {760, 120});
+    panel.handleField = &ui::AddInput(window, "HandleField", Tr("Handle"), {0, 270}, {760, 120});
+    panel.passwordField =
+        &ui::AddInput(window, "PasswordField", Tr("Password"), {0, 120}, {760, 120});
     panel.passwordField->masked = true;
-    panel.nameField = &ui::AddInput(window, "NameField", "Name others see", {0, -30}, {760, 120});
+    panel.nameField =
+        &ui::AddInput(window, "NameField", Tr("Name others see"), {0, -30}, {760, 120});
     panel.message = ui::AddLabel(window, "Message", "", 36, Palette::mutedInk, {0, -150}, {800, 70})
                         .GetComponent<engine::Text>();
-    engine::Object& submit = ui::AddButton(window, "SubmitBtn", "Log in", {0, -270}, {600, 130});
+    engine::Object& submit =
+        ui::AddButton(window, "SubmitBtn", Tr("Log in"), {0, -270}, {600, 130});
     panel.submitButton = submit.GetComponent<engine::Button>();
     panel.submitButton->Bind(panel, &SocialLoginPanel::Submit);
     engine::Object& other =
-        ui::AddButton(window, "SwitchBtn", "New account", {-170, -430}, {380, 110});
+        ui::AddButton(window, "SwitchBtn", Tr("New account"), {-170, -430}, {380, 110});
     panel.switchButton = other.GetComponent<engine::Button>();
     panel.switchButton->Bind(panel, &SocialLoginPanel::SwitchMode);
-    ui::AddButton(window, "CancelBtn", "Cancel", {230, -430}, {300, 110})
+    ui::AddButton(window, "CancelBtn", Tr("Cancel"), {230, -430}, {300, 110})
         .GetComponent<engine::Button>()
         ->Bind(panel, &SocialLoginPanel::Cancel);
     backdrop.SetActive(false);
@@ -82,14 +86,14 @@ void BuildIntroScene(engine::Runtime& runtime) {
         ui::AddImage(canvas, "Background", "", Palette::background, {0, 0}, {1080, 1920});
     AddEmblem(canvas);
     ui::AddLabel(canvas, "Title", "Quartet", 140, Palette::ink, {0, -140}, {900, 180}, true);
-    ui::AddLabel(canvas, "Subtitle", "Race your four pieces home", 48, Palette::mutedInk, {0, -260},
-                 {900, 70});
+    ui::AddLabel(canvas, "Subtitle", Tr("Race your four pieces home"), 48, Palette::mutedInk,
+                 {0, -260}, {900, 70});
 
     auto& auth = canvas.AddComponent<Authentication>();
     canvas.AddComponent<VersionController>();
-    auth.facebookBtn = &AddSignInButton(canvas, "FacebookBtn", "Log in or sign up", -440);
+    auth.facebookBtn = &AddSignInButton(canvas, "FacebookBtn", Tr("Log in or sign up"), -440);
     auth.facebookBtn->Bind(auth, &Authentication::OnFacebookSignIn);
-    auth.anonymousBtn = &AddSignInButton(canvas, "AnonymousBtn", "Play as a guest", -610);
+    auth.anonymousBtn = &AddSignInButton(canvas, "AnonymousBtn", Tr("Play as a guest"), -610);
     auth.anonymousBtn->Bind(auth, &Authentication::OnSigninAnonymous);
 
     engine::Object& loading = ui::AddNode(canvas, "Loading", {0, -780}, {600, 200});
@@ -100,7 +104,7 @@ void BuildIntroScene(engine::Runtime& runtime) {
         ui::AddImage(loading, "Spinner", "dice-5", Palette::surface, {0, 40}, {120, 120});
     spinner.AddComponent<ui::Spinner>();
     auth.loadingObject = &spinner;
-    engine::Object& status = ui::AddLabel(loading, "Status", "Getting the board ready...", 40,
+    engine::Object& status = ui::AddLabel(loading, "Status", Tr("Getting the board ready..."), 40,
                                           Palette::mutedInk, {0, -70}, {700, 60});
 
     auto& offline = canvas.AddComponent<OfflineSignIn>();

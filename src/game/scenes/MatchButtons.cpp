@@ -10,6 +10,7 @@
 #include "game/scenes/InfoWindows.hpp"
 #include "game/scenes/SettingsWindow.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "game/text/Translation.hpp"
 #include "protocol/Limits.hpp"
 
 namespace quartet {
@@ -32,14 +33,14 @@ void AddChatInput(engine::Object& canvas) {
         ui::AddImage(row, "MessageField", "button", ui::Palette::surface, {-110, 0}, {760, 90});
     ui::AddLabel(field, "Text", "", 32, ui::Palette::ink, {0, 0}, {720, 80});
     auto& input = field.AddComponent<engine::InputField>();
-    input.placeholder = "Say something";
+    input.placeholder = Tr("Say something");
     input.characterLimit = int(protocol::kMaxChatMessage);
     chat.input = &input;
     engine::Ref<ChatController> sender = &chat;
     input.onEndEdit.AddListener([sender](const std::string&) {
         if (sender) sender->SendMessage();
     });
-    engine::Object& send = ui::AddButton(row, "SendBtn", "Send", {400, 0}, {180, 90});
+    engine::Object& send = ui::AddButton(row, "SendBtn", Tr("Send"), {400, 0}, {180, 90});
     send.GetComponent<engine::Button>()->Bind(chat, &ChatController::SendMessage);
     chat.Activate();
 }
@@ -74,7 +75,7 @@ bool AddMatchButtons(engine::Runtime& runtime) {
             settings->chatController = chat->GetComponent<ChatController>();
     engine::Object& hint =
         ui::AddImage(canvas, "ThrowHint", "button", ui::Palette::surface, {0, 0}, {620, 96});
-    ui::AddLabel(hint, "Text", "Your turn: tap your die", 38, ui::Palette::accent, {0, 0},
+    ui::AddLabel(hint, "Text", Tr("Your turn: tap your die"), 38, ui::Palette::accent, {0, 0},
                  {600, 80}, true);
     hint.SetActive(false);
     auto& firstThrow = canvas.AddComponent<FirstThrowHint>();

@@ -11,8 +11,6 @@
 #include "game/GameState.hpp"
 #include "game/board/CounterRotator.hpp"
 #include "game/board/DiceController.hpp"
-#include "game/online/OnlineSide.hpp"
-#include "game/online/SideProfile.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/KeyPress.hpp"
@@ -23,8 +21,11 @@
 #include "game/board/SoundController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/board/StackedPiecesSelector.hpp"
+#include "game/online/OnlineSide.hpp"
+#include "game/online/SideProfile.hpp"
 #include "game/scenes/Pulse.hpp"
 #include "game/scenes/ShapeMarks.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -38,7 +39,6 @@ namespace {
 
 const Color kColorTints[] = {Color::FromBytes(229, 57, 53), Color::FromBytes(67, 160, 71),
                              Color::FromBytes(253, 216, 53), Color::FromBytes(30, 136, 229)};
-
 
 Image& Picture(Object& o, std::string sprite, Color color = {}, bool catchesTaps = true) {
     auto& image = o.AddComponent<Image>(std::move(sprite), color);
@@ -69,10 +69,8 @@ Object& Medal(Object& parent, const std::string& name, const std::string& sprite
 // each player's colour when they pass the device round.
 std::string SideName(const GameSetting& setting, const std::string& color) {
     if (setting.mode == GameSetting::COMPUTER)
-        return setting.thisUserColor == color ? "You" : "Computer";
-    std::string name = color;
-    if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
-    return name;
+        return setting.thisUserColor == color ? Tr("You") : Tr("Computer");
+    return ColourName(color, true);
 }
 
 Vec2 CellPosition(int index, float cellSize) {
@@ -252,10 +250,11 @@ SideObjects BuildSide(Object& parent, const std::string& color, int seat, Rotato
     profile.SetTag(color);
     Picture(ui::AddNode(profile, "Picture", {0, 20}, {170, 170}), "avatar-person", {}, false);
     Object& shadow = ui::AddNode(profile, "Shadow", {0, -100}, {220, 50});
-    Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}), SideName(GameState::Of(parent.runtime()).gameSetting, color), 34);
+    Label(ui::AddNode(shadow, "Name", {0, 0}, {220, 50}),
+          SideName(GameState::Of(parent.runtime()).gameSetting, color), 34);
     Picture(ui::AddNode(profile, "Frame", {0, 20}, {190, 190}), "picture-ring", {}, false);
-    Object& bubble = ui::AddImage(profile, "chatBubble", "button", ui::Palette::surface,
-                                  {0, 190}, {420, 110});
+    Object& bubble =
+        ui::AddImage(profile, "chatBubble", "button", ui::Palette::surface, {0, 190}, {420, 110});
     ui::AddLabel(bubble, "Message", "", 30, ui::Palette::ink, {0, 0}, {400, 100});
     bubble.SetActive(false);
     profile.AddComponent<ProfileController>();
@@ -271,7 +270,7 @@ WindowObjects BuildWindows(Object& popup, const SceneTemplates& made) {
     Object& add = ui::AddNode(popup, "AddPlayerWindow", {0, 0}, {760, 880});
     Picture(add, "window");
     ui::AddNode(add, "List", {0, 10}, {640, 560});
-    Label(ui::AddNode(add, "Title", {0, 350}, {640, 80}), "Players", 52);
+    Label(ui::AddNode(add, "Title", {0, 350}, {640, 80}), Tr("Players"), 52);
     auto& handler = add.AddComponent<PlayerAddHandler>();
     handler.button = made.addRow;
     handler.redPiece = "pawn-red";
@@ -281,7 +280,7 @@ WindowObjects BuildWindows(Object& popup, const SceneTemplates& made) {
     Object& cancel = ui::AddNode(add, "Cancel", {0, -350}, {300, 90});
     Picture(cancel, "button");
     cancel.AddComponent<engine::Button>().Bind(handler, &PlayerAddHandler::Cancel);
-    Label(ui::AddNode(cancel, "Text", {0, 0}, {300, 80}), "Cancel");
+    Label(ui::AddNode(cancel, "Text", {0, 0}, {300, 80}), Tr("Cancel"));
     add.SetActive(false);
     Object& settings = ui::AddNode(popup, "SettingsWindow", {0, 0}, {800, 900});
     Picture(settings, "window");
@@ -294,14 +293,14 @@ Object& BuildRankingWindow(Object& parent) {
     parent.SetSize({1080, 1920});
     Object& window = ui::AddNode(parent, "RankingWindow", {0, 0}, {860, 900});
     Picture(window, "window");
-    Label(ui::AddNode(window, "Title", {0, 380}, {600, 80}), "Ranking", 56);
+    Label(ui::AddNode(window, "Title", {0, 380}, {600, 80}), Tr("Ranking"), 56);
     Object& list = ui::AddNode(window, "List", {0, 0}, {760, 600});
-    for (const auto& [name, caption, x] :
-         {std::tuple{"Home", "Home", -190.f}, std::tuple{"PlayAgain", "Play again", 190.f}}) {
+    for (const auto& [name, caption, x] : {std::tuple{"Home", TrNoop("Home"), -190.f},
+                                           std::tuple{"PlayAgain", TrNoop("Play again"), 190.f}}) {
         Object& button = ui::AddNode(window, name, {x, -370}, {340, 90});
         Picture(button, "button");
         button.AddComponent<engine::Button>();
-        Label(ui::AddNode(button, "Text", {0, 0}, {340, 90}), caption);
+        Label(ui::AddNode(button, "Text", {0, 0}, {340, 90}), Tr(caption));
     }
     return list;
 }

@@ -3,13 +3,14 @@
 #include "game/home/Settings.hpp"
 #include "game/scenes/ToggleLook.hpp"
 #include "game/scenes/UiKit.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 namespace {
 
 using ui::Palette;
 
-engine::Toggle& AddSwitch(engine::Object& window, const char* name, const char* caption,
+engine::Toggle& AddSwitch(engine::Object& window, const char* name, const std::string& caption,
                           const char* icon, float y) {
     ui::AddImage(window, std::string(name) + "Icon", icon, Palette::ink, {-330, y}, {80, 80});
     ui::AddLabel(window, std::string(name) + "Label", caption, 48, Palette::ink, {-50, y},
@@ -25,7 +26,7 @@ engine::Toggle& AddSwitch(engine::Object& window, const char* name, const char* 
     return *node.GetComponent<engine::Toggle>();
 }
 
-engine::Toggle& AddRuleChoice(engine::Object& group, const char* name, const char* caption,
+engine::Toggle& AddRuleChoice(engine::Object& group, const char* name, const std::string& caption,
                               float x) {
     engine::Object& node = ui::AddToggle(group, name, {x, 0}, {340, 120}, false);
     ui::AddLabel(node, "Label", caption, 42, Palette::ink, {0, 0}, {320, 100}, true);
@@ -51,33 +52,35 @@ engine::Object& BuildSettingsWindow(engine::Object& canvas) {
 engine::Object& BuildSettingsPanel(engine::Object& backdrop) {
     engine::Object& window =
         ui::AddImage(backdrop, "SettingsWindow", "window", Palette::surface, {0, -60}, {900, 1400});
-    ui::AddLabel(window, "Title", "Settings", 72, Palette::ink, {0, 590}, {800, 100}, true);
+    ui::AddLabel(window, "Title", Tr("Settings"), 72, Palette::ink, {0, 590}, {800, 100}, true);
 
     auto& settings = window.AddComponent<Settings>();
-    settings.soundToggle = &AddSwitch(window, "SoundToggle", "Sound", "icon-sound", 300);
-    settings.roomChatToggle = &AddSwitch(window, "RoomChatToggle", "Room chat", "icon-chat", 160);
-    settings.marksToggle = &AddSwitch(window, "MarksToggle", "Shape marks", "icon-marks", 20);
+    settings.soundToggle = &AddSwitch(window, "SoundToggle", Tr("Sound"), "icon-sound", 300);
+    settings.roomChatToggle =
+        &AddSwitch(window, "RoomChatToggle", Tr("Room chat"), "icon-chat", 160);
+    settings.marksToggle = &AddSwitch(window, "MarksToggle", Tr("Shape marks"), "icon-marks", 20);
 
-    ui::AddLabel(window, "RuleLabel", "Rule", 48, Palette::ink, {0, -110}, {800, 80}, true);
+    ui::AddLabel(window, "RuleLabel", Tr("Rule"), 48, Palette::ink, {0, -110}, {800, 80}, true);
     engine::Object& group = ui::AddNode(window, "RuleGroup", {0, -220}, {760, 130});
     group.AddComponent<engine::ToggleGroup>();
-    AddRuleChoice(group, "ClassicRule", "Classic", -190).SetIsOn(true);
-    AddRuleChoice(group, "PrisonRule", "Prison rule", 190);
+    AddRuleChoice(group, "ClassicRule", Tr("Classic"), -190).SetIsOn(true);
+    AddRuleChoice(group, "PrisonRule", Tr("Prison rule"), 190);
     settings.toggleGroup = &group;
-    ui::AddLabel(window, "RuleHint", "The prison rule applies to matches on this device", 32,
+    ui::AddLabel(window, "RuleHint", Tr("The prison rule applies to matches on this device"), 32,
                  Palette::mutedInk, {0, -320}, {820, 60});
 
-    ui::AddLabel(window, "ServerLabel", "Server", 40, Palette::ink, {-330, -410}, {200, 70}, true);
+    ui::AddLabel(window, "ServerLabel", Tr("Server"), 40, Palette::ink, {-330, -410}, {200, 70},
+                 true);
     settings.serverField =
         &ui::AddInput(window, "ServerField", "ws://host:port", {90, -410}, {620, 100});
     settings.serverStatus =
         ui::AddLabel(window, "ServerStatus", "", 30, Palette::mutedInk, {90, -485}, {620, 50})
             .GetComponent<engine::Text>();
-    ui::AddButton(window, "LogoutBtn", "Sign out", {-210, -590}, {380, 130})
+    ui::AddButton(window, "LogoutBtn", Tr("Sign out"), {-210, -590}, {380, 130})
         .GetComponent<engine::Button>()
         ->Bind(settings, &Settings::Logout);
     engine::Object& close =
-        ui::AddButton(window, "SettingsCloseBtn", "Close", {210, -590}, {380, 130});
+        ui::AddButton(window, "SettingsCloseBtn", Tr("Close"), {210, -590}, {380, 130});
     close.GetComponent<engine::Button>()->Bind(settings, &Settings::OnClose);
 
     window.SetActive(false);
