@@ -8,6 +8,7 @@
 #include "SyntheticMatch.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/sdl/FrontEnd.hpp"
+#include "game/art/GameArt.hpp"
 
 namespace {
 
@@ -29,7 +30,8 @@ void BM_MatchFrame(benchmark::State& state) {
                                              .headless = true,
                                              .audio = false,
                                              .pace = false,
-                                             .software = state.range(2) != 0});
+                                             .software = state.range(2) != 0,
+                                             .art = quartet::art::GameArt()});
     const int objects = bench::BuildSyntheticMatch(runtime);
     frontEnd.Step();  // first frame makes the text pictures
     int frame = 0;

@@ -14,13 +14,15 @@
 
 #include "base/CommandLine.hpp"
 
+#include "engine/paint/PixelCanvas.hpp"
+#include "engine/paint/Shapes.hpp"
+#include "engine/sdl/CanvasSurface.hpp"
 #include "engine/sdl/FontFinder.hpp"
-#include "engine/sdl/PixelCanvas.hpp"
 #include "engine/sdl/SdlContext.hpp"
-#include "engine/sdl/Shapes.hpp"
 
 namespace {
 
+using namespace engine::paint;
 using namespace engine::sdl;
 using engine::Vec2;
 
@@ -76,7 +78,7 @@ SurfacePtr Draw(const Creative& cr) {
     const float h = canvas.designHeight();
     canvas.Fill([](Vec2) { return -1.f; }, shapes::Vertical(cr.top, cr.bottom, 0, h));
     cr.motif(canvas);
-    return canvas.ToSurface();
+    return SurfaceOf(canvas);
 }
 
 // Text lines centred in the lower part of a tall picture, or the right part of a strip.

@@ -18,6 +18,7 @@
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/sdl/FrontEnd.hpp"
+#include "game/art/GameArt.hpp"
 #include "game/GameState.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
@@ -131,6 +132,7 @@ int Run(const LaunchOptions& options) {
     engine::sdl::FrontEndOptions frontOptions;
     frontOptions.headless = options.headless;
     frontOptions.pace = !options.fast;
+    frontOptions.art = quartet::art::GameArt();
     engine::sdl::FrontEnd front(runtime, frontOptions);
 
     if (options.play && !IsOnline(*options.play)) {

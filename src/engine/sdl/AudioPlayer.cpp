@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "engine/Log.hpp"
-#include "engine/sdl/SoundSynth.hpp"
 
 namespace engine::sdl {
 namespace {
@@ -30,8 +29,9 @@ bool SoundOutputLikely() {
 
 }  // namespace
 
-AudioPlayer::AudioPlayer(Output output) : manual_(output == Output::Manual) {
-    for (std::string_view id : kClipIds) clips_[std::string(id)] = SynthesizeClip(id, kSampleRate);
+AudioPlayer::AudioPlayer(const paint::Art& art, Output output) : manual_(output == Output::Manual) {
+    if (art.clip)
+        for (const std::string& id : art.clipIds) clips_[id] = art.clip(id, kSampleRate);
     if (output != Output::Device) return;
     if (!SoundOutputLikely()) {
         Log("no sound device found: sounds are silent");

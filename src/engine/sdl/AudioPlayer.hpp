@@ -1,5 +1,5 @@
 #pragma once
-// Plays the synthesized clips through SDL audio, several at once. Without an audio device
+// Plays the art's synthesized clips through SDL audio, several at once. Without an audio device
 // it plays silently: clips are still counted, nothing is logged beyond one line.
 #include <map>
 #include <mutex>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <SDL.h>
+
+#include "engine/paint/Art.hpp"
 
 namespace engine::sdl {
 
@@ -20,8 +22,8 @@ class AudioPlayer {
     /// nowhere, or to whoever calls Mix (tools and tests).
     enum class Output { Device, Silent, Manual };
 
-    /// Synthesizes the clips and opens the output.
-    explicit AudioPlayer(Output output);
+    /// Synthesizes the clips of `art` and opens the output.
+    AudioPlayer(const paint::Art& art, Output output);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;

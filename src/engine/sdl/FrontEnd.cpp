@@ -5,7 +5,7 @@
 #include "engine/Log.hpp"
 #include "engine/Media.hpp"
 #include "engine/sdl/ScrollLayout.hpp"
-#include "engine/sdl/SpriteArt.hpp"
+#include "engine/sdl/CanvasSurface.hpp"
 
 namespace engine::sdl {
 namespace {
@@ -24,13 +24,14 @@ double Seconds() {
     return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
 }
 
-// The window's icon: a die showing six.
-void SetIcon(SDL_Window* window) {
-    for (const SpriteRecipe& recipe : PieceSpriteRecipes()) {
-        if (recipe.id != "dice-6") continue;
-        PixelCanvas canvas(64, 64);
+// The window's icon: the art's icon sprite, painted small.
+void SetIcon(SDL_Window* window, const paint::Art& art) {
+    if (art.iconSprite.empty() || !art.sprites) return;
+    for (const paint::SpriteRecipe& recipe : art.sprites()) {
+        if (recipe.id != art.iconSprite) continue;
+        paint::PixelCanvas canvas(64, 64);
         recipe.paint(canvas);
-        if (SurfacePtr icon = canvas.ToSurface()) SDL_SetWindowIcon(window, icon.get());
+        if (SurfacePtr icon = SurfaceOf(canvas)) SDL_SetWindowIcon(window, icon.get());
     }
 }
 
@@ -53,6 +54,7 @@ FrontEnd::FrontEnd(Runtime& runtime, FrontEndOptions options)
     if (!renderer_) OpenMemory(options_.width, options_.height);
     MakeDrawing();
     audio_ = std::make_unique<AudioPlayer>(
+        options_.art,
         options_.audio && !headless() ? AudioPlayer::Output::Device : AudioPlayer::Output::Silent);
     runtime_.audioOutput = [this](const AudioSource& source) {
         audio_->Play(source.clip, source.pitch, source.volume);
@@ -84,7 +86,7 @@ void FrontEnd::OpenWindow(bool offscreen) {
         return;
     }
     SDL_SetWindowMinimumSize(window_.get(), 180, 320);
-    if (!offscreen) SetIcon(window_.get());
+    if (!offscreen) SetIcon(window_.get(), options_.art);
     renderer_.reset(SDL_CreateRenderer(
         window_.get(), -1, options_.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
     if (!renderer_ && !offscreen)
@@ -110,9 +112,10 @@ void FrontEnd::OpenMemory(int width, int height) {
 }
 
 void FrontEnd::MakeDrawing() {
-    sprites_ = std::make_unique<SpriteAtlas>(renderer_.get());
+    sprites_ = std::make_unique<SpriteAtlas>(renderer_.get(), options_.art);
     texts_ = std::make_unique<TextCache>(renderer_.get());
-    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_, OutputKeepsPixels());
+    draw_ = std::make_unique<Renderer>(renderer_.get(), *sprites_, *texts_, options_.art,
+                                       OutputKeepsPixels());
 }
 
 void FrontEnd::MapToOutput() {

@@ -34,6 +34,7 @@ struct FrontEndOptions {
     bool pace = true;       // Run holds about 60 frames a second; false: as fast as it can
     bool software = false;  // SDL's software renderer into memory even when OpenGL is there
     std::string title = "Quartet";
+    paint::Art art;  // what the game draws and plays
 };
 
 class FrontEnd {

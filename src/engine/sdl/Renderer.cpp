@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "engine/Media.hpp"
-#include "engine/sdl/AnimationLook.hpp"
-#include "engine/sdl/PixelCanvas.hpp"
-#include "engine/sdl/SpriteArt.hpp"
 
 namespace engine::sdl {
 namespace {
+
+using paint::ChannelByte;
 
 SDL_Color ToSdl(Color c) {
     return {ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b), ChannelByte(c.a)};
@@ -55,17 +54,19 @@ bool IsRoundSprite(const std::string& id) {
            id.starts_with("avatar-") || id.starts_with("medal-");
 }
 
-// Not art::kInk: its green is one byte lower, and text and carets keep their colour.
+// Text and carets keep their ink, whatever the game paints.
 constexpr Color kInkColor{0.29f, 0.34f, 0.44f, 1};
-const Color kAccentColor{art::kAccent.r, art::kAccent.g, art::kAccent.b, art::kAccent.a};
+// Glows and focus rings: the front end's own blue.
+constexpr Color kAccentColor{91 / 255.f, 124 / 255.f, 250 / 255.f, 1};
 
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts,
-                   bool outputKeepsPixels)
+                   const paint::Art& art, bool outputKeepsPixels)
     : renderer_(renderer),
       sprites_(&sprites),
       texts_(&texts),
+      art_(&art),
       compositor_(renderer, outputKeepsPixels),
       pictures_(renderer) {}
 
@@ -99,7 +100,8 @@ void Renderer::Fill(const SDL_Rect& r, Color color) {
 
 void Renderer::DrawObject(Object& object, const Affine2& parentWorld) {
     if (!object.activeSelf()) return;
-    const AnimatedLook look = LookOf(Enabled<Animator>(object), seconds_);
+    const paint::AnimatedLook look =
+        art_->look ? art_->look(Enabled<Animator>(object), seconds_) : paint::AnimatedLook{};
     const Affine2 world = parentWorld * object.LocalMatrix() * look.motion;
     const Affine2 m = canvasToWindow_ * world;
     const Image* image = Enabled<Image>(object);

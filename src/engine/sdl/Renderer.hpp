@@ -6,6 +6,7 @@
 #include "engine/Graphics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "engine/paint/Art.hpp"
 #include "engine/sdl/CanvasMapping.hpp"
 #include "engine/sdl/Compositor.hpp"
 #include "engine/sdl/PictureCache.hpp"
@@ -22,7 +23,7 @@ class Renderer {
 
     /// `outputKeepsPixels`: see Compositor.
     Renderer(SDL_Renderer* renderer, SpriteAtlas& sprites, TextCache& texts,
-             bool outputKeepsPixels);
+             const paint::Art& art, bool outputKeepsPixels);
 
     /// Draws every root of `runtime` over the canvas colour; `seconds` drives the caret
     /// blink. Only what changed since the last Draw is drawn again.
@@ -53,6 +54,7 @@ class Renderer {
     SDL_Renderer* renderer_;
     SpriteAtlas* sprites_;
     TextCache* texts_;
+    const paint::Art* art_;
     Affine2 canvasToWindow_;
     double seconds_ = 0;
     std::vector<SDL_Rect> clips_;

@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "engine/Log.hpp"
-#include "engine/sdl/SpriteArt.hpp"
+#include "engine/paint/Shapes.hpp"
+#include "engine/sdl/CanvasSurface.hpp"
 
 namespace engine::sdl {
 namespace {
+
+using paint::PixelCanvas;
+using paint::Rgba;
+using paint::SpriteRecipe;
+namespace shapes = paint::shapes;
 
 struct Painted {
     SpriteRecipe recipe;
@@ -19,7 +25,7 @@ struct Painted {
 Painted PaintRecipe(SpriteRecipe recipe) {
     PixelCanvas canvas(recipe.pixelWidth, recipe.pixelHeight);
     recipe.paint(canvas);
-    return {std::move(recipe), canvas.ToSurface()};
+    return {std::move(recipe), SurfaceOf(canvas)};
 }
 
 SpriteRecipe PlainRecipe() {
@@ -64,9 +70,9 @@ Sprite Upload(SDL_Renderer* renderer, const Painted& painted, TexturePtr& owner)
 
 }  // namespace
 
-SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer) {
+SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer, const paint::Art& art) {
     // Painting is pure arithmetic on separate pictures, so a few worker threads share it.
-    std::vector<SpriteRecipe> recipes = AllSpriteRecipes();
+    std::vector<SpriteRecipe> recipes = art.sprites ? art.sprites() : std::vector<SpriteRecipe>{};
     std::map<std::string, std::string> underlays;
     for (const SpriteRecipe& r : recipes)
         if (!r.underlay.empty()) underlays[r.id] = r.underlay;

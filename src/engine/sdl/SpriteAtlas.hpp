@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Math.hpp"
+#include "engine/paint/Art.hpp"
 #include "engine/sdl/SdlContext.hpp"
 
 namespace engine::sdl {
@@ -25,8 +26,8 @@ struct Sprite {
 
 class SpriteAtlas {
   public:
-    /// Paints every sprite into textures of `renderer`.
-    explicit SpriteAtlas(SDL_Renderer* renderer);
+    /// Paints every sprite of `art` into textures of `renderer`.
+    SpriteAtlas(SDL_Renderer* renderer, const paint::Art& art);
 
     /// The sprite with `id`; the plain rounded rect for an empty id, and for an unknown id
     /// (logged once per id).

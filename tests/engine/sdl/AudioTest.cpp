@@ -8,15 +8,16 @@
 #include "RenderFixture.hpp"
 #include "engine/Media.hpp"
 #include "engine/sdl/AudioPlayer.hpp"
-#include "engine/sdl/SoundSynth.hpp"
+#include "game/art/GameArt.hpp"
+#include "game/art/SoundSynth.hpp"
 
 namespace engine::sdl {
 namespace {
 
 TEST(SoundSynthTest, EveryClipIsAShortAudibleSound) {
     constexpr int rate = AudioPlayer::kSampleRate;
-    for (std::string_view id : kClipIds) {
-        const std::vector<float> s = SynthesizeClip(id, rate);
+    for (std::string_view id : quartet::art::kClipIds) {
+        const std::vector<float> s = quartet::art::SynthesizeClip(id, rate);
         ASSERT_FALSE(s.empty()) << id;
         EXPECT_LE(s.size(), std::size_t(rate * 2.5)) << id << " is short";
         float peak = 0;
@@ -25,11 +26,11 @@ TEST(SoundSynthTest, EveryClipIsAShortAudibleSound) {
         EXPECT_LE(peak, 1.f) << id << " does not clip";
         EXPECT_LT(std::fabs(s.back()), 0.01f) << id << " ends without a click";
     }
-    EXPECT_TRUE(SynthesizeClip("no-such-sound", rate).empty());
+    EXPECT_TRUE(quartet::art::SynthesizeClip("no-such-sound", rate).empty());
 }
 
 TEST(AudioPlayerTest, UnknownClipsAreNotStartedAndSilentPlayersQueueNothing) {
-    AudioPlayer player(AudioPlayer::Output::Silent);
+    AudioPlayer player(quartet::art::GameArt(), AudioPlayer::Output::Silent);
     EXPECT_FALSE(player.audible());
     player.Play("move", 1, 1);
     player.Play("nothing", 1, 1);
@@ -54,7 +55,7 @@ float Peak(const std::vector<float>& s) {
 }
 
 TEST(AudioPlayerTest, PitchSetsTheSpeedAndVolumeTheLoudness) {
-    AudioPlayer player(AudioPlayer::Output::Manual);
+    AudioPlayer player(quartet::art::GameArt(), AudioPlayer::Output::Manual);
     const auto length = double(player.ClipLength("catch"));
     struct Case {
         float pitch, volume;
@@ -71,7 +72,7 @@ TEST(AudioPlayerTest, PitchSetsTheSpeedAndVolumeTheLoudness) {
 }
 
 TEST(AudioPlayerTest, OverlappingClipsMixWithoutClippingAndVoicesAreCapped) {
-    AudioPlayer player(AudioPlayer::Output::Manual);
+    AudioPlayer player(quartet::art::GameArt(), AudioPlayer::Output::Manual);
     for (int i = 0; i < 40; ++i) player.Play("applause", 1, 1);
     EXPECT_EQ(player.playing(), AudioPlayer::kMaxVoices);
     EXPECT_LE(Peak(MixAll(player)), 1.f);

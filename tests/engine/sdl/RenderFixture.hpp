@@ -5,21 +5,25 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/Graphics.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/sdl/FrontEnd.hpp"
+#include "game/art/GameArt.hpp"
 
 namespace engine::sdl::testing {
 
 class RenderFixture : public ::testing::Test {
   public:
-    explicit RenderFixture(int width = 540, int height = 960)
+    explicit RenderFixture(int width = 540, int height = 960,
+                           paint::Art art = quartet::art::GameArt())
         : frontEnd(runtime, {.width = width,
                              .height = height,
                              .headless = true,
                              .audio = false,
-                             .software = true}) {}
+                             .software = true,
+                             .art = std::move(art)}) {}
 
     /// A root or child object with an image.
     Object& AddImage(Object* parent, const std::string& name, const std::string& sprite,

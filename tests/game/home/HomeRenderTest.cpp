@@ -5,6 +5,7 @@
 #include "HomeTestKit.hpp"
 #include "engine/Widgets.hpp"
 #include "engine/sdl/FrontEnd.hpp"
+#include "game/art/GameArt.hpp"
 #include "game/scenes/UiKit.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 struct HomeRenderTest : ::testing::Test {
     hometest::HomeRuntime home;
     engine::sdl::FrontEnd front{
-        home.rt, {.width = 540, .height = 960, .headless = true, .audio = false, .software = true}};
+        home.rt, {.width = 540, .height = 960, .headless = true, .audio = false, .software = true, .art = quartet::art::GameArt()}};
 
     void SetUp() override { home.OpenHome(); }
     engine::Color At(engine::Vec2 canvas) {
@@ -66,7 +67,7 @@ TEST(HomeCarouselTest, EachStopCentresACardAndATapThereResumesThatMatch) {
         hometest::HomeRuntime home;
         engine::sdl::FrontEnd front{
             home.rt,
-            {.width = 540, .height = 960, .headless = true, .audio = false, .software = true}};
+            {.width = 540, .height = 960, .headless = true, .audio = false, .software = true, .art = quartet::art::GameArt()}};
         for (int mode : {quartet::GameSetting::COMPUTER, quartet::GameSetting::LOCAL}) {
             quartet::GameData data;
             data.mode = mode;

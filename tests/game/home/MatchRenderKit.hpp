@@ -10,6 +10,7 @@
 #include "HomeTestKit.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/sdl/FrontEnd.hpp"
+#include "game/art/GameArt.hpp"
 #include "game/board/SquareController.hpp"
 
 namespace hometest {
@@ -24,7 +25,12 @@ struct MatchRender : ::testing::Test {
         front.emplace(
             home.rt,
             engine::sdl::FrontEndOptions{
-                .width = 1080, .height = 1920, .headless = true, .audio = false, .software = true});
+                .width = 1080,
+                .height = 1920,
+                .headless = true,
+                .audio = false,
+                .software = true,
+                .art = quartet::art::GameArt()});
         home.OpenHome();
         home.TapAndSettle("LocalBtn");
         home.rt.Tap("4");

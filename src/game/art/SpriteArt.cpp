@@ -1,6 +1,6 @@
-#include "engine/sdl/SpriteArt.hpp"
+#include "game/art/SpriteArt.hpp"
 
-namespace engine::sdl {
+namespace quartet::art {
 
 std::vector<SpriteRecipe> AllSpriteRecipes() {
     std::vector<SpriteRecipe> all = BoardSpriteRecipes();
@@ -9,7 +9,6 @@ std::vector<SpriteRecipe> AllSpriteRecipes() {
     return all;
 }
 
-namespace art {
 
 void Raised(PixelCanvas& c, const Sdf& body, float depth, Rgba light, Rgba dark) {
     using namespace shapes;
@@ -31,5 +30,4 @@ void Glyph(PixelCanvas& c, const Sdf& glyph, Rgba ink) {
     c.Fill(glyph, ink);
 }
 
-}  // namespace art
-}  // namespace engine::sdl
+}  // namespace quartet::art

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/sdl/PixelCanvas.hpp"
+#include "engine/paint/PixelCanvas.hpp"
 
-namespace engine::sdl::shapes {
+namespace engine::paint::shapes {
 
 inline constexpr float kPi = 3.14159265358979f;
 
@@ -117,4 +117,4 @@ inline Paint Diagonal(Rgba topLeft, Rgba bottomRight, Vec2 from, Vec2 to) {
     };
 }
 
-}  // namespace engine::sdl::shapes
+}  // namespace engine::paint::shapes

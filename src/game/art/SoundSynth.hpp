@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine::sdl {
+namespace quartet::art {
 
 /// Clip ids in sound-id order (0 "dice" to 13 "stop").
 inline constexpr std::array<std::string_view, 14> kClipIds = {
@@ -14,4 +14,4 @@ inline constexpr std::array<std::string_view, 14> kClipIds = {
 /// Mono samples in -1..1 of the clip `id` at `sampleRate`; empty for an unknown id.
 std::vector<float> SynthesizeClip(std::string_view id, int sampleRate);
 
-}  // namespace engine::sdl
+}  // namespace quartet::art

@@ -1,11 +1,11 @@
-#include "engine/sdl/SoundSynth.hpp"
+#include "game/art/SoundSynth.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 
-namespace engine::sdl {
+namespace quartet::art {
 namespace {
 
 constexpr double kTau = 6.283185307179586;
@@ -163,4 +163,4 @@ std::vector<float> SynthesizeClip(std::string_view id, int sampleRate) {
     return Make(id, sampleRate);
 }
 
-}  // namespace engine::sdl
+}  // namespace quartet::art

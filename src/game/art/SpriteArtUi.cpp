@@ -1,13 +1,12 @@
 // Interface artwork: surfaces (panels, buttons, cards, windows), toggles, avatars, icons.
-#include "engine/sdl/SpriteArt.hpp"
+#include "game/art/SpriteArt.hpp"
 
 #include <cmath>
 
-namespace engine::sdl {
+namespace quartet::art {
 namespace {
 
 using namespace shapes;
-using namespace art;
 
 // Sliced surfaces: the body leaves room for the shadows inside the picture, and its fill is
 // flat, since the middle is stretched (and drawn as one colour); the rims give the relief.
@@ -209,4 +208,4 @@ std::vector<SpriteRecipe> UiSpriteRecipes() {
     };
 }
 
-}  // namespace engine::sdl
+}  // namespace quartet::art

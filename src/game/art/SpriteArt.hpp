@@ -5,33 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "engine/sdl/PixelCanvas.hpp"
-#include "engine/sdl/Shapes.hpp"
+#include "engine/paint/Art.hpp"
+#include "engine/paint/PixelCanvas.hpp"
+#include "engine/paint/Shapes.hpp"
 
-namespace engine::sdl {
+namespace quartet::art {
 
-/// How to paint one sprite.
-struct SpriteRecipe {
-    std::string id;
-    int pixelWidth = 128;
-    int pixelHeight = 128;
-    std::function<void(PixelCanvas&)> paint;  // design units: 100 across
-    /// Nine-slice border in design units (0: the picture stretches as a whole); the border
-    /// keeps this size in canvas units when drawn, so corners stay round on any rect.
-    float sliceBorder = 0;
-    float sliceCanvasUnits = 0;
-    /// A sprite drawn first, untinted, under this one (shadows and rims that keep their
-    /// colour whatever the image colour is).
-    std::string underlay{};
-};
+using engine::Vec2;
+using engine::paint::Hex;
+using engine::paint::Mix;
+using engine::paint::Paint;
+using engine::paint::PixelCanvas;
+using engine::paint::Rgba;
+using engine::paint::Sdf;
+using engine::paint::SpriteRecipe;
+namespace shapes = engine::paint::shapes;
 
 /// Every sprite the front end paints, in no particular order.
 std::vector<SpriteRecipe> AllSpriteRecipes();
 std::vector<SpriteRecipe> BoardSpriteRecipes();
 std::vector<SpriteRecipe> PieceSpriteRecipes();
 std::vector<SpriteRecipe> UiSpriteRecipes();
-
-namespace art {
 
 // The palette of the whole look.
 inline const Rgba kSurfaceLight = Hex(0xFFFFFF);
@@ -58,5 +52,4 @@ void PaintMark(PixelCanvas& c, int mark, Vec2 centre, float r);
 /// Each of `recipes` with its four marked twins, the mark of radius `r` at `centre`.
 std::vector<SpriteRecipe> WithMarks(std::vector<SpriteRecipe> recipes, Vec2 centre, float r);
 
-}  // namespace art
-}  // namespace engine::sdl
+}  // namespace quartet::art

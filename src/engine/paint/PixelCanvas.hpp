@@ -1,5 +1,5 @@
 #pragma once
-// A float RGBA picture that sprites are painted into at start-up. Shapes are signed distance
+// A float RGBA picture that sprites are painted into at start-up, in memory (no SDL). Shapes are signed distance
 // functions in design units (negative inside), so every edge is anti-aliased exactly.
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "engine/Math.hpp"
-#include "engine/sdl/SdlContext.hpp"
 
-namespace engine::sdl {
+namespace engine::paint {
 
 /// Straight-alpha colour with channels in 0..1.
 struct Rgba {
@@ -50,9 +49,9 @@ class PixelCanvas {
 
     /// Straight-alpha pixel (for tests and checks).
     Rgba At(int x, int y) const;
-    /// An RGBA32 surface of the picture; transparent pixels take their neighbours' colour so
-    /// that filtering does not darken edges.
-    SurfacePtr ToSurface() const;
+    /// Every pixel, straight alpha, row by row; fully transparent pixels take their painted
+    /// neighbours' colour so that filtering does not darken edges.
+    std::vector<Rgba> Bled() const;
 
   private:
     template <class F>
@@ -63,4 +62,4 @@ class PixelCanvas {
     std::vector<Rgba> pixels_;  // premultiplied
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::paint

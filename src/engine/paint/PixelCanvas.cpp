@@ -1,11 +1,11 @@
-#include "engine/sdl/PixelCanvas.hpp"
+#include "engine/paint/PixelCanvas.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/sdl/Shapes.hpp"
+#include "engine/paint/Shapes.hpp"
 
-namespace engine::sdl {
+namespace engine::paint {
 namespace {
 
 float Coverage(float pixelDistance) {
@@ -90,14 +90,10 @@ Rgba PixelCanvas::At(int x, int y) const {
     return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
 }
 
-SurfacePtr PixelCanvas::ToSurface() const {
-    SurfacePtr surface(
-        SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!surface) return surface;
+std::vector<Rgba> PixelCanvas::Bled() const {
     std::vector<Rgba> straight(pixels_.size());
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) straight[std::size_t(y * width_ + x)] = At(x, y);
-    // Bleed colour into fully transparent pixels next to painted ones.
     std::vector<Rgba> bled = straight;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
@@ -115,18 +111,7 @@ SurfacePtr PixelCanvas::ToSurface() const {
                 }
             if (n > 0) bled[std::size_t(y * width_ + x)] = {sum.r / n, sum.g / n, sum.b / n, 0};
         }
-    auto* bytes = static_cast<std::uint8_t*>(surface->pixels);
-    for (int y = 0; y < height_; ++y) {
-        std::uint8_t* row = bytes + y * surface->pitch;
-        for (int x = 0; x < width_; ++x) {
-            const Rgba p = bled[std::size_t(y * width_ + x)];
-            row[x * 4 + 0] = ChannelByte(p.r);
-            row[x * 4 + 1] = ChannelByte(p.g);
-            row[x * 4 + 2] = ChannelByte(p.b);
-            row[x * 4 + 3] = ChannelByte(p.a);
-        }
-    }
-    return surface;
+    return bled;
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::paint

@@ -1,11 +1,10 @@
 // Board artwork: cells, the board itself, key-press shading, stars, traps and signals.
-#include "engine/sdl/SpriteArt.hpp"
+#include "game/art/SpriteArt.hpp"
 
-namespace engine::sdl {
+namespace quartet::art {
 namespace {
 
 using namespace shapes;
-using namespace art;
 
 Sdf CellBody() {
     return RoundRect({50, 50}, {38, 38}, 13);
@@ -107,4 +106,4 @@ std::vector<SpriteRecipe> BoardSpriteRecipes() {
     return recipes;
 }
 
-}  // namespace engine::sdl
+}  // namespace quartet::art

@@ -1,10 +1,10 @@
-#include "engine/sdl/AnimationLook.hpp"
+#include "game/art/AnimationLook.hpp"
 
 #include <cmath>
 
-namespace engine::sdl {
+namespace quartet::art {
 
-AnimatedLook LookOf(const Animator* animator, double seconds) {
+AnimatedLook LookOf(const engine::Animator* animator, double seconds) {
     AnimatedLook look;
     if (!animator) return look;
     if (animator->GetBool("fired")) {
@@ -14,7 +14,7 @@ AnimatedLook LookOf(const Animator* animator, double seconds) {
         look.sprite = "dice-" + std::to_string(kFaces[step % 6]);
         const float wobble = 14.f * float(std::sin(seconds * 31));
         const float bounce = 1.f + 0.08f * float(std::fabs(std::sin(seconds * 19)));
-        look.motion = Affine2::Trs({0, 0}, wobble, {bounce, bounce});
+        look.motion = engine::Affine2::Trs({0, 0}, wobble, {bounce, bounce});
     }
     // The glow breathes while the die waits for its throw ("ready"), and stays on, steady,
     // for the rest of the turn: a steady glow costs no redraw.
@@ -24,4 +24,4 @@ AnimatedLook LookOf(const Animator* animator, double seconds) {
     return look;
 }
 
-}  // namespace engine::sdl
+}  // namespace quartet::art

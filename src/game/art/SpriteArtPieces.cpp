@@ -1,15 +1,14 @@
 // Piece artwork: the pawn, dice faces, medals, coins and the stamp.
-#include "engine/sdl/SpriteArt.hpp"
+#include "game/art/SpriteArt.hpp"
 
 #include <array>
 #include <string>
 #include <utility>
 
-namespace engine::sdl {
+namespace quartet::art {
 namespace {
 
 using namespace shapes;
-using namespace art;
 
 Sdf PawnShape() {
     const Sdf head = Circle({50, 21}, 16);
@@ -123,7 +122,6 @@ void Stamp(PixelCanvas& c) {
 
 }  // namespace
 
-namespace art {
 
 void PaintMark(PixelCanvas& c, int mark, Vec2 centre, float r) {
     Sdf shape;
@@ -164,7 +162,6 @@ std::vector<SpriteRecipe> WithMarks(std::vector<SpriteRecipe> recipes, Vec2 cent
     return recipes;
 }
 
-}  // namespace art
 
 std::vector<SpriteRecipe> PieceSpriteRecipes() {
     // The pawn and its marked twins: the mark sits on the body, below the head.
@@ -200,4 +197,4 @@ std::vector<SpriteRecipe> PieceSpriteRecipes() {
     return recipes;
 }
 
-}  // namespace engine::sdl
+}  // namespace quartet::art
