@@ -20,7 +20,7 @@ std::string NameOf(std::optional<rules::Color> c) {
 
 rules::Rule GameController::Rule() const {
     const GameSetting& setting = gameSetting();
-    const bool prison = !setting.IsOnline() && setting.gameRule == GameSetting::PRISON_RULE;
+    const bool prison = setting.PlaysPrisonRule();
     return prison ? rules::Rule::Prison : rules::Rule::Classic;
 }
 

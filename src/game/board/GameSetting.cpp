@@ -24,6 +24,10 @@ bool GameSetting::IsOnline() const {
     return mode == FRIENDS || mode == RANDOM;
 }
 
+bool GameSetting::PlaysPrisonRule() const {
+    return !IsOnline() && gameRule == PRISON_RULE;
+}
+
 std::vector<std::string> GameSetting::OfflinePartners(const std::string& setColor,
                                                       int numOfPlayers) {
     if (numOfPlayers == 4) return colors;

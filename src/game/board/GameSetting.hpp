@@ -61,6 +61,8 @@ class GameSetting {
     int GetNumOfPlayers() const;
     /// Whether the mode is an online one.
     bool IsOnline() const;
+    /// Whether a match of this setting plays the prison rule (online matches never do).
+    bool PlaysPrisonRule() const;
     /// The colours that play with `setColor` in an offline match of `numOfPlayers` sides
     /// (every colour, `setColor` too, for four).
     static std::vector<std::string> OfflinePartners(const std::string& setColor, int numOfPlayers);

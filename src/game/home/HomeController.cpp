@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "engine/Graphics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
@@ -167,6 +168,10 @@ void HomeController::SetMode(int mode) {
         }
     }
     gameSetting().mode = mode;
+    if (ruleNote)
+        ruleNote->text = gameSetting().PlaysPrisonRule()
+                             ? Tr("Prison rule: a yard opens only on a five")
+                             : "";
     if (colorToggles && colorToggles->parent()) {
         if (mode == GameSetting::COMPUTER) colorToggles->parent()->SetActive(true);
         if (mode == GameSetting::LOCAL || mode == GameSetting::RANDOM)

@@ -13,6 +13,7 @@
 
 namespace engine {
 class Object;
+class Text;
 }
 
 namespace quartet {
@@ -28,6 +29,8 @@ class HomeController : public GameBehaviour<HomeController> {
     engine::Ref<engine::Object> playersToggles;
     /// The options window of every mode but friends.
     engine::Ref<engine::Object> optionsWindow;
+    /// Says in the new-match window when the match will play the prison rule.
+    engine::Ref<engine::Text> ruleNote;
     /// The options window of the friends mode.
     engine::Ref<engine::Object> friendsOptionsWindow;
     /// The container of the match cards.

@@ -15,6 +15,7 @@ namespace quartet {
 
 void MatchBar::Awake() {
     if (addSideButton) addSideButton->SetActive(gameSetting().mode == GameSetting::LOCAL);
+    if (ruleBadge) ruleBadge->SetActive(gameSetting().PlaysPrisonRule());
 }
 
 void MatchBar::Update() {

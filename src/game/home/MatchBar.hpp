@@ -23,11 +23,14 @@ class MatchBar : public GameBehaviour<MatchBar> {
     engine::Ref<engine::Object> settingsWindow;
     /// Shown in pass-and-play only.
     engine::Ref<engine::Object> addSideButton;
+    /// Says that the match plays the prison rule; shown only then.
+    engine::Ref<engine::Object> ruleBadge;
     /// The how-to-play and dice-statistics windows (each under its backdrop).
     engine::Ref<engine::Object> rulesWindow;
     engine::Ref<engine::Object> statsWindow;
 
-    /// Shows the add-or-remove button in pass-and-play only.
+    /// Shows the add-or-remove button in pass-and-play only, the rule badge with the prison
+    /// rule only.
     void Awake() override;
     /// Escape or the back key; Space or Enter.
     void Update() override;

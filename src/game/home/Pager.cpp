@@ -25,6 +25,8 @@ void Pager::Show(int index) {
     current_ = std::clamp(index, 0, int(pages.size()) - 1);
     for (std::size_t i = 0; i < pages.size(); ++i)
         if (pages[i]) pages[i]->SetActive(int(i) == current_);
+    if (previousButton) previousButton->SetActive(current_ > 0);
+    if (nextButton) nextButton->SetActive(current_ + 1 < int(pages.size()));
     if (pageNumber)
         pageNumber->text = std::to_string(current_ + 1) + " / " + std::to_string(pages.size());
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A window that shows one of its pages at a time, with buttons to the next and the previous.
+// A window that shows one of its pages at a time, with buttons to the next and the previous
+// where there is one.
 #include <vector>
 
 #include "engine/Component.hpp"
@@ -18,6 +19,9 @@ class Pager : public engine::Behaviour<Pager> {
     std::vector<engine::Ref<engine::Object>> pages;
     /// Shows "2 / 5".
     engine::Ref<engine::Text> pageNumber;
+    /// Shown only where there is a page to go to.
+    engine::Ref<engine::Object> previousButton;
+    engine::Ref<engine::Object> nextButton;
 
     /// Shows the first page.
     void Awake() override;

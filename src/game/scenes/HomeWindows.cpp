@@ -101,6 +101,9 @@ engine::Object& BuildOptionsWindow(engine::Object& canvas, HomeController& home)
     AddCloseButton(window, "OptionsCloseBtn", {370, 440}, home);
     AddPlayerToggles(window, home);
     AddColourChoice(window, home);
+    home.ruleNote = ui::AddLabel(window, "RuleNote", "", 34, Palette::accent, {0, -270},
+                                 {800, 60}, true)
+                        .GetComponent<engine::Text>();
     AddPlayButton(window, home, -380);
     return window;
 }

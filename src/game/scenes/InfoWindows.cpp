@@ -71,6 +71,15 @@ void ThrowPicture(Object& p) {
     Pawn(p, {3, 0}, "blue", 0);
 }
 
+void HelpThrowPicture(Object& p) {
+    Cell(p, {-2.5f, 0}, "yard", BoardTint("blue"));
+    Pawn(p, {-2.5f, 0}, "blue");
+    Arrow(p, {-1.3f, 0});
+    Cell(p, {0, 0}, "dice-5");
+    ui::AddLabel(p, "Or", Tr("or"), 36, Palette::mutedInk, {kCell, 0}, {kCell, kCell}, true);
+    Cell(p, {2, 0}, "dice-6");
+}
+
 void CapturePicture(Object& p) {
     Cell(p, {-3, 0.5f}, "cell");
     Cell(p, {-2, 0.5f}, "cell");
@@ -104,6 +113,14 @@ void TransferPicture(Object& p) {
     Pawn(p, {2.9f, 0}, "blue");
 }
 
+void HomePicture(Object& p) {
+    for (int i = -3; i <= 0; ++i) Cell(p, {float(i), 0}, "cell");
+    Cell(p, {1, 0}, "final", BoardTint("green"));
+    Pawn(p, {-2, 0}, "green", 0);
+    Cell(p, {2.5f, 0}, "dice-3");
+    Arrow(p, {-0.5f, 0.8f}, "3");
+}
+
 void PrisonRulePicture(Object& p) {
     Cell(p, {-2, 0}, "yard", BoardTint("yellow"));
     Pawn(p, {-2, 0}, "yellow");
@@ -120,6 +137,12 @@ const Page kPages[] = {
          "six brings a piece out of its yard. A six, a capture and a piece reaching its final cell "
          "each give you another throw."),
      ThrowPicture},
+    {TrNoop("Help throws"),
+     TrNoop(
+         "Still all four pieces in your yard after three throws? Then you get a help throw: a "
+         "five or a six. After a help six the count starts again; after a help five comes one "
+         "ordinary throw, then another help throw while your pieces are still all in the yard."),
+     HelpThrowPicture},
     {TrNoop("Captures and prisons"),
      TrNoop(
          "End a walk on an ordinary cell with other colours on it and you capture them: they go "
@@ -137,6 +160,13 @@ const Page kPages[] = {
          "opponent's prisons: that opponent plays your throw at once, and play goes on with the "
          "player after you."),
      TransferPicture},
+    {TrNoop("Reaching home"),
+     TrNoop(
+         "A piece walks into its final cell only with the exact throw: a throw bigger than the "
+         "steps it has left cannot move it. Bring all four pieces home to finish. The match ends "
+         "when only one player still has pieces on the way; the others are ranked in the order "
+         "they finished."),
+     HomePicture},
     {TrNoop("The prison rule"),
      TrNoop(
          "Switch it on in the settings for matches on this device: a yard opens only on a five. "
@@ -162,12 +192,13 @@ Object& BuildRulesWindow(Object& canvas) {
     pager.pageNumber =
         ui::AddLabel(window, "PageNumber", "", 36, Palette::mutedInk, {0, -460}, {300, 60})
             .GetComponent<engine::Text>();
-    ui::AddButton(window, "RulesBackBtn", Tr("Back"), {-330, -650}, {240, 110})
-        .GetComponent<engine::Button>()
-        ->Bind(pager, &Pager::Previous);
-    ui::AddButton(window, "RulesNextBtn", Tr("Next"), {330, -650}, {240, 110})
-        .GetComponent<engine::Button>()
-        ->Bind(pager, &Pager::Next);
+    Object& back = ui::AddButton(window, "RulesBackBtn", Tr("Back"), {-330, -650}, {240, 110});
+    back.GetComponent<engine::Button>()->Bind(pager, &Pager::Previous);
+    Object& next = ui::AddButton(window, "RulesNextBtn", Tr("Next"), {330, -650}, {240, 110});
+    next.GetComponent<engine::Button>()->Bind(pager, &Pager::Next);
+    pager.previousButton = &back;
+    pager.nextButton = &next;
+    pager.Show(0);
     return window;
 }
 

@@ -66,6 +66,11 @@ bool AddMatchButtons(engine::Runtime& runtime) {
     AddRoundButton(bar, "MatchRulesBtn", "icon-help", -336, matchBar, &MatchBar::OnRules);
     AddRoundButton(bar, "MatchStatsBtn", "icon-stats", -208, matchBar, &MatchBar::OnStats);
     AddRoundButton(bar, "MatchSettingsBtn", "icon-settings", 464, matchBar, &MatchBar::OnSetting);
+    engine::Object& badge =
+        ui::AddImage(bar, "RuleBadge", "button", ui::Palette::surface, {64, 0}, {300, 80});
+    ui::AddLabel(badge, "Text", Tr("Prison rule"), 34, ui::Palette::accent, {0, 0}, {280, 70},
+                 true);
+    matchBar.ruleBadge = &badge;
     AddChatInput(canvas);
     matchBar.settingsWindow = &BuildSettingsWindow(canvas);
     matchBar.rulesWindow = &BuildRulesWindow(canvas);

@@ -280,7 +280,7 @@ WindowObjects BuildWindows(Object& popup, const SceneTemplates& made) {
     Object& cancel = ui::AddNode(add, "Cancel", {0, -350}, {300, 90});
     Picture(cancel, "button");
     cancel.AddComponent<engine::Button>().Bind(handler, &PlayerAddHandler::Cancel);
-    Label(ui::AddNode(cancel, "Text", {0, 0}, {300, 80}), Tr("Cancel"));
+    Label(ui::AddNode(cancel, "Text", {0, 0}, {300, 80}), Tr("Done"));
     add.SetActive(false);
     Object& settings = ui::AddNode(popup, "SettingsWindow", {0, 0}, {800, 900});
     Picture(settings, "window");

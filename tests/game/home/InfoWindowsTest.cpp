@@ -20,19 +20,37 @@ TEST_F(InfoWindowsTest, HowToPlayOpensFromHomeAndPagesThroughTheRules) {
     home.TapAndSettle("RulesBtn");
     auto* pager = home.Get("RulesWindow").GetComponent<quartet::Pager>();
     ASSERT_NE(pager, nullptr);
-    const std::vector<std::string> headings = {"Throw and move", "Captures and prisons", "Stars",
-                                               "Transfers", "The prison rule"};
+    const std::vector<std::string> headings = {"Throw and move",  "Help throws",
+                                               "Captures and prisons", "Stars",
+                                               "Transfers",      "Reaching home",
+                                               "The prison rule"};
+    const std::string count = " / " + std::to_string(headings.size());
     for (std::size_t i = 0; i < headings.size(); ++i) {
         EXPECT_NE(home.rt.Find(headings[i]), nullptr) << headings[i];
-        EXPECT_EQ(TextOf("PageNumber"), std::to_string(i + 1) + " / 5");
-        home.TapAndSettle("RulesNextBtn");
+        EXPECT_EQ(TextOf("PageNumber"), std::to_string(i + 1) + count);
+        // Back and Next show only where they lead somewhere.
+        EXPECT_EQ(home.rt.Find("RulesBackBtn") != nullptr, i > 0) << headings[i];
+        EXPECT_EQ(home.rt.Find("RulesNextBtn") != nullptr, i + 1 < headings.size())
+            << headings[i];
+        if (i + 1 < headings.size()) home.TapAndSettle("RulesNextBtn");
     }
-    EXPECT_NE(home.rt.Find("The prison rule"), nullptr) << "the last page stays";
     home.TapAndSettle("RulesBackBtn");
-    EXPECT_NE(home.rt.Find("Transfers"), nullptr);
+    EXPECT_NE(home.rt.Find("Reaching home"), nullptr);
     EXPECT_EQ(home.rt.Find("Stars"), nullptr) << "one page at a time";
     home.TapAndSettle("RulesCloseBtn");
     EXPECT_EQ(home.rt.Find("RulesWindow"), nullptr);
+}
+
+// What a new player must know to finish a match is on the pages: the help throw, the exact
+// throw into the final cell, and when the match is over.
+TEST_F(InfoWindowsTest, HowToPlayTellsHowToGetOutHowToFinishAndWhenTheMatchEnds) {
+    home.TapAndSettle("RulesBtn");
+    std::string all;
+    for (const auto& page : home.Get("RulesWindow").GetComponent<quartet::Pager>()->pages)
+        all += page->Find("Text")->GetComponent<engine::Text>()->text + "\n";
+    for (const char* fact : {"help throw: a five or a six", "after a help five comes one ordinary",
+                             "only with the exact throw", "The match ends when only one player"})
+        EXPECT_NE(all.find(fact), std::string::npos) << fact;
 }
 
 TEST_F(InfoWindowsTest, DiceStatisticsShowTheStoredThrowsAndTheVerdict) {

@@ -59,6 +59,32 @@ TEST_F(MatchBarTest, AddingOrRemovingASideIsOfferedInPassAndPlayOnly) {
     ASSERT_NE(home.rt.Tap("AddSideBtn"), nullptr);
     home.rt.Frame();
     EXPECT_NE(home.rt.Find("AddPlayerWindow"), nullptr);
+    // Its changes are made as they are tapped, so its one button says so.
+    engine::Object* done = home.Get("AddPlayerWindow").Find("Cancel/Text");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->GetComponent<engine::Text>()->text, "Done");
+}
+
+TEST_F(MatchBarTest, ThePrisonRuleIsNamedInTheNewMatchWindowAndOverItsBoard) {
+    struct Case {
+        int rule;
+        const char* modeButton;
+        bool named;
+    };
+    for (const Case& c : {Case{GameSetting::CLASSIC_RULE, "ComputerBtn", false},
+                          Case{GameSetting::PRISON_RULE, "ComputerBtn", true},
+                          Case{GameSetting::PRISON_RULE, "LocalBtn", true}}) {
+        SCOPED_TRACE(std::string(c.modeButton) + " rule " + std::to_string(c.rule));
+        home.OpenHome();
+        home.game().gameSetting.gameRule = c.rule;
+        home.TapAndSettle(c.modeButton);
+        const std::string note = home.Get("RuleNote").GetComponent<engine::Text>()->text;
+        EXPECT_EQ(note.find("Prison rule") != std::string::npos, c.named) << note;
+        home.rt.Tap("PlayBtn");
+        home.rt.Advance(0.5);
+        ASSERT_EQ(home.rt.sceneName(), "GameScene");
+        EXPECT_EQ(home.rt.Find("RuleBadge") != nullptr, c.named);
+    }
 }
 
 TEST_F(MatchBarTest, TheSettingsWindowOpensOverTheBoardAndEscapeClosesItThenGoesHome) {
