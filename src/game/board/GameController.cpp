@@ -8,6 +8,7 @@
 #include "game/board/DiceController.hpp"
 #include "game/board/GameSetting.hpp"
 #include "game/board/MatchListener.hpp"
+#include "game/board/ProfileController.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/PlayerAddHandler.hpp"
 #include "game/board/SoundController.hpp"
@@ -163,6 +164,12 @@ void GameController::AddPiecesToMedal(DiceController& dice, engine::Object& meda
             }
 }
 
+std::string GameController::RankedName(const std::string& color) const {
+    if (DiceController* dice = GetDice(color); dice && dice->profileController)
+        if (std::string name = dice->profileController->Name(); !name.empty()) return name;
+    return ColourName(color, true);
+}
+
 void GameController::ShowRanking() {
     if (!rankingWindow || !rankTab) return;
     int rank = 0;
@@ -188,7 +195,7 @@ void GameController::ShowRanking() {
             if (auto* image = row.GetChild(1).GetComponent<engine::Image>()) image->sprite = sprite;
         if (row.childCount() > 2)
             if (auto* text = row.GetChild(2).GetComponent<engine::Text>())
-                text->text = ColourName(color, false);
+                text->text = RankedName(color);
         const engine::Ref<engine::Object>& medalTemplate = rank == 1   ? goldMedal
                                                            : rank == 2 ? silverMedal
                                                            : rank == 3 ? bronzeMedal

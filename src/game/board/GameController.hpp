@@ -108,6 +108,9 @@ class GameController : public BoardBehaviour<GameController> {
     void AddPiecesToMedal(DiceController& dice, engine::Object& medal);
     /// Fills and opens the ranking window.
     void ShowRanking();
+    /// Who played `color`, as its panel names them ("You", "Computer", a player's name), else
+    /// its colour.
+    std::string RankedName(const std::string& color) const;
     /// Button: back to the home scene.
     void Return();
     /// Button: the add-or-remove-side window.

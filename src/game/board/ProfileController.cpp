@@ -35,9 +35,19 @@ void ProfileController::SetComputer() {
     SetPhoto(alien);
 }
 
+engine::Text* ProfileController::NameText() {
+    engine::Object* shadow = object().Find("Shadow");
+    return shadow && shadow->childCount() > 0 ? shadow->GetChild(0).GetComponent<engine::Text>()
+                                              : nullptr;
+}
+
 void ProfileController::SetName(const std::string& name) {
-    if (engine::Object* shadow = object().Find("Shadow"); shadow && shadow->childCount() > 0)
-        if (auto* text = shadow->GetChild(0).GetComponent<engine::Text>()) text->text = name;
+    if (engine::Text* text = NameText()) text->text = name;
+}
+
+std::string ProfileController::Name() {
+    engine::Text* text = NameText();
+    return text ? text->text : "";
 }
 
 void ProfileController::SetTurn(bool isMyTurn) {

@@ -24,11 +24,14 @@ class ProfileController : public BoardBehaviour<ProfileController> {
     /// Shows the computer avatar.
     void SetComputer();
     void SetName(const std::string& name);
+    /// The name the panel shows ("" when it has no name label).
+    std::string Name();
     /// Frame green during the side's turn, white otherwise.
     void SetTurn(bool isMyTurn);
 
   private:
     engine::Image* PictureImage();
+    engine::Text* NameText();
     engine::Ref<engine::Image> frame_;  // found once; set at every fixed step
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "HomeTestKit.hpp"
 #include "engine/Graphics.hpp"
 #include "game/board/DiceController.hpp"
@@ -122,6 +124,30 @@ TEST_F(MatchBarTest, KeysNeverThrowForTheComputer) {
     home.game().diceController.turn = "red";
     Press(engine::Key::Space);
     EXPECT_EQ(computer->GetOutcome(), 0);
+}
+
+// Each row of the ranking names who played, as their panel does.
+TEST_F(MatchBarTest, TheRankingNamesThePlayers) {
+    struct Case {
+        const char* modeButton;
+        std::vector<std::string> ranking, names;
+    };
+    for (const Case& c : {Case{"ComputerBtn", {"yellow", "red"}, {"You", "Computer"}},
+                          Case{"LocalBtn", {"red", "yellow"}, {"Red", "Yellow"}}}) {
+        SCOPED_TRACE(c.modeButton);
+        StartMatch(c.modeButton);
+        home.game().gameSetting.rankingList = c.ranking;
+        Controller().ShowRanking();
+        std::vector<std::string> shown;
+        std::function<void(engine::Object&)> collect = [&](engine::Object& o) {
+            if (o.name() == "Rank row" && o.activeSelf())
+                shown.push_back(o.Find("Colour")->GetComponent<engine::Text>()->text);
+            for (const auto& child : o.children()) collect(*child);
+        };
+        for (engine::Object* root : home.rt.Roots())
+            if (root->name() == "RankingPopup") collect(*root);
+        EXPECT_EQ(shown, c.names);
+    }
 }
 
 TEST_F(MatchBarTest, TheRankingOffersANewMatchWithTheSameSidesAndMode) {
