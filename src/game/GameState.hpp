@@ -12,6 +12,7 @@
 #include "engine/Ref.hpp"
 #include "engine/Runtime.hpp"
 #include "game/board/BoardState.hpp"
+#include "game/online/records/FoundUser.hpp"
 #include "game/online/records/OnlineController.hpp"
 #include "game/online/records/RoomData.hpp"
 #include "game/online/records/VersionData.hpp"
@@ -100,7 +101,7 @@ class GameState : public BoardState {
     /// FriendsSelectDialog's latest search result and the friends selected (at most three),
     /// by social id in the order ticked.
     struct FriendSelection {
-        std::vector<game::online::PlayerInfo> friends;
+        std::vector<game::online::FoundUser> friends;
         OrderedMap<game::online::PlayerInfo> checkedUsers;
     } friendsSelectDialog;
     /// OnlineController's database, listeners, rooms, challenges and photo cache.

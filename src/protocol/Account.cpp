@@ -1,5 +1,6 @@
 #include "protocol/Account.hpp"
 
+#include "protocol/TextKey.hpp"
 #include "protocol/Value.hpp"
 
 #include <algorithm>
@@ -23,17 +24,25 @@ std::optional<std::string> CleanHandle(std::string_view raw) {
     return handle;
 }
 
-std::optional<std::string> CleanDisplayName(std::string_view raw) {
+namespace {
+
+constexpr std::size_t kMaxDisplayName = 64;
+
+std::string_view Trimmed(std::string_view raw) {
     auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     auto begin = std::find_if_not(raw.begin(), raw.end(), space);
     auto end = std::find_if_not(raw.rbegin(), raw.rend(), space).base();
-    if (begin >= end) return std::nullopt;
-    std::string name(begin, end);
-    if (name.size() > 64 || !IsValidUtf8(name)) return std::nullopt;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) return std::nullopt;
-    }
-    return name;
+    return begin < end ? std::string_view(&*begin, std::size_t(end - begin)) : std::string_view();
+}
+
+}  // namespace
+
+std::optional<std::string> CleanDisplayName(std::string_view raw) {
+    std::string_view name = Trimmed(raw);
+    if (name.empty() || name.size() > kMaxDisplayName || !IsValidUtf8(name)) return std::nullopt;
+    // Invisible characters would let a stranger's name look like a friend's.
+    if (FirstHiddenCharacter(name)) return std::nullopt;
+    return std::string(name);
 }
 
 std::optional<Error> CheckPassword(std::string_view password) {
@@ -46,7 +55,11 @@ Error BadHandle() {
     return Error{codes::kInvalidArgument, "a handle of 3 to 32 of a-z 0-9 . _ -"};
 }
 
-Error BadDisplayName() {
+Error BadDisplayName(std::string_view raw) {
+    std::string_view name = Trimmed(raw);
+    if (IsValidUtf8(name) && !name.empty() && FirstHiddenCharacter(name))
+        return Error{codes::kInvalidArgument,
+                     "a name may not hold control, zero-width or text-direction characters"};
     return Error{codes::kInvalidArgument, "a name of 1 to 64 printable characters"};
 }
 

@@ -125,7 +125,9 @@ std::variant<Mutation, Error> MutationFromJson(const Value& json) {
 
 Value QueryToJson(const Query& query) {
     Value json{{"path", query.collection.String()}};
-    if (query.whereField) json["where"] = {{"field", *query.whereField}, {"gte", query.whereValue}};
+    if (query.whereField)
+        json["where"] = {{"field", *query.whereField},
+                         {query.where == Where::StartsWith ? "prefix" : "gte", query.whereValue}};
     Value order = Value::array();
     for (const auto& o : query.orderBy)
         order.push_back({{"field", o.field}, {"desc", o.descending}});
@@ -139,16 +141,22 @@ std::variant<Query, Error> QueryFromJson(const Value& json) {
     auto path = RequirePath(json, "path", error);
     if (!path) return error;
     if (!path->IsCollection()) return Error{codes::kInvalidPath, "a query needs a collection path"};
-    Query query{*path, std::nullopt, nullptr, {}, std::nullopt};
+    Query query{*path, std::nullopt, nullptr, {}, std::nullopt, Where::AtLeast};
     if (auto where = json.find("where"); where != json.end() && !where->is_null()) {
-        if (!where->is_object() || !where->contains("gte"))
-            return Error{codes::kInvalidArgument, "\"where\" needs \"field\" and \"gte\""};
+        const bool prefix = where->is_object() && where->contains("prefix");
+        if (!where->is_object() || prefix == where->contains("gte"))
+            return Error{codes::kInvalidArgument,
+                         "\"where\" needs \"field\" and one of \"gte\" and \"prefix\""};
         auto field = RequireString(*where, "field", error);
         if (!field) return error;
-        if (auto why = ValidateFields(Value{{*field, (*where)["gte"]}}))
+        const Value& value = (*where)[prefix ? "prefix" : "gte"];
+        if (prefix && !value.is_string())
+            return Error{codes::kInvalidArgument, "\"prefix\" must be a string"};
+        if (auto why = ValidateFields(Value{{*field, value}}))
             return Error{codes::kInvalidArgument, *why};
         query.whereField = *field;
-        query.whereValue = (*where)["gte"];
+        query.whereValue = value;
+        query.where = prefix ? Where::StartsWith : Where::AtLeast;
     }
     if (auto order = json.find("orderBy"); order != json.end() && !order->is_null()) {
         if (!order->is_array() || order->size() > 8)

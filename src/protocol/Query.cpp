@@ -55,6 +55,9 @@ std::vector<DocumentEntry> RunQuery(std::vector<DocumentEntry> docs, const Query
         if (query.whereField) {
             if (!has(d, *query.whereField)) return true;
             const Value& v = d.fields.at(*query.whereField);
+            if (query.where == Where::StartsWith)
+                return !v.is_string() || !v.get_ref<const std::string&>().starts_with(
+                                             query.whereValue.get_ref<const std::string&>());
             // Like a typed index: >= only matches values of the same kind.
             if (TypeRank(v) != TypeRank(query.whereValue)) return true;
             if (CompareValues(v, query.whereValue) < 0) return true;

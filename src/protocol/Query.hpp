@@ -1,5 +1,6 @@
 #pragma once
-// Collection queries: one greater-or-equal filter, ordering by fields, a limit.
+// Collection queries: one filter (greater-or-equal, or a string prefix), ordering by fields,
+// a limit.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,13 +25,20 @@ struct OrderBy {
     bool descending = false;
 };
 
+/// How the filter compares a field with `whereValue`.
+enum class Where {
+    AtLeast,     ///< the field is of the value's kind and >= it
+    StartsWith,  ///< the field is a string that begins with the (string) value
+};
+
 /// A query on one collection.
 struct Query {
     Path collection;
-    std::optional<std::string> whereField;  ///< field filtered with >= whereValue
+    std::optional<std::string> whereField;  ///< field filtered by `where` and whereValue
     Value whereValue;
     std::vector<OrderBy> orderBy;
     std::optional<int> limit;
+    Where where = Where::AtLeast;
 };
 
 /// Orders values: null < bool < number < timestamp < string < array < map.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "protocol/UserRecord.hpp"
 #include "server/RoomRules.hpp"
 
 namespace server {
@@ -54,7 +55,7 @@ std::optional<Error> AccessRules::CheckShape(const Caller& caller, const Mutatio
     const auto& s = m.path.Segments();
     const std::string& uid = *caller.uid;
     if (s[0] == "users" && s.size() == 2) {
-        if (s[1] == uid) return std::nullopt;
+        if (s[1] == uid) return protocol::CheckUserRecordWrite(m);
         return Denied("another user's document");
     }
     if (s[0] == "users" && s.size() == 4 && s[2] == "myRooms") return std::nullopt;
@@ -83,10 +84,28 @@ std::optional<Error> AccessRules::CheckCommit(const Caller& caller, const Docume
     for (const auto& m : batch) {
         if (auto refused = CheckShape(caller, m)) return refused;
     }
+    KeepUserFields(caller, read, batch);
     RoomRules rooms(*caller.uid, read);
     if (auto refused = rooms.Check(batch)) return refused;
     for (auto& record : rooms.RecordWrites()) batch.push_back(std::move(record));
     return std::nullopt;
+}
+
+void AccessRules::KeepUserFields(const Caller& caller, const DocumentReader& read,
+                                 std::vector<Mutation>& batch) {
+    for (auto& m : batch) {
+        if (!protocol::IsUserRecordWrite(m)) continue;
+        std::optional<std::string> handle = caller.handle;
+        // A session from before handles were in tokens keeps the handle its record holds.
+        if (!handle && m.kind == protocol::MutationKind::Set) {
+            if (auto stored = read(m.path)) {
+                if (auto it = stored->fields.find(protocol::kHandleField);
+                    it != stored->fields.end() && it->is_string())
+                    handle = it->get<std::string>();
+            }
+        }
+        protocol::AddKeptUserFields(m, handle);
+    }
 }
 
 protocol::Value AccessRules::Project(const Caller& caller, const Path& path,
@@ -94,7 +113,8 @@ protocol::Value AccessRules::Project(const Caller& caller, const Path& path,
     const auto& s = path.Segments();
     if (s.size() != 2 || s[0] != "users" || (caller.uid && s[1] == *caller.uid)) return fields;
     protocol::Value visible = protocol::Value::object();
-    for (const char* key : {"Name", "FacebookId"}) {
+    for (const char* key :
+         {"Name", "FacebookId", protocol::kNameKeyField, protocol::kHandleField}) {
         if (fields.contains(key)) visible[key] = fields[key];
     }
     return visible;

@@ -14,6 +14,8 @@ namespace server {
 /// The signed-in user behind a request, none when nobody has signed in.
 struct Caller {
     std::optional<std::string> uid;
+    /// The handle of the user's social account; none for a guest.
+    std::optional<std::string> handle = std::nullopt;
 };
 
 /// Access decisions over the document tree.
@@ -41,6 +43,9 @@ class AccessRules {
                             protocol::Value fields) const;
 
   private:
+    /// Adds to the writes of user records the fields the service keeps for them.
+    static void KeepUserFields(const Caller& caller, const DocumentReader& read,
+                               std::vector<protocol::Mutation>& batch);
     std::string versionPath_;
 };
 

@@ -150,7 +150,11 @@ std::optional<protocol::DocumentEntry> Accounts::Find(const std::optional<std::s
 void Accounts::Answer(const Value& account, const std::string& generation, Done done) const {
     std::string id = account.value("id", "");
     std::string name = account.value("name", "");
-    Value claims{{"fb", id}, {"uid", StoredUid(account)}, {"name", name}, {"gen", generation}};
+    Value claims{{"fb", id},
+                 {"uid", StoredUid(account)},
+                 {"name", name},
+                 {"handle", account.value("handle", "")},
+                 {"gen", generation}};
     done(Value{{"socialId", id},
                {"handle", account.value("handle", "")},
                {"name", name},
@@ -164,7 +168,7 @@ void Accounts::SignUp(const std::string& rawHandle, const std::string& rawName,
     if (IsReserved(*handle))
         return done(Error{codes::kInvalidArgument, "that handle is reserved"});
     auto name = protocol::CleanDisplayName(rawName);
-    if (!name) return done(protocol::BadDisplayName());
+    if (!name) return done(protocol::BadDisplayName(rawName));
     if (auto bad = protocol::CheckPassword(password)) return done(*bad);
     Hashing(done, [this, handle = *handle, name = *name, password, done] {
         Value account{{"id", NewSocialId()},

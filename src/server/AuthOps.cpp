@@ -132,13 +132,14 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
     auto issue = [&](const ClientIdentity& identity, const std::string& generation) {
         Value claims{{"uid", *identity.uid}, {"name", identity.name}, {"gen", generation}};
         if (identity.facebookId) claims["fb"] = *identity.facebookId;
+        if (identity.handle) claims["handle"] = *identity.handle;
         answer(identity, signer_.Issue("session", claims, config_.sessionTtlSeconds));
     };
     const std::string& address = client->Address();
     if (op == "auth.anonymous") {
         if (auto limited = Limit(RateLimit::SignUp, address)) return reply(*limited);
         if (auto limited = Limit(RateLimit::SignUpHourly, address)) return reply(*limited);
-        ClientIdentity anonymous{Prefixed('a', RandomHex(13)), "", std::nullopt};
+        ClientIdentity anonymous{Prefixed('a', RandomHex(13)), "", std::nullopt, std::nullopt};
         base::Log("signed in new anonymous user " + *anonymous.uid);
         return issue(anonymous, "");
     }
@@ -172,8 +173,10 @@ void DocumentService::HandleAuth(const std::shared_ptr<Client>& client,
         // A sign-out or a password change since the token was issued revokes it.
         std::string generation = accounts_.Generation(uid);
         if (StringClaim(c, "gen") != generation) return refuse(Revoked());
+        std::string handle = StringClaim(c, "handle");
         ClientIdentity identity{uid, StringClaim(c, "name"),
-                                fb.empty() ? std::nullopt : std::optional(fb)};
+                                fb.empty() ? std::nullopt : std::optional(fb),
+                                handle.empty() ? std::nullopt : std::optional(handle)};
         if (social) {
             base::Log("signed in user " + uid + " with its account");
             return issue(identity, generation);

@@ -13,6 +13,8 @@ struct ClientIdentity {
     std::optional<std::string> uid;
     std::string name;
     std::optional<std::string> facebookId;
+    /// The handle of the social account signed in with; none for a guest.
+    std::optional<std::string> handle = std::nullopt;
 };
 
 /// One outgoing text message: a head of its own followed by a tail that other messages may

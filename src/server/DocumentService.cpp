@@ -209,7 +209,8 @@ void DocumentService::Disconnected(const std::shared_ptr<Client>& client) {
 void DocumentService::Dispatch(const std::shared_ptr<Client>& client,
                                const protocol::Request& request, const Reply& reply) {
     const std::string& op = request.op;
-    Caller caller{client->Identity().uid};
+    const ClientIdentity identity = client->Identity();
+    Caller caller{identity.uid, identity.handle};
     if (op == "hello") {
         auto v = request.body.find("version");
         if (v == request.body.end() || !v->is_number_integer())

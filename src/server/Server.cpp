@@ -16,10 +16,11 @@
 #include "base/Version.hpp"
 #include "protocol/Limits.hpp"
 #include "server/FileLock.hpp"
+#include "server/KeptUserFields.hpp"
 #include "server/ListenAddress.hpp"
 #include "server/Listener.hpp"
-#include "server/SecretBinding.hpp"
 #include "server/ProcessMetrics.hpp"
+#include "server/SecretBinding.hpp"
 
 namespace server {
 namespace {
@@ -134,6 +135,9 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     d.signer = MakeSigner(d.options, *d.store);
     if (auto recorded = RecordDerivedUserIds(*d.store, *d.signer))
         base::Log("recorded the user id of " + std::to_string(recorded) + " accounts");
+    if (auto filled = FillKeptUserFields(*d.store))
+        base::Log("filled in the name keys and handles of " + std::to_string(filled) +
+                  " user records");
     ServiceConfig config;
     config.scryptLogN = d.options.scryptCost;
     config.rates = d.options.rates;

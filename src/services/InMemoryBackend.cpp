@@ -3,6 +3,7 @@
 #include "protocol/Account.hpp"
 #include "protocol/Message.hpp"
 #include "protocol/Push.hpp"
+#include "protocol/UserRecord.hpp"
 
 namespace services {
 
@@ -47,11 +48,13 @@ Status InMemoryBackend::Commit(const std::vector<protocol::Mutation>& writes) {
         std::int64_t version = ++seq_, now = protocol::NowMicros();
         auto next = collections_;  // all-or-nothing: work on a copy
         std::vector<Path> changed;
-        for (const auto& m : writes) {
+        for (auto m : writes) {
             auto& docs = next[m.path.Parent().String()];
             auto it = docs.find(m.path.Id());
             std::optional<Value> current;
             if (it != docs.end()) current = it->second.fields;
+            if (auto refused = protocol::CheckUserRecordWrite(m)) return *refused;
+            protocol::AddKeptUserFields(m, HandleOf(m.fields, current));
             auto outcome =
                 protocol::ApplyMutation(current, it != docs.end() ? it->second.version : 0, m, now);
             if (auto* error = std::get_if<protocol::Error>(&outcome)) return *error;
@@ -82,6 +85,18 @@ Status InMemoryBackend::Commit(const std::vector<protocol::Mutation>& writes) {
     }
     for (auto& [deliver, snapshot] : deliveries) deliver(snapshot);
     for (auto& [deliver, message] : pushes) deliver(message);
+    return std::nullopt;
+}
+
+std::optional<std::string> InMemoryBackend::HandleOf(const Value& written,
+                                                     const std::optional<Value>& current) const {
+    // The service knows the handle from the sign-in; here the social id names the account.
+    const Value& source = written.contains("FacebookId") || !current ? written : *current;
+    auto id = source.find("FacebookId");
+    if (id == source.end() || !id->is_string()) return std::nullopt;
+    for (const auto& [handle, account] : accounts_) {
+        if (account.socialId == id->get<std::string>()) return handle;
+    }
     return std::nullopt;
 }
 
@@ -126,7 +141,7 @@ Result<InMemoryAccount> InMemoryBackend::CreateAccount(const std::string& rawHan
     auto handle = protocol::CleanHandle(rawHandle);
     auto name = protocol::CleanDisplayName(rawName);
     result.error = !handle ? protocol::BadHandle()
-                   : !name ? protocol::BadDisplayName()
+                   : !name ? protocol::BadDisplayName(rawName)
                            : protocol::CheckPassword(password);
     if (!result.Ok()) return result;
     std::lock_guard lock(mutex_);

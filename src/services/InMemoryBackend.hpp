@@ -70,6 +70,10 @@ class InMemoryBackend {
         Delivery deliver;
     };
     Value SnapshotOf(const protocol::Path& path) const;
+    /// The handle of the account whose social id a user record holds (as `written` over
+    /// `current`), if any.
+    std::optional<std::string> HandleOf(const Value& written,
+                                        const std::optional<Value>& current) const;
     void Notify(const std::vector<protocol::Path>& changed,
                 std::vector<std::pair<Delivery, Value>>& out) const;
 

@@ -140,7 +140,8 @@ TEST_F(DocumentServiceTest, QueriesFilterOrderAndLimit) {
                               {"limit", 2}});
     ASSERT_EQ(Code(r), "ok");
     ASSERT_EQ(r["docs"].size(), 2u);
-    EXPECT_EQ(r["docs"][0]["data"], (json{{"Name", "Bea"}}));  // the token stays private
+    // The token stays private; the name's search key is the service's, for every reader.
+    EXPECT_EQ(r["docs"][0]["data"], (json{{"Name", "Bea"}, {"NameKey", "bea"}}));
     EXPECT_EQ(r["docs"][1]["data"]["Name"], "Bo");
 }
 
@@ -286,7 +287,7 @@ TEST_F(DocumentServiceTest, CollectionListenersAreSentWhatChangedNotTheWholeColl
         EXPECT_FALSE(push->contains("docs")) << "the whole collection again";
         ASSERT_EQ((*push)["changes"].size(), 1u);
         EXPECT_EQ((*push)["changes"][0], (json{{"id", mine},
-                                               {"data", {{"Name", "Me"}}},
+                                               {"data", {{"Name", "Me"}, {"NameKey", "me"}}},
                                                {"version", (*push)["changes"][0]["version"]}}))
             << "projected for the watcher, without the token";
     }

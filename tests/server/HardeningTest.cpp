@@ -65,7 +65,7 @@ TEST(HardeningTest, HostileHttpRequestsAreAnsweredAndTheServerKeepsServing) {
     testsupport::ServerProcess server(Sqlite(dir), dir.Path() / "secret");
     testsupport::WsTestClient writer(server.Port());
     auto uid = writer.SignInAnonymously();
-    json data{{"Name", "Kept"}};
+    json data{{"FacebookId", "Kept"}};
     ASSERT_EQ(writer.Call({{"op", "set"}, {"path", "users/" + uid}, {"data", data}})["ok"], true);
     const HttpCase cases[] = {
         {"/social/login?name=%ff", 405},
@@ -104,7 +104,7 @@ TEST(HardeningTest, HostileWebSocketRequestsGetTheirOwnErrorNotInternal) {
     testsupport::ServerProcess server(Sqlite(dir), dir.Path() / "secret");
     testsupport::WsTestClient client(server.Port());
     auto uid = client.SignInAnonymously();
-    json data{{"Name", "Kept"}};
+    json data{{"FacebookId", "Kept"}};
     ASSERT_EQ(client.Call({{"op", "set"}, {"path", "users/" + uid}, {"data", data}})["ok"], true);
     const WsCase cases[] = {
         {"an unknown op cut inside a character",
@@ -199,7 +199,7 @@ TEST(HardeningTest, ListenersThatStopReadingAreClosedWithinTheOutgoingBudget) {
          "--rate-sign-ups-hourly", "0", "--quota-anonymous-bytes", std::to_string(8u << 20)});
     testsupport::WsTestClient writer(server.Port());
     auto uid = writer.SignInAnonymously();
-    json kept{{"Name", "Kept"}};
+    json kept{{"FacebookId", "Kept"}};
     ASSERT_EQ(writer.Call({{"op", "set"}, {"path", "users/" + uid}, {"data", kept}})["ok"], true);
     // About 4 MB of rooms, all of it visible to every listener.
     for (int i = 0; i < 40; ++i)

@@ -77,14 +77,14 @@ TEST_F(StrangerLimitsTest, AUserDocumentIsEncodedOncePerViewHoweverManyListen) {
     }
     ASSERT_EQ(Code(Call(self, {{"op", "listen"}, {"path", "users/" + selfUid}})), "ok");
     ASSERT_TRUE(self->WaitPush());
-    json doc{{"Name", std::string(100000, 'n')}, {"NotificationToken", "private"}};
+    json doc{{"FacebookId", std::string(100000, 'n')}, {"NotificationToken", "private"}};
     ASSERT_EQ(Code(Call(self, {{"op", "set"}, {"path", "users/" + selfUid}, {"data", doc}})), "ok");
     std::set<const std::string*> encodings;
     for (auto& s : strangers) {
         auto push = s->WaitPush();
         ASSERT_TRUE(push);
         EXPECT_FALSE((*push)["data"].contains("NotificationToken"));
-        EXPECT_EQ((*push)["data"]["Name"], doc["Name"]);
+        EXPECT_EQ((*push)["data"]["FacebookId"], doc["FacebookId"]);
         encodings.insert(s->LastTail().get());
     }
     EXPECT_EQ(encodings.size(), 1u) << "every stranger shares one encoding of the change";

@@ -1,6 +1,5 @@
 #include "AutoOnline.hpp"
 
-#include <algorithm>
 #include <chrono>
 
 #include "QuickStart.hpp"
@@ -31,6 +30,8 @@ void AutoOnline::Update() {
     if (!request || !OpenHome(runtime()) || !GameState::Of(runtime()).authentication.user) return;
     if (!request->play.empty() && !request->started) StartMatch();
     if (request->openChallenge && !request->challengeOpened) OpenChallenge();
+    if (request->openFriends && !request->friendsOpened)
+        request->friendsOpened = runtime().Tap("FriendsBtn") != nullptr;
 }
 
 void AutoOnline::StartMatch() {
@@ -48,18 +49,16 @@ void AutoOnline::LookUpFriends() {
     found_.clear();
     answers_ = 0;
     engine::Ref<AutoOnline> self = this;
-    for (const auto& name : request->invite)
-        game::online::GetFacebookUsers(
-            GameState::Of(runtime()), name, [self, name](game::online::FoundUsers users) {
+    for (const auto& handle : request->invite)
+        game::online::GetUserByHandle(
+            GameState::Of(runtime()), handle,
+            [self, handle](std::optional<game::online::FoundUser> user) {
                 if (!self) return;
-                const auto& list = users ? *users : std::vector<game::online::PlayerInfo>{};
-                const auto match = std::find_if(
-                    list.begin(), list.end(), [&](const auto& user) { return user.Name == name; });
-                if (match != list.end()) {
-                    engine::Log("--invite: found " + name);
-                    self->found_.push_back(*match);
+                if (user) {
+                    engine::Log("--invite: found @" + *user->handle);
+                    self->found_.push_back(user->info);
                 } else {
-                    engine::Log("--invite: nobody is named " + name + " yet; asking again");
+                    engine::Log("--invite: nobody has the handle " + handle + " yet; asking again");
                 }
                 // Every answer in and a friend missing (not signed up yet): ask again later.
                 if (++self->answers_ == self->request->invite.size() &&

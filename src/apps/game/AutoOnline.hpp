@@ -1,7 +1,7 @@
 #pragma once
-// Online matches without taps (--play random|friends, --open-challenge): once the home screen
-// is up with a signed-in user, starts the match through the home screen's own code path, or
-// opens the first invitation card when it shows.
+// Online matches without taps (--play random|friends, --open-challenge, --open-friends): once
+// the home screen is up with a signed-in user, starts the match through the home screen's own
+// code path, opens the first invitation card when it shows, or opens the friends window.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,11 +18,13 @@ struct OnlineRequest {
     /// "random" or "friends"; empty: no match to start.
     std::string play;
     int players = 2;
-    /// Display names of the friends to invite (friends mode).
+    /// Handles of the friends to invite (friends mode).
     std::vector<std::string> invite;
     bool openChallenge = false;
+    bool openFriends = false;
     bool started = false;
     bool challengeOpened = false;
+    bool friendsOpened = false;
 };
 
 class AutoOnline : public engine::Behaviour<AutoOnline> {

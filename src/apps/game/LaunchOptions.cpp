@@ -18,14 +18,16 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
                         ->check(CLI::Range(2, 4))
                         ->needs(play);
     cli.add_option("--invite", o.invite,
-                   "With --play friends: the names of the friends to invite "
-                   "(one to three; social:HANDLE accounts signed up here are "
-                   "named HANDLE)")
+                   "With --play friends: the handles of the friends to invite "
+                   "(one to three; a handle names one account, a name may be anyone's)")
         ->delimiter(',')
         ->needs(play)
         ->excludes(players);
     cli.add_flag("--open-challenge", o.openChallenge,
                  "Open the first invitation card (\"New Challenge\") once it shows");
+    cli.add_flag("--open-friends", o.openFriends,
+                 "Open the friends window once signed in (its first search lists the players)")
+        ->excludes(play);
     cli.add_option("--colour", o.colour, "Your colour against the computer")
         ->check(CLI::IsMember({"red", "green", "yellow", "blue"}))
         ->needs(play);
@@ -80,7 +82,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
         return std::nullopt;
     }
     const char* refused = (o.play == "friends") != !o.invite.empty()
-                              ? "--play friends takes --invite NAME[,NAME], and only it does"
+                              ? "--play friends takes --invite HANDLE[,HANDLE], and only it does"
                           : o.invite.size() > 3 ? "--invite takes at most three friends"
                           : o.colour && o.play != "computer"
                               ? "--colour only applies to --play computer"

@@ -10,10 +10,12 @@ struct LaunchOptions {
     /// "computer" or "local": start straight into a new match of that mode; "random" or
     /// "friends": start that online match from the home screen once signed in.
     std::optional<std::string> play;
-    /// The display names of the friends a friends match invites (one to three).
+    /// The handles of the friends a friends match invites (one to three).
     std::vector<std::string> invite;
     /// Open the first invitation card ("New Challenge") once the home screen shows it.
     bool openChallenge = false;
+    /// Open the friends window once the home screen shows with somebody signed in.
+    bool openFriends = false;
     int players = 2;
     /// The user's colour against the computer.
     std::optional<std::string> colour;

@@ -100,12 +100,13 @@ bool IsOnline(const std::string& mode) {
 // None when the run starts no online match and opens no invitation.
 std::shared_ptr<quartet::app::OnlineRequest> OnlineRequestOf(const LaunchOptions& options) {
     const bool online = options.play && IsOnline(*options.play);
-    if (!online && !options.openChallenge) return nullptr;
+    if (!online && !options.openChallenge && !options.openFriends) return nullptr;
     auto request = std::make_shared<quartet::app::OnlineRequest>();
     if (online) request->play = *options.play;
     request->players = options.players;
     request->invite = options.invite;
     request->openChallenge = options.openChallenge;
+    request->openFriends = options.openFriends;
     return request;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Object.hpp"
 #include "engine/Widgets.hpp"
 #include "game/text/Translation.hpp"
+#include "protocol/Account.hpp"
 #include "protocol/Error.hpp"
 
 namespace quartet {
@@ -55,6 +56,8 @@ void SocialLoginPanel::Submit() {
         missing = Tr("Enter your password");
     else if (signingUp_ && name.empty())
         missing = Tr("Enter the name others will see");
+    else if (signingUp_ && !protocol::CleanDisplayName(name))
+        missing = protocol::BadDisplayName(name).message;
     if (!missing.empty() || !social) {
         if (message) message->text = social ? missing : Tr("The service cannot be reached");
         return;

@@ -11,9 +11,11 @@ namespace quartet {
 // A fourth friend is refused: a match has at most three opponents.
 constexpr std::size_t kMostFriends = 3;
 
-void FriendBar::SetData(const game::online::PlayerInfo& info) {
+void FriendBar::SetData(const game::online::FoundUser& user) {
+    const auto& info = user.info;
     playerInfo = info;
     if (nameText) nameText->text = info.Name.value_or("");
+    if (handleText) handleText->text = user.handle ? "@" + *user.handle : "";
     const std::string id = info.FacebookId.value_or("");
     const auto& photos = game().onlineController.playerPhotos;
     if (auto it = photos.find(id); it != photos.end()) {

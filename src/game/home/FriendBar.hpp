@@ -1,9 +1,9 @@
 #pragma once
-// One row of the friend list: a user's picture, name and selection tick.
+// One row of the friend list: a user's picture, name, handle and selection tick.
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
-#include "game/online/records/PlayerInfo.hpp"
+#include "game/online/records/FoundUser.hpp"
 
 namespace engine {
 class Image;
@@ -20,13 +20,15 @@ class FriendBar : public GameBehaviour<FriendBar> {
     /// Ticked while the user is selected.
     engine::Ref<engine::Toggle> toggle;
     engine::Ref<engine::Text> nameText;
+    /// The user's handle ("@ann"), which tells two users of one name apart.
+    engine::Ref<engine::Text> handleText;
     /// The tick as seen at the previous frame.
     bool wasOn = false;
     /// The row's user.
     game::online::PlayerInfo playerInfo;
 
     /// Fills the row; asks for the picture unless the photo cache knows the user.
-    void SetData(const game::online::PlayerInfo& info);
+    void SetData(const game::online::FoundUser& user);
     /// Requests the picture of `FacebookId` into the photo cache and this row.
     void SetPhoto(const std::string& FacebookId);
     /// Follows the tick into the selection (at most three).

@@ -19,12 +19,6 @@ constexpr std::int64_t kTypingDelayMs = 1000;
 constexpr float kFirstRowY = 250;
 constexpr float kRowHeight = 110;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
 
 std::string FriendsSelectDialog::FirstCharToUpper(const std::string& value) {
@@ -91,10 +85,9 @@ void FriendsSelectDialog::SetFriendBars(const std::string& keyword) {
         else
             row->Destroy();
     }
-    const std::string wanted = Lower(keyword);
     for (const auto& user : game().friendsSelectDialog.friends) {
-        if (Lower(user.Name.value_or("")).find(wanted) == std::string::npos) continue;
-        const std::string id = user.FacebookId.value_or("");
+        if (!game::online::MatchesSearch(user, keyword)) continue;
+        const std::string id = user.info.FacebookId.value_or("");
         if (checked.Contains(id)) {
             for (auto& row : friendsParent->children())
                 if (row->name() == id) row->SetActive(true);

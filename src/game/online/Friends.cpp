@@ -1,29 +1,57 @@
 #include "game/online/Friends.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "engine/Log.hpp"
 #include "game/GameState.hpp"
 #include "game/online/records/DocumentFields.hpp"
 #include "game/online/records/OnlineController.hpp"
+#include "protocol/TextKey.hpp"
+#include "protocol/UserRecord.hpp"
 
 namespace game::online {
 namespace {
 
 constexpr int kSearchLimit = 20;
+constexpr char kHandleMark = '@';
 
 protocol::Query UserSearch(const std::string& searchWord) {
     protocol::Query query;
     query.collection = *protocol::Path::Parse("users");
-    query.whereField = "Name";
-    query.whereValue = searchWord;
-    query.orderBy = {{"Name", false}, {"FacebookId", false}};
+    query.where = protocol::Where::StartsWith;
+    if (auto handle = HandleSearched(searchWord)) {
+        query.whereField = protocol::kHandleField;
+        query.whereValue = *handle;
+        query.orderBy = {{protocol::kHandleField, false}};
+    } else {
+        query.whereField = protocol::kNameKeyField;
+        query.whereValue = protocol::SearchKey(searchWord);
+        query.orderBy = {{protocol::kNameKeyField, false}, {"FacebookId", false}};
+    }
     query.limit = kSearchLimit;
     return query;
 }
 
 }  // namespace
+
+std::optional<std::string> HandleSearched(const std::string& searchWord) {
+    const auto start = searchWord.find_first_not_of(' ');
+    if (start == std::string::npos || searchWord[start] != kHandleMark) return std::nullopt;
+    std::string handle = searchWord.substr(start + 1);
+    handle.erase(handle.find_last_not_of(' ') + 1);
+    std::transform(handle.begin(), handle.end(), handle.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return handle;
+}
+
+bool MatchesSearch(const FoundUser& user, const std::string& keyword) {
+    if (auto handle = HandleSearched(keyword))
+        return user.handle && user.handle->starts_with(*handle);
+    return protocol::SearchKey(user.info.Name.value_or("")).find(protocol::SearchKey(keyword)) !=
+           std::string::npos;
+}
 
 void GetFacebookUsers(quartet::GameState& game, const std::string& searchWord,
                       std::function<void(FoundUsers)> CallBack) {
@@ -38,14 +66,30 @@ void GetFacebookUsers(quartet::GameState& game, const std::string& searchWord,
         if (!r.Ok()) return CallBack(std::nullopt);
         engine::Log("Facebook users received: " + std::to_string(r.value.documents.size()));
         const auto& me = game.authentication.user;
-        std::vector<PlayerInfo> users;
+        std::vector<FoundUser> users;
         for (const auto& doc : r.value.documents) {
             if (!doc.Exists() || (me && doc.id == me->uid)) continue;
-            users.push_back(PlayerInfo{std::nullopt, doc.id, ReadString(doc.data, "FacebookId"),
-                                       ReadString(doc.data, "Name")});
+            users.push_back(
+                FoundUser{PlayerInfo{std::nullopt, doc.id, ReadString(doc.data, "FacebookId"),
+                                     ReadString(doc.data, "Name")},
+                          ReadString(doc.data, protocol::kHandleField)});
         }
         CallBack(std::move(users));
     });
+}
+
+void GetUserByHandle(quartet::GameState& game, const std::string& handle,
+                     std::function<void(std::optional<FoundUser>)> CallBack) {
+    const std::string search = handle.starts_with(kHandleMark) ? handle : kHandleMark + handle;
+    GetFacebookUsers(
+        game, search,
+        [wanted = HandleSearched(search), CallBack = std::move(CallBack)](FoundUsers users) {
+            // The search gives every handle that begins so; ours sorts first.
+            if (users)
+                for (auto& user : *users)
+                    if (user.handle == wanted) return CallBack(std::move(user));
+            CallBack(std::nullopt);
+        });
 }
 
 void SetChallengeAccepted(quartet::GameState& game, const std::string& roomId) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Sequence.hpp"
-#include "game/online/records/PlayerInfo.hpp"
+#include "game/online/records/FoundUser.hpp"
 
 namespace quartet {
 class GameState;
@@ -16,11 +16,21 @@ class GameState;
 namespace game::online {
 
 /// The users found by a search, or none when the search failed (logged).
-using FoundUsers = std::optional<std::vector<PlayerInfo>>;
+using FoundUsers = std::optional<std::vector<FoundUser>>;
 
-/// Up to 20 other users whose "Name" sorts at or after `searchWord`, by name.
+/// Up to 20 other users whose name begins with `searchWord`, ignoring case and accents, by
+/// name; or, for "@" and a handle's beginning, whose handle begins so, by handle.
 void GetFacebookUsers(quartet::GameState& game, const std::string& searchWord,
                       std::function<void(FoundUsers)> CallBack);
+/// The other user whose handle is `handle` (any case, with or without "@"), or none when
+/// nobody has it or the search failed (logged).
+void GetUserByHandle(quartet::GameState& game, const std::string& handle,
+                     std::function<void(std::optional<FoundUser>)> CallBack);
+/// Whether `user` stays in a list narrowed to `keyword`: its name holds the keyword,
+/// ignoring case and accents, or its handle begins with a keyword "@handle".
+bool MatchesSearch(const FoundUser& user, const std::string& keyword);
+/// The handle of a "@handle" search text, lower-cased; none for a name search.
+std::optional<std::string> HandleSearched(const std::string& searchWord);
 /// Replaces the user's entry of `roomId` with "Timestamp" alone (no more "Challenge"), then
 /// removes one occurrence of `roomId` from `challenges`.
 void SetChallengeAccepted(quartet::GameState& game, const std::string& roomId);

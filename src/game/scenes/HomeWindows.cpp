@@ -115,7 +115,7 @@ engine::Object& BuildFriendsWindow(engine::Object& canvas, HomeController& home)
     AddCloseButton(window, "FriendsCloseBtn", {370, 540}, home);
     auto& dialog = window.AddComponent<FriendsSelectDialog>();
     dialog.searchInput =
-        &ui::AddInput(window, "SearchInput", Tr("Search players by name"), {0, 410}, {760, 110});
+        &ui::AddInput(window, "SearchInput", Tr("Search by name or @handle"), {0, 410}, {760, 110});
     dialog.namesText =
         ui::AddLabel(window, "NamesText", "", 36, Palette::mutedInk, {0, 300}, {800, 60})
             .GetComponent<engine::Text>();
@@ -135,8 +135,10 @@ engine::Object& BuildFriendBar(engine::Object& window) {
     auto& bar = row.AddComponent<FriendBar>();
     bar.image = ui::AddImage(row, "Photo", "avatar-person", {1, 1, 1, 1}, {-340, 0}, {90, 90})
                     .GetComponent<engine::Image>();
-    bar.nameText = ui::AddLabel(row, "Name", "", 42, Palette::ink, {-20, 0}, {520, 90})
+    bar.nameText = ui::AddLabel(row, "Name", "", 40, Palette::ink, {-20, 18}, {520, 56})
                        .GetComponent<engine::Text>();
+    bar.handleText = ui::AddLabel(row, "Handle", "", 28, Palette::mutedInk, {-20, -26}, {520, 40})
+                         .GetComponent<engine::Text>();
     engine::Object& tick = ui::AddToggle(row, "Tick", {330, 0}, {90, 90}, false);
     auto& look = tick.AddComponent<ui::ToggleLook>();
     look.onSprite = look.offSprite = "button-round";

@@ -8,8 +8,12 @@
 #include "game/account/VersionController.hpp"
 #include "game/home/Settings.hpp"
 #include "protocol/Value.hpp"
+#include "support/HiddenCharacters.hpp"
 
 namespace {
+
+using testsupport::kRightToLeftOverride;
+using testsupport::kZeroWidthSpace;
 
 using signin::Device;
 using signin::LogLines;
@@ -58,6 +62,8 @@ TEST_P(SignIn, ASocialSignUpWritesTheWholeRecordAndALaterLogInOnlyLastActive) {
     ASSERT_TRUE(device->RunUntil([&] { return device->Record().contains("Name"); }));
     const protocol::Value first = device->Record();
     EXPECT_EQ(first["Name"], "Ann Lee");
+    EXPECT_EQ(first["NameKey"], "ann lee") << "kept by the service for the friend search";
+    EXPECT_EQ(first["Handle"], "ann") << "kept by the service from the account";
     EXPECT_TRUE(first["FacebookId"].is_string());
     EXPECT_TRUE(protocol::IsTimestamp(first["CreatedOn"]));
     EXPECT_TRUE(log.Has("Supposed To create FBAccount"));
@@ -99,6 +105,23 @@ TEST_P(SignIn, AWrongPasswordSaysSoAndKeepsThePlayerInThePanel) {
     EXPECT_EQ(device->rt.sceneName(), "Intro");
     EXPECT_EQ(device->rt.time().timeScale, 0);
     device->Enter("bobby", "right one");
+    EXPECT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
+}
+
+TEST_P(SignIn, ANameWithInvisibleCharactersIsRefusedInThePanelBeforeItIsSent) {
+    ASSERT_TRUE(device->OpenIntro());
+    device->rt.Tap("FacebookBtn");
+    for (const std::string& name :
+         {"Bo" + kZeroWidthSpace + "b", kRightToLeftOverride + "boB", std::string("Bob\x1b[0m")}) {
+        SCOPED_TRACE(name);
+        device->Enter("posing", "right one", name);
+        engine::Ref<quartet::SocialLoginPanel> panel = device->Panel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->message->text,
+                  "a name may not hold control, zero-width or text-direction characters");
+        EXPECT_TRUE(panel->submitButton->interactable) << "nothing was sent";
+    }
+    device->Enter("posing", "right one", "Bob");
     EXPECT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
 }
 

@@ -337,7 +337,7 @@ TEST_F(HomeOnline, AFriendWhoCannotTakeTheSeatIsNotInvitedAndTheHomeScreenStaysU
          "CreateRoom: Empty Id () has no usable user id; no room is made"},
         {"a user id that is a path", {std::nullopt, "a/b", "fb-path", "Path Id"},
          "CreateRoom: Path Id (a/b) has no usable user id; no room is made"},
-        {"an account that is gone", (*found)->front(),
+        {"an account that is gone", (*found)->front().info,
          "CreateRoom: the account of Gone Friend (" + goneUid + ") is gone; no room is made"},
     };
     for (const auto& c : cases) {
