@@ -2,6 +2,7 @@
 // Everything the game keeps for one world beside its scene tree: the board's state (match
 // settings, turn, match flags), the online room, the coins, the online lists and caches, and
 // the services the world was handed at start-up. Nothing of it is reachable from another world.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,10 @@ class GameState : public BoardState {
     } authentication;
     /// The saved-match keys whose damage the player has been told of in this run.
     std::set<std::string> toldUnreadable;
+    /// The rooms in which the player has been told that a move of theirs was refused.
+    std::set<std::string> toldRefusedMoves;
+    /// Messages for the player that the scene's toast shows next, oldest first.
+    std::deque<std::string> pendingToasts;
     /// UserData: the signed-in player's own picture (PNG or JPEG bytes, shown by any image
     /// that holds it), kept for the whole run; none until one arrives.
     struct Profile {

@@ -92,6 +92,10 @@ void AddServerOptions(CLI::App& app, ServerOptions& options, LogSettings& log) {
                    "seconds a WebSocket may stay open without signing in")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
+    app.add_option("--idle-timeout", net.idleTimeoutSeconds,
+                   "seconds a WebSocket may stay silent (pinged at half) before it is closed")
+        ->check(CLI::Range(2, 3600))
+        ->capture_default_str();
     app.add_option("--http-request-timeout", net.httpRequestTimeoutSeconds,
                    "seconds an HTTP request (head and body) may take to arrive")
         ->check(CLI::Range(1, 3600))

@@ -40,6 +40,9 @@ struct NetOptions {
     int signInTimeoutSeconds = 30;
     /// Seconds an HTTP request (head and body) may take to arrive.
     int httpRequestTimeoutSeconds = 10;
+    /// Seconds a WebSocket may stay silent: it is pinged after half of them, and closed when
+    /// nothing (a pong, a request) has come back by the end.
+    int idleTimeoutSeconds = 60;
     /// scheme://host[:port] clients reach this server at: the origin of its own pages and the
     /// base of the URLs it hands out. Empty: the listen address.
     std::string publicUrl;

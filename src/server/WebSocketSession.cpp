@@ -25,7 +25,12 @@ WebSocketSession<Stream>::~WebSocketSession() {
 
 template <class Stream>
 void WebSocketSession<Stream>::Run(http::request<http::string_body> request) {
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // A peer that vanished without a close (killed, its link cut) answers no ping: its
+    // connection goes after the idle time instead of holding its place for many minutes.
+    auto limits = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    limits.idle_timeout = std::chrono::seconds(state_.Options().idleTimeoutSeconds);
+    limits.keep_alive_pings = true;
+    ws_.set_option(limits);
     ws_.read_message_max(protocol::kMaxMessageBytes);
     ws_.async_accept(
         request, beast::bind_front_handler(&WebSocketSession::OnAccept, this->shared_from_this()));
@@ -91,6 +96,8 @@ void WebSocketSession<Stream>::OnRead(beast::error_code ec, std::size_t) {
         // so nothing more can be written.
         open_ = false;
         signInTimer_.cancel();
+        if (ec == beast::error::timeout)
+            state_.Metrics().LimitHit("idle_timeout", "a connection that answered no ping");
         state_.Service().Disconnected(this->shared_from_this());
         return fail(ec, "websocket read");
     }

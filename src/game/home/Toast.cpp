@@ -2,6 +2,7 @@
 
 #include "engine/Graphics.hpp"
 #include "engine/Object.hpp"
+#include "game/GameState.hpp"
 
 namespace quartet {
 
@@ -15,6 +16,12 @@ void Toast::Show(const std::string& message) {
 }
 
 void Toast::Update() {
+    if (auto& pending = GameState::Of(runtime()).pendingToasts; !pending.empty()) {
+        std::string message;
+        for (const auto& line : pending) message += (message.empty() ? "" : "\n") + line;
+        pending.clear();
+        Show(message);
+    }
     if (object().childCount() > 0)
         if (auto* text = object().GetChild(0).GetComponent<engine::Text>())
             text->color = textColor.ToColor();

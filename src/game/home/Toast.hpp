@@ -24,7 +24,8 @@ class Toast : public engine::Behaviour<Toast> {
 
     /// Shows `message` and schedules its fade two seconds from now.
     void Show(const std::string& message);
-    /// Pushes both colours to the message text (first child) and the toast's image.
+    /// Shows the world's pending messages, then pushes both colours to the message text
+    /// (first child) and the toast's image.
     void Update() override;
 
   private:

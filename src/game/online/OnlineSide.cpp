@@ -238,6 +238,21 @@ void OnlineSide::SetOnlineOutcome() {
     WritePlayList("DiceVals", nullptr);
 }
 
+std::optional<double> OnlineSide::RetryDelay(const services::Error& error) {
+    namespace codes = protocol::codes;
+    // Lost with the connection, or sent before its sign-in was resumed: both recover.
+    if (error.code == codes::kUnavailable || error.code == codes::kUnauthenticated) return 1.0;
+    if (error.code == codes::kRateLimited) return std::max(1.0, double(error.retryAfterMs) / 1000);
+    return std::nullopt;
+}
+
+void OnlineSide::TellRefusedMove() {
+    auto& state = game();
+    // Once per room: every later entry of the match is refused alike.
+    if (!state.toldRefusedMoves.insert(state.currentRoomData.roomId.value_or("")).second) return;
+    state.pendingToasts.push_back(kMoveRefused);
+}
+
 void OnlineSide::WritePlayList(const std::string& field, std::function<void()> done) {
     auto& database = game().onlineController.database;
     if (!database) return;
@@ -248,15 +263,18 @@ void OnlineSide::WritePlayList(const std::string& field, std::function<void()> d
         SeatPath("playData"), {{field, list}},
         [self, field, done = std::move(done)](services::Status status) {
             if (!self) return;
-            // The others wait for this entry: a write lost with the connection is made again
-            // (with the whole list, so a later one that got through loses nothing).
-            if (status && status->code == protocol::codes::kUnavailable) {
+            // The others wait for this entry: a write that can still get through is made
+            // again (with the whole list, so a later one that got through loses nothing).
+            if (const auto wait = status ? RetryDelay(*status) : std::nullopt) {
                 engine::LogError("writing " + field + " failed: " + status->message);
-                return self->Invoke("Write" + field, 1.0, [self, field, done] {
+                return self->Invoke("Write" + field, *wait, [self, field, done] {
                     if (self) self->WritePlayList(field, done);
                 });
             }
-            if (status) engine::LogError("writing " + field + " refused: " + status->message);
+            if (status) {
+                engine::LogError("writing " + field + " refused: " + status->message);
+                self->TellRefusedMove();
+            }
             if (done) done();
         });
 }

@@ -3,6 +3,7 @@
 // the replay of its recorded throws and moves, and this user's writes. It is the side's
 // SideRecord, and drives a side that replays its record.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "game/board/SideRecord.hpp"
 #include "game/online/records/PlayData.hpp"
 #include "game/online/records/PlayerInfo.hpp"
+#include "services/Types.hpp"
 
 namespace quartet {
 
@@ -49,7 +51,8 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     /// Writes this user's throws.
     void SetOnlineOutcome();
     /// Writes this user's whole list `field` ("DiceVals" or "PieceVals") to the side's play
-    /// document, again a second later while the service cannot be reached; then `done`.
+    /// document, again after RetryDelay while the write can still get through; a refusal
+    /// for good is told to the player once per room; then `done`.
     void WritePlayList(const std::string& field, std::function<void()> done);
     /// The room's copy of this side's play lists: for a remote side, what has been applied.
     game::online::PlayData& AppliedPlayData();
@@ -65,7 +68,16 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     void RecordMove(const std::string& pieceName, std::function<void()> written) override;
     std::pair<int, int> AppliedCounts() override;
 
+    /// What the player is told when the service refuses a move of theirs for good.
+    static constexpr const char* kMoveRefused =
+        "Your move could not be sent to the other players.\nThey cannot see it.";
+    /// How long to wait before writing again after `error`; none when writing again cannot
+    /// help (the refusal is the service's last word).
+    static std::optional<double> RetryDelay(const services::Error& error);
+
   private:
+    /// Tells the player, once per room, that a move of theirs was refused.
+    void TellRefusedMove();
     DiceController& Dice() const;
     const std::string& Color() const;
     std::string SeatPath(const std::string& document) const;

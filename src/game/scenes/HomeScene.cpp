@@ -11,7 +11,6 @@
 #include "game/home/BackKey.hpp"
 #include "game/home/CardsScroller.hpp"
 #include "game/home/HomeController.hpp"
-#include "game/home/Toast.hpp"
 #include "game/scenes/AdObjects.hpp"
 #include "game/scenes/HomeSceneParts.hpp"
 #include "game/scenes/InfoWindows.hpp"
@@ -120,13 +119,6 @@ void AddModes(engine::Object& canvas, HomeController& home) {
                  {0, -730}, {900, 50});
 }
 
-void AddToast(engine::Object& canvas) {
-    engine::Object& toast =
-        ui::AddImage(canvas, "Toast", "panel", {0, 0, 0, 0}, {0, -840}, {960, 150});
-    ui::AddLabel(toast, "Message", "", 40, {1, 1, 1, 0}, {0, 0}, {920, 140}, true);
-    toast.AddComponent<Toast>();
-}
-
 // The ad placer and the reminders, when the world has those services.
 void AddSceneServices(engine::Runtime& runtime) {
     const WorldServices& services = GameState::Of(runtime).services;
@@ -167,7 +159,7 @@ void BuildHomeScene(engine::Runtime& runtime) {
     back.home = &home;
     back.windows = {home.optionsWindow, home.friendsOptionsWindow, home.settingsWindow,
                     home.rulesWindow, home.statsWindow};
-    AddToast(canvas);
+    ui::AddToast(canvas);
     AddSceneServices(runtime);
 }
 

@@ -86,6 +86,8 @@ bool AddMatchButtons(engine::Runtime& runtime) {
     auto& firstThrow = canvas.AddComponent<FirstThrowHint>();
     firstThrow.gameController = gc;
     firstThrow.hint = &hint;
+    // Above the chat row: what the match has to tell the player (a move that was refused).
+    ui::AddToast(canvas).SetLocalPosition({0, -740, 0});
     // The ranking window is hidden until the end: reach it through its root.
     for (engine::Object* root : runtime.Roots())
         if (root->name() == "RankingPopup")

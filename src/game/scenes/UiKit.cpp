@@ -1,5 +1,7 @@
 #include "game/scenes/UiKit.hpp"
 
+#include "game/home/Toast.hpp"
+
 namespace quartet::ui {
 
 engine::Color SideColor(const std::string& colour) {
@@ -65,6 +67,13 @@ engine::Object& AddToggle(engine::Object& parent, std::string name, engine::Vec2
     auto& toggle = node.AddComponent<engine::Toggle>();
     toggle.SetIsOn(on);
     return node;
+}
+
+engine::Object& AddToast(engine::Object& canvas) {
+    engine::Object& toast = AddImage(canvas, "Toast", "panel", {0, 0, 0, 0}, {0, -840}, {960, 150});
+    AddLabel(toast, "Message", "", 40, {1, 1, 1, 0}, {0, 0}, {920, 140}, true);
+    toast.AddComponent<Toast>();
+    return toast;
 }
 
 }  // namespace quartet::ui

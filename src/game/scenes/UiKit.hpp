@@ -42,5 +42,7 @@ engine::InputField& AddInput(engine::Object& parent, std::string name,
 /// A toggle drawn as a card whose "Check" child shows while it is on.
 engine::Object& AddToggle(engine::Object& parent, std::string name, engine::Vec2 position,
                           engine::Vec2 size, bool on);
+/// The screen's "Toast" strip at the bottom of `canvas`, hidden until it shows a message.
+engine::Object& AddToast(engine::Object& canvas);
 
 }  // namespace quartet::ui

@@ -21,9 +21,11 @@
 #include "game/board/ProfileController.hpp"
 #include "game/board/SquareController.hpp"
 #include "game/online/RoomTurns.hpp"
+#include "game/home/Toast.hpp"
 #include "game/online/OnlineSide.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
+#include "support/ErrorLog.hpp"
 
 namespace {
 
@@ -156,6 +158,68 @@ TEST(MatchSync, ADeviceThatOpensLateReplaysTheOthersFromTheFirstEntry) {
     EXPECT_GT(match.devices[0]->Recorder().throws, 1);
     ASSERT_TRUE(match.Play());
     match.ExpectOneBoard(3);
+}
+
+TEST(MatchSync, AMoveTheServiceRefusesForGoodIsToldToThePlayerOnceNotDroppedInSilence) {
+    engine::Logger::SetStderrLevel(engine::LogLevel::Off);
+    testsupport::ErrorLog log;
+    Match match(2, 0, 11);
+    OnlineDevice& device = *match.devices[0];
+    // The side's play document is gone (its room deleted by another device, say): every
+    // write of this player's entries is refused not_found, which no retry changes.
+    ASSERT_FALSE(match.backend->Commit(
+        {protocol::Mutation{protocol::MutationKind::Delete,
+                            *protocol::Path::Parse("allPlayRooms/" + device.RoomId() + "/" +
+                                                   device.MyColor() + "/playData"),
+                            protocol::Value::object(), std::nullopt}}));
+    engine::Object* toastObject = device.Runtime().Find("Toast");
+    ASSERT_NE(toastObject, nullptr) << "the match screen has a toast";
+    auto* toast = toastObject->GetComponent<quartet::Toast>();
+    ASSERT_NE(toast, nullptr);
+    const auto refusals = [&] {
+        return std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+            return line.starts_with("writing DiceVals refused") ||
+                   line.starts_with("writing PieceVals refused");
+        });
+    };
+    int shown = 0, alpha = toast->backgroundColor.a;
+    const auto frames = [&](double seconds, const std::function<bool()>& until) {
+        for (double t = 0; t < seconds && !until(); t += 1.0 / 60) {
+            for (auto& d : match.devices) d->Frame();
+            shown += toast->backgroundColor.a > alpha;
+            alpha = toast->backgroundColor.a;
+        }
+    };
+    frames(1200, [&] { return refusals() == 1 && shown == 1; });
+    ASSERT_EQ(refusals(), 1) << "the player's first throw was written and refused";
+    // The match cannot go on without that entry; any later entry is refused alike.
+    auto* own = quartet::OnlineSide::Of(
+        *quartet::FindGameController(device.Runtime())->GetDice(device.MyColor()));
+    own->WritePlayList("DiceVals", nullptr);
+    frames(10, [] { return false; });
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(shown, 1) << "told once for the room, not once per refused entry";
+    auto* text = toastObject->GetChild(0).GetComponent<engine::Text>();
+    EXPECT_EQ(text->text, quartet::OnlineSide::kMoveRefused);
+}
+
+TEST(MatchSync, AWriteThatCanStillGetThroughIsMadeAgainAndOnlyThat) {
+    namespace codes = protocol::codes;
+    const struct {
+        const char* code;
+        std::int64_t retryAfterMs;
+        std::optional<double> wait;
+    } cases[] = {
+        {codes::kUnavailable, 0, 1.0},      {codes::kUnauthenticated, 0, 1.0},
+        {codes::kRateLimited, 2500, 2.5},   {codes::kRateLimited, 0, 1.0},
+        {codes::kPermissionDenied, 0, {}},  {codes::kNotFound, 0, {}},
+        {codes::kInvalidArgument, 0, {}},   {codes::kQuotaExceeded, 0, {}},
+        {codes::kTooLarge, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(quartet::OnlineSide::RetryDelay({c.code, "", c.retryAfterMs}), c.wait);
+    }
 }
 
 // Reads one document of the match's backend through `device`.
