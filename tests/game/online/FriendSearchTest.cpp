@@ -229,6 +229,27 @@ TEST_P(FriendSearch, TheServiceRefusesHiddenCharactersInNamesAndKeepsTheSearchFi
     EXPECT_EQ(refused->error->message, hidden);
 }
 
+TEST(FriendRows, StayWhenTheNameHoldsTheKeywordOrTheHandleBeginsWithIt) {
+    const auto user = [](const char* name, std::optional<std::string> handle) {
+        return FoundUser{{std::nullopt, "u", "1", name}, std::move(handle)};
+    };
+    const struct {
+        FoundUser user;
+        const char* keyword;
+        bool stays;
+    } cases[] = {
+        {user("Émile Zola", "emile"), "emile", true}, {user("Émile Zola", "emile"), "ZOLA", true},
+        {user("Émile Zola", "emile"), "zolo", false}, {user("Émile Zola", "emile"), "", true},
+        {user("Bob", "bobby.b"), "@bob", true},       {user("Bob", "bobby.b"), "@BOBBY.", true},
+        {user("Bob", "bobby.b"), "@obby", false},     {user("Bob", std::nullopt), "@bob", false},
+        {user("Zoë", "zoe.k"), "zoe", true},          {user("Zoë", "zoe.k"), "@zoë", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(*c.user.info.Name) + " / " + c.keyword);
+        EXPECT_EQ(game::online::MatchesSearch(c.user, c.keyword), c.stays);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, FriendSearch, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
