@@ -359,7 +359,8 @@ TEST(OfflineReads, InMemoryAnswerFromWhatTheDeviceLastSawThenFail) {
     backend->SetOffline(true);
     auto cached = read("users/u1/");
     ASSERT_TRUE(cached.Ok());
-    EXPECT_EQ(cached.value.data, (Value{{"Name", "Ann"}}));
+    EXPECT_EQ(cached.value.data, (Value{{"Name", "Ann"}, {"NameKey", "ann"}}))
+        << "as the service stored it";
     EXPECT_EQ(read("users/u1/myRooms/r1").value.data, (Value{{"Timestamp", 1}}))
         << "seen through the listener";
     auto never = read("users/u1/myRooms/none");
