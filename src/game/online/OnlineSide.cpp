@@ -250,7 +250,7 @@ void OnlineSide::TellRefusedMove() {
     auto& state = game();
     // Once per room: every later entry of the match is refused alike.
     if (!state.toldRefusedMoves.insert(state.currentRoomData.roomId.value_or("")).second) return;
-    state.pendingToasts.push_back(kMoveRefused);
+    state.pendingToasts.push_back(Tr(kMoveRefused));
 }
 
 void OnlineSide::WritePlayList(const std::string& field, std::function<void()> done) {

@@ -12,6 +12,7 @@
 #include "game/board/SideRecord.hpp"
 #include "game/online/records/PlayData.hpp"
 #include "game/online/records/PlayerInfo.hpp"
+#include "game/text/Translation.hpp"
 #include "services/Types.hpp"
 
 namespace quartet {
@@ -70,7 +71,7 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
 
     /// What the player is told when the service refuses a move of theirs for good.
     static constexpr const char* kMoveRefused =
-        "Your move could not be sent to the other players.\nThey cannot see it.";
+        TrNoop("Your move could not be sent to the other players.\nThey cannot see it.");
     /// How long to wait before writing again after `error`; none when writing again cannot
     /// help (the refusal is the service's last word).
     static std::optional<double> RetryDelay(const services::Error& error);
