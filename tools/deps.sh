@@ -7,7 +7,7 @@ build=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libcli11-dev
   libboost-dev libboost-system-dev libssl-dev
-  libsqlite3-dev libpq-dev zlib1g-dev libpng-dev
+  libsqlite3-dev libpq-dev zlib1g-dev libpng-dev libicu-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core
   gettext
   libpugixml-dev libsystemd-dev
