@@ -43,7 +43,7 @@ struct Art {
     /// The look of an object with `animator` (or none) at `seconds`; none: animators change
     /// nothing.
     std::function<AnimatedLook(const Animator* animator, double seconds)> look;
-    /// The sound clips' ids, in sound-id order.
+    /// The sound clips' ids: the sound ids in their order, then clips objects play themselves.
     std::vector<std::string> clipIds;
     /// Mono samples in -1..1 of clip `id` at `sampleRate`; empty for an unknown id.
     std::function<std::vector<float>(std::string_view id, int sampleRate)> clip;

@@ -12,6 +12,7 @@ engine::paint::Art GameArt() {
     art.iconSprite = "dice-6";
     art.look = LookOf;
     art.clipIds.assign(kClipIds.begin(), kClipIds.end());
+    art.clipIds.insert(art.clipIds.end(), kObjectClipIds.begin(), kObjectClipIds.end());
     art.clip = SynthesizeClip;
     return art;
 }

@@ -148,6 +148,16 @@ std::vector<float> Make(std::string_view id, int r) {
         c.Noise(0, 0.02, 0.6, 250, 0.8);
         return c.Done();
     }
+    if (id == "trap") {
+        // A cage falling shut: a metallic clank, a rattle, and a smaller clank as it settles.
+        Clip c(r, 0.5);
+        c.Tone(0, 0.3, 1250, 900, 0.7, 16, 0.8);
+        c.Tone(0, 0.22, 1870, 1800, 0.35, 22, 0.2);
+        c.Noise(0, 0.12, 0.6, 40, 0.7);
+        c.Tone(0.2, 0.3, 1100, 950, 0.4, 20, 0.8);
+        c.Noise(0.2, 0.08, 0.3, 50, 0.7);
+        return c.Done();
+    }
     if (id == "stop") {
         Clip c(r, 0.36);
         c.Tone(0, 0.14, 520, 500, 0.9, 18);

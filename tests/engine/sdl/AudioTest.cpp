@@ -16,7 +16,9 @@ namespace {
 
 TEST(SoundSynthTest, EveryClipIsAShortAudibleSound) {
     constexpr int rate = AudioPlayer::kSampleRate;
-    for (std::string_view id : quartet::art::kClipIds) {
+    std::vector<std::string_view> ids(quartet::art::kClipIds.begin(), quartet::art::kClipIds.end());
+    ids.insert(ids.end(), quartet::art::kObjectClipIds.begin(), quartet::art::kObjectClipIds.end());
+    for (std::string_view id : ids) {
         const std::vector<float> s = quartet::art::SynthesizeClip(id, rate);
         ASSERT_FALSE(s.empty()) << id;
         EXPECT_LE(s.size(), std::size_t(rate * 2.5)) << id << " is short";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MatchRenderKit.hpp"
+#include "engine/Media.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/PieceController.hpp"
@@ -97,4 +98,18 @@ TEST_F(StackRenderTest, TrappedPiecesOnAStarShowTheirColourUnderTheCage) {
         for (const std::string& name : c.stack) Piece(name).home->SpawnChild(Piece(name).object());
         star.TrapChildren();
     }
+}
+
+TEST_F(StackRenderTest, EverySoundTheMatchSceneNamesHasAClip) {
+    std::vector<std::string> silent;
+    int sources = 0;
+    for (engine::Object* root : home.rt.Roots())
+        root->Walk([&](engine::Object& o) {
+            auto* source = o.GetComponent<engine::AudioSource>();
+            if (!source) return;
+            ++sources;
+            if (front->audio().ClipLength(source->clip) == 0) silent.push_back(o.name());
+        });
+    EXPECT_GT(sources, 14) << "the fourteen sound ids and the traps of the stars";
+    EXPECT_TRUE(silent.empty()) << "no clip for " << ::testing::PrintToString(silent);
 }
