@@ -6,6 +6,7 @@
 #include "engine/Media.hpp"
 #include "engine/sdl/ScrollLayout.hpp"
 #include "engine/sdl/CanvasSurface.hpp"
+#include "engine/sdl/WindowFit.hpp"
 
 namespace engine::sdl {
 namespace {
@@ -79,14 +80,19 @@ void FrontEnd::OpenWindow(bool offscreen) {
     if (!sdl_.videoReady()) return;
     const Uint32 flags = offscreen ? SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN
                                    : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags));
+    // Placed from the start: a window moved once it shows may stay where it first was.
+    const std::optional<ScreenRect> place =
+        !offscreen && options_.fitScreen ? ScreenPlace(0, {}) : std::nullopt;
+    const ScreenRect at = place.value_or(ScreenRect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                    options_.width, options_.height});
+    window_.reset(SDL_CreateWindow(options_.title.c_str(), at.x, at.y, at.w, at.h, flags));
     if (!window_) {
         if (!offscreen) LogError("window could not be opened, drawing into memory: " + SdlError());
         return;
     }
-    SDL_SetWindowMinimumSize(window_.get(), 180, 320);
+    SDL_SetWindowMinimumSize(window_.get(), kMinWindowWidth, kMinWindowHeight);
     if (!offscreen) SetIcon(window_.get(), options_.art);
+    if (place) RefitToFrame();
     renderer_.reset(SDL_CreateRenderer(
         window_.get(), -1, options_.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
     if (!renderer_ && !offscreen)
@@ -101,6 +107,33 @@ void FrontEnd::OpenWindow(bool offscreen) {
     if (std::string(info.name).starts_with("opengl"))
         finish_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
     MapToOutput();
+}
+
+std::optional<ScreenRect> FrontEnd::ScreenPlace(int display, const WindowFrame& frame) const {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+        Log("the screen's usable area is unknown (" + SdlError() + "); the window opens at " +
+            std::to_string(options_.width) + "x" + std::to_string(options_.height));
+        return std::nullopt;
+    }
+    const ScreenRect place = FitWindow({usable.x, usable.y, usable.w, usable.h}, frame);
+    Log("window " + std::to_string(place.w) + "x" + std::to_string(place.h) + " at " +
+        std::to_string(place.x) + "," + std::to_string(place.y) + " on a usable " +
+        std::to_string(usable.w) + "x" + std::to_string(usable.h) + " area");
+    return place;
+}
+
+void FrontEnd::RefitToFrame() {
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window_.get(), &frame.top, &frame.left, &frame.bottom,
+                                 &frame.right) != 0 ||
+        (frame.top == 0 && frame.left == 0 && frame.bottom == 0 && frame.right == 0))
+        return;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
+    if (const auto place = ScreenPlace(display, frame)) {
+        SDL_SetWindowSize(window_.get(), place->w, place->h);
+        SDL_SetWindowPosition(window_.get(), place->x, place->y);
+    }
 }
 
 void FrontEnd::OpenMemory(int width, int height) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Runtime.hpp"
@@ -23,12 +24,15 @@
 #include "engine/sdl/SdlContext.hpp"
 #include "engine/sdl/SpriteAtlas.hpp"
 #include "engine/sdl/TextCache.hpp"
+#include "engine/sdl/WindowFit.hpp"
 
 namespace engine::sdl {
 
 struct FrontEndOptions {
-    int width = 540;  // window size in pixels
+    // Size in pixels of the picture without a display, and of a window that is not fitted.
+    int width = 540;
     int height = 960;
+    bool fitScreen = true;  // a window opens at the largest portrait size its screen has room for
     bool headless = false;  // draw into memory; also chosen when there is no display
     bool audio = true;      // open the audio device (never when headless)
     bool pace = true;       // Run holds about 60 frames a second; false: as fast as it can
@@ -78,6 +82,11 @@ class FrontEnd {
 
   private:
     void OpenWindow(bool offscreen);
+    /// The window's place on `display` for a window manager's frame; none when the display's
+    /// usable area is unknown.
+    std::optional<ScreenRect> ScreenPlace(int display, const WindowFrame& frame) const;
+    /// Places the window again once its frame is known, so that the frame fits as well.
+    void RefitToFrame();
     void OpenMemory(int width, int height);
     /// Sprites, text pictures and the drawing of the tree for the current renderer.
     void MakeDrawing();
