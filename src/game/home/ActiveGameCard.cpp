@@ -25,6 +25,7 @@ void ActiveGameCard::SetData(const GameData& data) {
 void ActiveGameCard::SetContent() {
     // Online cards come with the room list; a local snapshot is all a card shows here.
     if (IsOnline()) SetOnlineContent();
+    ShowSides();
     if (!IsOnline()) {
         if (turnSignal) turnSignal->color = GO_GREEN;
         if (turnText) turnText->SetText(Tr("Continue"));
@@ -34,7 +35,6 @@ void ActiveGameCard::SetContent() {
         if (avatarImg)
             avatarImg->sprite =
                 gameData.mode == GameSetting::LOCAL ? "avatar-players" : "avatar-computer";
-        ShowSides();
     }
     if (!clickRegistered_)
         if (auto* button = object().GetComponent<engine::Button>()) {
@@ -52,21 +52,28 @@ void ActiveGameCard::OpenIfPushed() {
     settings.DeleteKey(kPlayRoom);
 }
 
+bool ActiveGameCard::Plays(const std::string& colour) const {
+    // A room before its first snapshot has only its seats.
+    if (gameData.sides.empty() && roomData.playerInfos)
+        return roomData.playerInfos->contains(colour);
+    const DiceData* side = gameData.sides.Find(colour);
+    return side && side->isPlaying;
+}
+
 void ActiveGameCard::ShowSides() {
+    bool ringShown = false;
     for (std::size_t i = 0; i < sidePawns.size(); ++i) {
         engine::Image* pawn = sidePawns[i].get();
         if (!pawn) continue;
         const std::string& colour = GameSetting::colors[i];
-        const DiceData* side = gameData.sides.Find(colour);
-        pawn->object().SetActive(side && side->isPlaying);
-        const bool onTurn = gameData.turn == colour;
+        const bool plays = Plays(colour);
+        pawn->object().SetActive(plays);
+        const bool onTurn = plays && gameData.turn == colour;
         pawn->object().SetLocalScale({onTurn ? 1.3f : 1.f, onTurn ? 1.3f : 1.f, 1});
-        if (onTurn && turnRing) {
-            turnRing->SetActive(true);
-            turnRing->SetLocalPosition(pawn->object().localPosition());
-        }
+        if (onTurn && turnRing) turnRing->SetLocalPosition(pawn->object().localPosition());
+        ringShown = ringShown || onTurn;
     }
-    if (turnRing && !gameData.turn) turnRing->SetActive(false);
+    if (turnRing) turnRing->SetActive(ringShown);
 }
 
 void ActiveGameCard::OnClick() {

@@ -80,6 +80,8 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
     bool IsOnline() const;
 
   private:
+    /// Whether `colour` plays in the card's match.
+    bool Plays(const std::string& colour) const;
     void ShowSides();
     /// Opens the room at once when the last push message named it, and forgets the name.
     void OpenIfPushed();

@@ -31,6 +31,7 @@ void CardsScroller::Awake() {
 }
 
 void CardsScroller::Update() {
+    CountCards();
     const auto& input = runtime().input();
     const bool touched = input.touchCount > 0;
     const std::int64_t now = runtime().time().TickCount();
@@ -45,6 +46,18 @@ void CardsScroller::Update() {
         StartSequence(MoveTo(GetNormalized(position)));
     }
     ScaleCards();
+}
+
+void CardsScroller::CountCards() {
+    if (!myScrollRect || !myScrollRect->content) return;
+    int cards = 0;
+    for (const auto& child : myScrollRect->content->children()) cards += child->activeSelf();
+    // A card more or less moves every stop: a running snap aims at a stale one.
+    if (cards == numOfCards || cards == 0) return;
+    numOfCards = cards;
+    spaces = float(numOfCards - 1);
+    normalized = false;
+    StopAllSequences();
 }
 
 void CardsScroller::Listen() {

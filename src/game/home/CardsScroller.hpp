@@ -1,6 +1,6 @@
 #pragma once
-// A horizontal carousel for a fixed number of cards: free while touched, then it snaps to
-// the nearest card and enlarges the card in the middle.
+// A horizontal carousel of cards: free while touched, then it snaps to the nearest card and
+// enlarges the card in the middle.
 #include <cstdint>
 
 #include "engine/Component.hpp"
@@ -20,7 +20,7 @@ class CardsScroller : public engine::Behaviour<CardsScroller> {
     bool normalized = false;
     /// Tick count (ms) of the last frame with a touch.
     std::int64_t lastTouch = 0;
-    /// Cards in the carousel; a scene setting.
+    /// Cards in the carousel: the active children of its content, counted each frame.
     int numOfCards = 4;
     /// numOfCards - 1.
     float spaces = 3;
@@ -40,6 +40,7 @@ class CardsScroller : public engine::Behaviour<CardsScroller> {
     static double Round(double value, int decimals);
 
   private:
+    void CountCards();
     void ScaleCards();
 };
 

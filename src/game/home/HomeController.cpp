@@ -135,6 +135,8 @@ void HomeController::Tell(const std::string& message) {
 
 void HomeController::Update() {
     SetActiveCards();
+    if (emptyListText && activeGamesParent)
+        emptyListText->SetActive(activeGamesParent->childCount() == 0);
 }
 
 void HomeController::LayOutCards(engine::Object& added) {

@@ -35,6 +35,8 @@ class HomeController : public GameBehaviour<HomeController> {
     engine::Ref<engine::Object> friendsOptionsWindow;
     /// The container of the match cards.
     engine::Ref<engine::Object> activeGamesParent;
+    /// The line shown in the carousel while it holds no card.
+    engine::Ref<engine::Object> emptyListText;
     /// The settings window.
     engine::Ref<engine::Object> settingsWindow;
     /// The how-to-play and dice-statistics windows.

@@ -79,14 +79,13 @@ void AddCarousel(engine::Object& canvas, HomeController& home) {
     ui::AddLabel(canvas, "MatchesLabel", Tr("Saved matches"), 44, Palette::mutedInk, {0, 440},
                  {900, 60}, true);
     engine::Object& carousel = ui::AddNode(canvas, "Carousel", {0, 230}, {1080, 380});
-    ui::AddLabel(carousel, "NoMatches", Tr("Your saved matches appear here"), 38, Palette::mutedInk,
-                 {0, 0}, {900, 60});
+    home.emptyListText = &ui::AddLabel(carousel, "NoMatches", Tr("Your saved matches appear here"),
+                                       38, Palette::mutedInk, {0, 0}, {900, 60});
     engine::Object& viewport = ui::AddNode(carousel, "Viewport", {0, 0}, {1080, 380});
     engine::Object& content = ui::AddNode(viewport, "Content", {0, 0}, {1080, 380});
     auto& scroll = carousel.AddComponent<engine::ScrollView>();
     scroll.content = &content;
-    // At most the two saved local matches show here.
-    carousel.AddComponent<CardsScroller>().numOfCards = 2;
+    carousel.AddComponent<CardsScroller>();
     home.activeGamesParent = &content;
 }
 

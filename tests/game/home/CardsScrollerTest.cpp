@@ -88,3 +88,20 @@ TEST_F(CardsScrollerTest, RoundingTakesHalvesToEven) {
     EXPECT_DOUBLE_EQ(CardsScroller::Round(0.3333, 3), 0.333);
     EXPECT_DOUBLE_EQ(CardsScroller::Round(0.6667, 3), 0.667);
 }
+
+TEST_F(CardsScrollerTest, TheStopsFollowTheCardsUnderTheContent) {
+    struct Case {
+        int cards;
+        float position, stop;
+    };
+    for (const Case& c : {Case{3, 0.41f, 0.5f}, Case{6, 0.41f, 0.4f}, Case{2, 0.41f, 0.f}}) {
+        while (int(content->childCount()) < c.cards)
+            content->CreateChild("Card" + std::to_string(content->childCount()));
+        for (int i = int(content->childCount()) - 1; i >= c.cards; --i)
+            content->GetChild(std::size_t(i)).SetActive(false);
+        for (int i = 0; i < c.cards; ++i) content->GetChild(std::size_t(i)).SetActive(true);
+        rt.Frame();
+        EXPECT_EQ(scroller->numOfCards, c.cards);
+        EXPECT_FLOAT_EQ(scroller->GetNormalized(c.position), c.stop) << c.cards << " cards";
+    }
+}

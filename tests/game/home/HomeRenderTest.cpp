@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "HomeTestKit.hpp"
 #include "engine/Widgets.hpp"
+#include "game/home/ActiveGameCard.hpp"
+#include "game/board/GameSetting.hpp"
 #include "engine/sdl/FrontEnd.hpp"
 #include "game/art/GameArt.hpp"
 #include "game/scenes/UiKit.hpp"
@@ -85,5 +88,115 @@ TEST(HomeCarouselTest, EachStopCentresACardAndATapThereResumesThatMatch) {
         home.rt.Frame();
         EXPECT_EQ(home.rt.sceneName(), "GameScene") << c.position;
         EXPECT_EQ(home.game().gameSetting.mode, c.resumedMode) << c.position;
+    }
+}
+
+namespace {
+
+// A room of `players` seats, the user's own "yellow" among them, and `turn` to throw.
+game::online::RoomData Room(const std::string& id, std::vector<std::string> seats,
+                            std::optional<std::string> turn) {
+    game::online::RoomData room;
+    room.roomId = id;
+    room.NumOfPlayers = std::int32_t(seats.size());
+    room.State = game::online::RoomData::ONGOING;
+    room.Timestamp = "2027-01-0" + std::to_string(id.size() % 9 + 1) + "T10:00:00Z";
+    quartet::GameData data;
+    data.mode = quartet::GameSetting::FRIENDS;
+    data.turn = std::move(turn);
+    room.playerInfos.emplace();
+    for (const std::string& colour : seats) {
+        quartet::DiceData side;
+        side.isPlaying = true;
+        side.color = colour;
+        data.sides[colour] = side;
+        (*room.playerInfos)[colour] = {colour, colour == "yellow" ? "me" : "uid-" + colour,
+                                       std::nullopt, "Player " + colour};
+    }
+    room.GameData = data.ToJson();
+    return room;
+}
+
+// The home screen of a signed-in player with both local matches saved and online rooms.
+struct CarouselRender : ::testing::Test {
+    hometest::HomeRuntime home;
+    engine::sdl::FrontEnd front{
+        home.rt, {.width = 540, .height = 960, .headless = true, .audio = false, .software = true}};
+
+    void Open(const std::vector<game::online::RoomData>& rooms) {
+        engine::Logger::SetStderrLevel(engine::LogLevel::Off);  // the rooms are not listened to
+        for (int mode : {quartet::GameSetting::COMPUTER, quartet::GameSetting::LOCAL}) {
+            quartet::GameData data;
+            data.mode = mode;
+            data.turn = "red";
+            home.rt.settings().SetString("gameData" + std::to_string(mode), data.ToJson());
+        }
+        home.game().authentication.user = services::AuthUser{"me", "Me", std::nullopt};
+        home.game().onlineController.myPlayRooms = rooms;
+        home.OpenHome();
+    }
+    engine::ScrollView& Scroll() { return *home.Get("Carousel").GetComponent<engine::ScrollView>(); }
+    std::vector<engine::Object*> CardsLeftToRight() {
+        std::vector<engine::Object*> cards;
+        for (auto& child : home.Get("Content").children()) cards.push_back(child.get());
+        std::sort(cards.begin(), cards.end(), [](auto* a, auto* b) {
+            return a->localPosition().x < b->localPosition().x;
+        });
+        return cards;
+    }
+};
+
+}  // namespace
+
+TEST_F(CarouselRender, FourCardsEachCentredAtFullSizeAtTheirStopOverTheOthers) {
+    Open({Room("room-a", {"yellow", "red"}, "red"), Room("room-bb", {"yellow", "red", "green"},
+                                                          "yellow")});
+    const auto cards = CardsLeftToRight();
+    ASSERT_EQ(cards.size(), 4u);
+    EXPECT_FALSE(home.rt.Find("NoMatches")) << "the empty-list text hides behind cards";
+    const float centre = home.Get("Carousel").position().x;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE("stop " + std::to_string(i));
+        Scroll().SetHorizontalNormalizedPosition(float(i) / 3.f);
+        front.Draw();
+        home.rt.Advance(1.5);  // released: it snaps to the stop and stays there
+        front.Draw();
+        EXPECT_NEAR(cards[i]->position().x, centre, 2) << "centred";
+        EXPECT_NEAR(cards[i]->localScale().x, 1.3f, 0.01f) << "at full size";
+        EXPECT_EQ(home.rt.HitTest(home.Get("Carousel").position()), cards[i]) << "on top";
+        for (engine::Object* other : cards) {
+            if (other == cards[i]) continue;
+            EXPECT_LT(other->localScale().x, 1.f);
+        }
+    }
+}
+
+TEST_F(CarouselRender, AnOnlineCardShowsItsRoomsSidesWithTheRingUnderTheOneOnTurn) {
+    Open({Room("room-a", {"yellow", "red"}, "red"), Room("room-bb", {"yellow", "red", "green"},
+                                                          "yellow")});
+    struct Case {
+        const char* room;
+        std::vector<std::string> sides;
+        std::string turn;
+    };
+    for (const Case& c : {Case{"room-a", {"red", "yellow"}, "red"},
+                          Case{"room-bb", {"red", "green", "yellow"}, "yellow"}}) {
+        SCOPED_TRACE(c.room);
+        quartet::ActiveGameCard* card = nullptr;
+        for (auto& child : home.Get("Content").children())
+            if (auto* each = child->GetComponent<quartet::ActiveGameCard>();
+                each && each->roomId == c.room)
+                card = each;
+        ASSERT_NE(card, nullptr);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string& colour = quartet::GameSetting::colors[i];
+            const bool side = std::count(c.sides.begin(), c.sides.end(), colour) > 0;
+            EXPECT_EQ(card->sidePawns[i]->object().activeSelf(), side) << colour;
+            if (colour != c.turn) continue;
+            EXPECT_TRUE(card->turnRing->activeSelf());
+            EXPECT_EQ(card->turnRing->localPosition().x,
+                      card->sidePawns[i]->object().localPosition().x)
+                << "the ring is under " << colour;
+        }
     }
 }
