@@ -95,6 +95,8 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
     // The room could not be read back: the player is told, and the card takes taps again.
     void NotOpened();
     bool clickRegistered_ = false;
+    // The social id whose picture the card shows or waits for.
+    std::string photoId_;
 };
 
 }  // namespace quartet

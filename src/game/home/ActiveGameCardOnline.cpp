@@ -19,8 +19,6 @@
 namespace quartet {
 namespace {
 
-// How long a card waits for a photo another card is downloading before it looks again.
-constexpr double kPhotoRetrySeconds = 1;
 constexpr const char* kNotOpened = TrNoop("This match could not be opened.");
 
 bool Listed(const std::vector<std::string>& list, const std::string& id) {
@@ -57,28 +55,12 @@ void ActiveGameCard::ChooseOpponent() {
 
 void ActiveGameCard::SetPhoto() {
     const std::string id = opponentInfo.FacebookId.value_or("");
-    if (id.empty()) return;
-    auto& photos = game().onlineController.playerPhotos;
-    auto it = photos.find(id);
-    if (it != photos.end() && it->second) {
-        if (!it->second->empty() && avatarImg)
-            avatarImg->picture = std::make_shared<const std::string>(*it->second);
-        return;
-    }
+    if (id.empty() || id == photoId_) return;
+    photoId_ = id;
     engine::Ref<ActiveGameCard> self = this;
-    if (it != photos.end()) {
-        StartSequence([](engine::Ref<ActiveGameCard> card) -> engine::Sequence {
-            co_await engine::Seconds{kPhotoRetrySeconds};
-            if (card) card->SetPhoto();
-        }(self));
-        return;
-    }
-    photos[id] = std::nullopt;
-    StartSequence(game::online::GetPhoto(game(), id, [self, id](std::string bytes) {
-        if (!self) return;
-        if (!bytes.empty() && self->avatarImg)
-            self->avatarImg->picture = std::make_shared<const std::string>(bytes);
-        self->game().onlineController.playerPhotos[id] = std::move(bytes);
+    StartSequence(game::online::AwaitPhoto(runtime(), id, [self, id](auto picture) {
+        if (self && self->photoId_ == id && self->avatarImg)
+            self->avatarImg->picture = std::move(picture);
     }));
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/Graphics.hpp"
+#include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "game/online/Friends.hpp"
 
@@ -16,26 +17,14 @@ void FriendBar::SetData(const game::online::FoundUser& user) {
     playerInfo = info;
     if (nameText) nameText->text = info.Name.value_or("");
     if (handleText) handleText->text = user.handle ? "@" + *user.handle : "";
-    const std::string id = info.FacebookId.value_or("");
-    const auto& photos = game().onlineController.playerPhotos;
-    if (auto it = photos.find(id); it != photos.end()) {
-        if (it->second && !it->second->empty() && image)
-            image->picture = std::make_shared<const std::string>(*it->second);
-        return;
-    }
-    SetPhoto(id);
+    SetPhoto(info.FacebookId.value_or(""));
 }
 
 void FriendBar::SetPhoto(const std::string& FacebookId) {
-    if (FacebookId.empty()) return;
-    game().onlineController.playerPhotos[FacebookId] = std::nullopt;
+    // The download belongs to the cache: a row closed meanwhile leaves it to the others.
     engine::Ref<FriendBar> self = this;
-    // The arrived picture is shown here and kept for the cards that wait on it.
-    StartSequence(game::online::GetPhoto(game(), FacebookId, [self, FacebookId](std::string bytes) {
-        if (!self) return;
-        self->game().onlineController.playerPhotos[FacebookId] = bytes;
-        if (!bytes.empty() && self->image)
-            self->image->picture = std::make_shared<const std::string>(std::move(bytes));
+    StartSequence(game::online::AwaitPhoto(runtime(), FacebookId, [self](auto picture) {
+        if (self && self->image) self->image->picture = std::move(picture);
     }));
 }
 

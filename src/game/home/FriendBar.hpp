@@ -27,9 +27,9 @@ class FriendBar : public GameBehaviour<FriendBar> {
     /// The row's user.
     game::online::PlayerInfo playerInfo;
 
-    /// Fills the row; asks for the picture unless the photo cache knows the user.
+    /// Fills the row and shows the user's picture once the photo cache has it.
     void SetData(const game::online::FoundUser& user);
-    /// Requests the picture of `FacebookId` into the photo cache and this row.
+    /// Shows the picture of `FacebookId` once the photo cache has it.
     void SetPhoto(const std::string& FacebookId);
     /// Follows the tick into the selection (at most three).
     void Update() override;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
 #include "game/GameState.hpp"
 #include "game/online/records/DocumentFields.hpp"
 #include "game/online/records/OnlineController.hpp"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kSearchLimit = 20;
 constexpr char kHandleMark = '@';
+// How often a waiting picture is looked for in the cache (a lookup, not a download).
+constexpr double kPhotoPollSeconds = 1;
 
 protocol::Query UserSearch(const std::string& searchWord) {
     protocol::Query query;
@@ -107,30 +110,19 @@ void SetChallengeAccepted(quartet::GameState& game, const std::string& roomId) {
         });
 }
 
-bool LooksLikePicture(const std::string& bytes) {
-    return bytes.starts_with("\x89PNG\r\n\x1a\n") || bytes.starts_with("\xff\xd8\xff");
-}
-
-engine::Sequence GetPhoto(quartet::GameState& game, std::string id,
-                          std::function<void(std::string)> CallBack) {
-    const auto& social = game.services.social;
-    if (id.empty() || !social) co_return;
-    auto arrived = std::make_shared<std::optional<services::Result<std::string>>>();
-    social->DownloadPicture(
-        id, [arrived](services::Result<std::string> r) { *arrived = std::move(r); });
-    while (!*arrived) co_await engine::NextFrame{};
-    const auto& result = **arrived;
-    if (!result.Ok()) {
-        engine::LogError("Photo of " + id + " failed: " + result.error->message);
-        CallBack("");
-        co_return;
+engine::Sequence AwaitPhoto(engine::Runtime& runtime, std::string id,
+                            std::function<void(PhotoCache::Picture)> show) {
+    if (id.empty()) co_return;
+    auto& game = quartet::GameState::Of(runtime);
+    auto& photos = game.onlineController.playerPhotos;
+    const engine::Time& time = runtime.time();
+    while (true) {
+        if (auto picture = photos.Get(game.services.social.get(), id, time)) {
+            show(std::move(picture));
+            co_return;
+        }
+        co_await engine::Seconds{kPhotoPollSeconds};
     }
-    if (!LooksLikePicture(result.value)) {
-        engine::LogError("Photo of " + id + " is not a picture; not shown");
-        CallBack("");
-        co_return;
-    }
-    CallBack(result.value);
 }
 
 }  // namespace game::online

@@ -1,6 +1,6 @@
 #pragma once
 // Friends and photos: the user search over the display names of social accounts, the
-// acceptance of an invitation, and the download of a profile picture.
+// acceptance of an invitation, and the wait for a profile picture.
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,7 +8,12 @@
 
 #include "engine/Sequence.hpp"
 #include "game/online/records/FoundUser.hpp"
+#include "game/online/records/PhotoCache.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
+namespace engine {
+class Runtime;
+}
 namespace quartet {
 class GameState;
 }
@@ -34,11 +39,10 @@ std::optional<std::string> HandleSearched(const std::string& searchWord);
 /// Replaces the user's entry of `roomId` with "Timestamp" alone (no more "Challenge"), then
 /// removes one occurrence of `roomId` from `challenges`.
 void SetChallengeAccepted(quartet::GameState& game, const std::string& roomId);
-/// A sequence for the caller to run: downloads the picture of the social id `id` and calls
-/// back once with its bytes, or "" when there is none to show (logged); nothing for no id.
-engine::Sequence GetPhoto(quartet::GameState& game, std::string id,
-                          std::function<void(std::string)> CallBack);
-/// Whether `bytes` start like a PNG or JPEG picture.
-bool LooksLikePicture(const std::string& bytes);
+/// A sequence for the caller to run: calls `show` once with the picture of the social id
+/// `id`, as soon as the photo cache has it (asking it now and then once a second, which
+/// starts or retries the cache's download); nothing for no id.
+engine::Sequence AwaitPhoto(engine::Runtime& runtime, std::string id,
+                            std::function<void(PhotoCache::Picture)> show);
 
 }  // namespace game::online

@@ -38,30 +38,19 @@ void SideProfile::SetProfilePicture() {
         engine::Log("Setting my photo");
         return profileController->SetPicture(game().userData.photo);
     }
-    const auto& photos = game().onlineController.playerPhotos;
-    if (auto cached = photos.find(id); cached != photos.end()) {
-        engine::Log("Setting existing photo");
-        return ShowPhoto(cached->second.value_or(""));
-    }
-    engine::Log("Setting non existing photo");
+    if (id == photoId_) return;
+    photoId_ = id;
+    engine::Log("Waiting for the photo of " + id);
+    // Until the cache has the picture (it retries failed downloads), the avatar stays.
     engine::Ref<SideProfile> self = this;
-    StartSequence(game::online::GetPhoto(game(), id, [self, id](std::string bytes) {
-        if (!self) return;
-        auto& game = self->game();
-        if (id == game.authentication.FacebookId)
-            game.userData.photo = std::make_shared<const std::string>(bytes);
-        else
-            game.onlineController.playerPhotos[id] = bytes;
-        self->ShowPhoto(bytes);
+    StartSequence(game::online::AwaitPhoto(runtime(), id, [self, id](auto picture) {
+        if (self && self->photoId_ == id) self->ShowPhoto(std::move(picture));
     }));
 }
 
-void SideProfile::ShowPhoto(const std::string& bytes) {
-    // No picture (none yet, or one that failed and was logged): the person avatar stays.
-    ProfileController* profileController = Dice().profileController.get();
-    if (!profileController) return;
-    profileController->SetPicture(bytes.empty() ? nullptr
-                                                : std::make_shared<const std::string>(bytes));
+void SideProfile::ShowPhoto(game::online::PhotoCache::Picture picture) {
+    if (ProfileController* profileController = Dice().profileController.get())
+        profileController->SetPicture(std::move(picture));
 }
 
 void SideProfile::HandleChat(const game::online::ChatData& chat) {

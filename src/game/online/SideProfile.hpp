@@ -5,6 +5,7 @@
 
 #include "game/GameBehaviour.hpp"
 #include "game/online/records/ChatData.hpp"
+#include "game/online/records/PhotoCache.hpp"
 
 namespace quartet {
 
@@ -24,7 +25,9 @@ class SideProfile : public GameBehaviour<SideProfile> {
   private:
     DiceController& Dice() const;
     /// Shows `bytes` as the side's photo; "" shows the person avatar.
-    void ShowPhoto(const std::string& bytes);
+    void ShowPhoto(game::online::PhotoCache::Picture picture);
+    // The social id whose picture the panel waits for or shows.
+    std::string photoId_;
 };
 
 }  // namespace quartet

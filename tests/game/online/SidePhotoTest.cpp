@@ -50,6 +50,12 @@ class SidePhotos : public ::testing::Test {
             return services;
         });
     }
+    // The cached picture of `id` (asked without starting a download), or "".
+    static std::string Cached(OnlineDevice& device, const std::string& id) {
+        auto picture =
+            device.Game().onlineController.playerPhotos.Get(nullptr, id, device.Runtime().time());
+        return picture ? *picture : "";
+    }
     static const engine::Image& RedPicture(OnlineDevice& device) {
         auto* red = quartet::FindGameController(device.Runtime())->GetDice("red");
         return *red->profileController->object().Find("Picture")->GetComponent<engine::Image>();
@@ -77,34 +83,33 @@ TEST_F(SidePhotos, AnotherSidesPhotoIsDownloadedOnceIntoTheCacheAndShown) {
     ASSERT_TRUE(RunUntil(*device, [&] { return RedPicture(*device).picture != nullptr; }));
     const auto& shown = *RedPicture(*device).picture;
     EXPECT_TRUE(shown.starts_with(kPngStart)) << "the server's generated avatar";
-    EXPECT_EQ(device->Game().onlineController.playerPhotos["1000009"], shown);
+    EXPECT_EQ(Cached(*device, "1000009"), shown);
+    EXPECT_EQ(device->Game().onlineController.playerPhotos.Attempts("1000009"), 1);
     EXPECT_EQ(RedPicture(*device).sprite, "avatar-person") << "beneath the picture";
-    EXPECT_TRUE(log.Has("Setting non existing photo"));
+    EXPECT_TRUE(log.Has("Waiting for the photo of 1000009"));
 }
 
-TEST_F(SidePhotos, TheCacheDecidesWithoutADownload) {
+TEST_F(SidePhotos, APictureInTheCacheOrOnItsWayIsNotDownloadedAgain) {
     struct Case {
         const char* name;
-        std::optional<std::string> cached;  // none: the placeholder of a download under way
+        bool downloadedBefore;  // else put into the cache by hand
     };
-    for (const Case& c : {Case{"a cached picture", kPngStart + "cached picture of 1000009"},
-                          Case{"a download under way elsewhere", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"a cached picture", false}, Case{"a download under way elsewhere", true}}) {
         SCOPED_TRACE(c.name);
-        testsupport::ErrorLog log(true);
         auto device = NewDevice("1000009");
-        device->Game().onlineController.playerPhotos["1000009"] = c.cached;
+        auto& photos = device->Game().onlineController.playerPhotos;
+        const std::string cached = kPngStart + "cached picture of 1000009";
+        if (c.downloadedBefore)
+            photos.Get(device->Game().services.social.get(), "1000009", device->Runtime().time());
+        else
+            photos.Put("1000009", std::make_shared<const std::string>(cached));
         ASSERT_TRUE(device->Open());
-        RunFor(*device, std::chrono::milliseconds(300));
-        const auto& picture = RedPicture(*device).picture;
-        if (c.cached) {
-            ASSERT_TRUE(picture);
-            EXPECT_EQ(*picture, *c.cached) << "the very bytes of the cache";
-        } else {
-            EXPECT_FALSE(picture) << "the avatar shows until a picture is there";
+        ASSERT_TRUE(RunUntil(*device, [&] { return RedPicture(*device).picture != nullptr; }));
+        if (!c.downloadedBefore) {
+            EXPECT_EQ(*RedPicture(*device).picture, cached);
         }
-        EXPECT_EQ(device->Game().onlineController.playerPhotos["1000009"], c.cached)
-            << "nothing downloaded";
-        EXPECT_TRUE(log.Has("Setting existing photo"));
+        EXPECT_EQ(photos.Attempts("1000009"), c.downloadedBefore ? 1 : 0) << "no second download";
     }
 }
 
@@ -113,14 +118,18 @@ TEST_F(SidePhotos, APictureTheEndpointDoesNotServeIsLoggedAndTheAvatarStays) {
     // Not a social id the endpoint knows: it answers 404 with a text, not a picture.
     auto device = NewDevice("no.such.id");
     ASSERT_TRUE(device->Open());
+    auto& photos = device->Game().onlineController.playerPhotos;
     ASSERT_TRUE(RunUntil(*device, [&] {
-        return device->Game().onlineController.playerPhotos.contains("no.such.id");
+        return photos.Attempts("no.such.id") == 1 && !photos.Downloading("no.such.id");
     }));
     EXPECT_FALSE(RedPicture(*device).picture);
     EXPECT_EQ(RedPicture(*device).sprite, "avatar-person");
-    EXPECT_EQ(device->Game().onlineController.playerPhotos["no.such.id"], "")
-        << "remembered as none for the run";
     EXPECT_FALSE(log.lines.empty()) << "the failed download is logged";
+    const double failedAt = device->Runtime().time().time;
+    ASSERT_TRUE(RunUntil(*device, [&] { return photos.Attempts("no.such.id") == 2; }));
+    EXPECT_GE(device->Runtime().time().time - failedAt,
+              game::online::PhotoCache::FIRST_RETRY_SECONDS)
+        << "tried again after a wait";
 }
 
 TEST_F(SidePhotos, AUserWhoTakesTheOpenSeatBringsTheirPhoto) {
@@ -133,7 +142,7 @@ TEST_F(SidePhotos, AUserWhoTakesTheOpenSeatBringsTheirPhoto) {
         {{"Uid", "joiner"}, {"Name", "Jo"}, {"Color", "red"}, {"FacebookId", "1000011"}}, nullptr);
     ASSERT_TRUE(RunUntil(*device, [&] { return RedPicture(*device).picture != nullptr; }));
     EXPECT_TRUE(RedPicture(*device).picture->starts_with(kPngStart));
-    EXPECT_TRUE(device->Game().onlineController.playerPhotos.contains("1000011"));
+    EXPECT_EQ(Cached(*device, "1000011"), *RedPicture(*device).picture);
 }
 
 }  // namespace

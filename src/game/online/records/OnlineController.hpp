@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/online/records/PhotoCache.hpp"
 #include "game/online/records/RoomData.hpp"
 #include "services/DocumentDatabase.hpp"
 
@@ -25,8 +26,8 @@ class OnlineController {
     std::vector<RoomData> myPlayRooms;
     /// Ids of room entries that carry "Challenge".
     std::vector<std::string> challenges;
-    /// Photo cache by social id: picture bytes, or none while the download is under way.
-    std::map<std::string, std::optional<std::string>> playerPhotos;
+    /// Photo cache by social id, with the downloads it has started.
+    PhotoCache playerPhotos;
 
     /// Sets with merge the document at `where` from a field map; `CallBack` runs either way.
     void WriteData(const std::string& where, const protocol::Value& what,
