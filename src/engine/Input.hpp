@@ -4,7 +4,7 @@
 
 namespace engine {
 
-enum class Key { Space, Enter, Escape, Back };
+enum class Key { Space, Enter, Escape, Back, Tab, Left, Right, Up, Down, Shift };
 
 struct Input {
     int touchCount = 0;

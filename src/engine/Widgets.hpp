@@ -14,6 +14,8 @@ namespace engine {
 class Selectable : public Component {
   public:
     bool interactable = true;
+    /// Whether the keyboard's focus may rest on it (FocusNavigator).
+    bool focusable = true;
     /// Called for a tap routed to this widget while it is interactable.
     virtual void OnTap() = 0;
 

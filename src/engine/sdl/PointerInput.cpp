@@ -18,6 +18,19 @@ std::optional<Key> GameKey(SDL_Keycode key) {
             return Key::Escape;
         case SDLK_AC_BACK:
             return Key::Back;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return Key::Shift;
         default:
             return std::nullopt;
     }

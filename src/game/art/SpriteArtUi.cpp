@@ -52,6 +52,13 @@ void ToggleMark(PixelCanvas& c) {
     c.Fill(ring, Hex(0xFFFFFF));
 }
 
+// The keyboard focus's frame around a widget; tinted with the accent colour.
+void FocusRing(PixelCanvas& c) {
+    const Sdf ring = Outline(RoundRect({50, 50}, {44, 44}, 22), 4);
+    c.Shadow(ring, Hex(0xFFFFFF, 0.8f), 2.5f);
+    c.Fill(ring, Hex(0xFFFFFF));
+}
+
 void AvatarFrame(PixelCanvas& c) {
     Raised(c, Circle({50, 50}, 40), 5);
     Inset(c, Circle({50, 50}, 33), 4, Hex(0xE4E9F1));
@@ -192,6 +199,7 @@ std::vector<SpriteRecipe> UiSpriteRecipes() {
         {"toggle-on", 128, 64, [](PixelCanvas& c) { Toggle(c, true); }},
         {"toggle-off", 128, 64, [](PixelCanvas& c) { Toggle(c, false); }},
         {"toggle-mark", 128, 128, ToggleMark, 40, 34},
+        {"focus-ring", 128, 128, FocusRing, 40, 34},
         {"avatar-computer", 128, 128, Computer},
         {"avatar-person", 128, 128, Person},
         {"avatar-players", 128, 128, Players},

@@ -105,6 +105,8 @@ class SquareController : public BoardBehaviour<SquareController> {
     bool hasMovable() const;
 
   private:
+    // Signalling makes the cell reachable by the keyboard.
+    void SetSignaling(bool on);
     void RunDueSignals();
     void SleepWhenIdle();
     // Every fixed step that finds the cell holding pieces and not signalling schedules a

@@ -117,13 +117,18 @@ void SquareController::SignalMovableChildren() {
         made.SetLocalPosition({0, 0, 0});
         made.SetActive(true);
         circle = &made;
-        signaling = true;
+        SetSignaling(true);
         WantFixedUpdate(true);
         return;
     }
     if (circle) circle->Destroy();
     circle = nullptr;
-    signaling = false;
+    SetSignaling(false);
+}
+
+void SquareController::SetSignaling(bool on) {
+    signaling = on;
+    if (auto* button = object().GetComponent<engine::Button>()) button->focusable = on;
 }
 
 void SquareController::FixedUpdate() {

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/FocusNavigator.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
+#include "game/SceneController.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/SceneController.hpp"
 
 namespace quartet {
 
@@ -20,7 +21,9 @@ void MatchBar::Awake() {
 
 void MatchBar::Update() {
     const auto& input = runtime().input();
-    if (input.GetKeyDown(engine::Key::Space) || input.GetKeyDown(engine::Key::Enter))
+    // Enter taps what the keyboard's focus rests on, if anything; else it throws too.
+    if (input.GetKeyDown(engine::Key::Space) ||
+        (input.GetKeyDown(engine::Key::Enter) && !(keyboardFocus && keyboardFocus->focused())))
         ThrowDieOnTurn();
     if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::Back)) return;
     if (engine::Object* open = OpenWindow()) {

@@ -1,15 +1,16 @@
 #pragma once
 // The match screen's own buttons: back home, add or remove a side (pass-and-play only) and
 // the settings, how-to-play and dice-statistics windows; Escape closes the open one, or else
-// goes home; Space and
-// Enter throw the die of the side on turn when a player here may tap it.
+// goes home; Space, and Enter while the keyboard's focus rests on nothing, throw the die of
+// the side on turn when a player here may tap it.
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
 
 namespace engine {
+class FocusNavigator;
 class Object;
-}
+}  // namespace engine
 
 namespace quartet {
 
@@ -28,6 +29,8 @@ class MatchBar : public GameBehaviour<MatchBar> {
     /// The how-to-play and dice-statistics windows (each under its backdrop).
     engine::Ref<engine::Object> rulesWindow;
     engine::Ref<engine::Object> statsWindow;
+    /// The scene's keyboard focus: while it rests on a widget, Enter is that widget's tap.
+    engine::Ref<engine::FocusNavigator> keyboardFocus;
 
     /// Shows the add-or-remove button in pass-and-play only, the rule badge with the prison
     /// rule only.

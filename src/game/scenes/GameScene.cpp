@@ -19,8 +19,9 @@
 #include "game/online/OnlineMatch.hpp"
 #include "game/scenes/AdObjects.hpp"
 #include "game/scenes/BoardValidator.hpp"
-#include "rules/Board.hpp"
 #include "game/scenes/SceneParts.hpp"
+#include "game/scenes/UiKit.hpp"
+#include "rules/Board.hpp"
 
 namespace quartet {
 
@@ -131,6 +132,7 @@ void BuildGameScene(engine::Runtime& runtime, const BoardData& board,
     WireSides(sides, boardObjects, board, gc, sound, windows);
     if (engine::Object* home = rankingPopup.Find("RankingWindow/Home"))
         home->GetComponent<engine::Button>()->Bind(gc, &GameController::Return);
+    ui::AddKeyboardFocus(runtime);
 }
 
 }  // namespace quartet

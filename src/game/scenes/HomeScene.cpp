@@ -160,6 +160,7 @@ void BuildHomeScene(engine::Runtime& runtime) {
                     home.rulesWindow, home.statsWindow};
     ui::AddToast(canvas);
     AddSceneServices(runtime);
+    ui::AddKeyboardFocus(runtime);
 }
 
 }  // namespace quartet

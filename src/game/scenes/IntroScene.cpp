@@ -112,8 +112,11 @@ void BuildIntroScene(engine::Runtime& runtime) {
     // The whole background takes the tap that skips the wait.
     offline.skipButton = &background.AddComponent<engine::Button>();
     offline.skipButton->interactable = false;
+    // A tap anywhere skips; the keyboard has the buttons.
+    offline.skipButton->focusable = false;
     offline.skipButton->Bind(offline, &OfflineSignIn::Skip);
     auth.socialLogin = &AddSocialLogin(canvas);
+    ui::AddKeyboardFocus(runtime);
 }
 
 }  // namespace quartet

@@ -60,6 +60,8 @@ bool AddMatchButtons(engine::Runtime& runtime) {
     engine::Object& bar = ui::AddNode(canvas, "MatchBar", {0, 888}, {1080, 120});
     auto& matchBar = bar.AddComponent<MatchBar>();
     matchBar.gameController = gc;
+    if (engine::Object* focus = runtime.Find(ui::kKeyboardFocus))
+        matchBar.keyboardFocus = focus->GetComponent<engine::FocusNavigator>();
     AddRoundButton(bar, "HomeBtn", "icon-home", -464, matchBar, &MatchBar::OnHome);
     matchBar.addSideButton =
         &AddRoundButton(bar, "AddSideBtn", "icon-add", 336, matchBar, &MatchBar::OnAddSide);

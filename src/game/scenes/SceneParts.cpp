@@ -102,7 +102,8 @@ SquareController& MakeCell(Object& o, const CellData& c, float cellSize, ShapeMa
     auto& cell = o.AddComponent<SquareController>();
     Image& image = Picture(o, CellSprite(c.kind), coloured ? BoardTint(colour) : Color{});
     if (coloured) marks.Add(image, colour);
-    o.AddComponent<engine::Button>();
+    // The keyboard reaches a cell only while it signals a piece that can move.
+    o.AddComponent<engine::Button>().focusable = false;
     cell.mainDirection = c.main;
     cell.homeDirection = c.home;
     cell.requiredOutcome = c.req;

@@ -76,4 +76,13 @@ engine::Object& AddToast(engine::Object& canvas) {
     return toast;
 }
 
+engine::FocusNavigator& AddKeyboardFocus(engine::Runtime& runtime) {
+    engine::Object& ring = runtime.CreateObject("FocusRing");
+    ring.AddComponent<engine::Image>("focus-ring", Palette::accent).raycastTarget = false;
+    ring.SetActive(false);
+    auto& focus = runtime.CreateObject(kKeyboardFocus).AddComponent<engine::FocusNavigator>();
+    focus.ring = &ring;
+    return focus;
+}
+
 }  // namespace quartet::ui

@@ -2,8 +2,10 @@
 // Small builders for the home and sign-in scenes: the objects an editor would place.
 #include <string>
 
+#include "engine/FocusNavigator.hpp"
 #include "engine/Graphics.hpp"
 #include "engine/Object.hpp"
+#include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 
 namespace quartet::ui {
@@ -44,5 +46,10 @@ engine::Object& AddToggle(engine::Object& parent, std::string name, engine::Vec2
                           engine::Vec2 size, bool on);
 /// The screen's "Toast" strip at the bottom of `canvas`, hidden until it shows a message.
 engine::Object& AddToast(engine::Object& canvas);
+
+/// The name of the object that carries a scene's keyboard focus.
+inline constexpr const char* kKeyboardFocus = "KeyboardFocus";
+/// The scene's keyboard focus and its ring (a root drawn over the scene once it shows).
+engine::FocusNavigator& AddKeyboardFocus(engine::Runtime& runtime);
 
 }  // namespace quartet::ui

@@ -85,8 +85,11 @@ TEST_F(PointerTest, GameKeysAreHeldAndPressedForOneFrame) {
         SDL_Keycode sdl;
         Key key;
     };
-    for (const Case& c : {Case{SDLK_SPACE, Key::Space}, Case{SDLK_RETURN, Key::Enter},
-                          Case{SDLK_ESCAPE, Key::Escape}}) {
+    for (const Case& c :
+         {Case{SDLK_SPACE, Key::Space}, Case{SDLK_RETURN, Key::Enter},
+          Case{SDLK_ESCAPE, Key::Escape}, Case{SDLK_TAB, Key::Tab}, Case{SDLK_LEFT, Key::Left},
+          Case{SDLK_RIGHT, Key::Right}, Case{SDLK_UP, Key::Up}, Case{SDLK_DOWN, Key::Down},
+          Case{SDLK_LSHIFT, Key::Shift}, Case{SDLK_RSHIFT, Key::Shift}}) {
         frontEnd.pointer().KeyEvent(c.sdl, true, false);
         EXPECT_TRUE(runtime.input().GetKeyDown(c.key));
         EXPECT_TRUE(runtime.input().GetKey(c.key));

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "HomeTestKit.hpp"
+#include "engine/FocusNavigator.hpp"
 #include "engine/Widgets.hpp"
-#include "game/home/ActiveGameCard.hpp"
-#include "game/board/GameSetting.hpp"
 #include "engine/sdl/FrontEnd.hpp"
 #include "game/art/GameArt.hpp"
+#include "game/board/GameSetting.hpp"
+#include "game/home/ActiveGameCard.hpp"
 #include "game/scenes/UiKit.hpp"
 
 namespace {
@@ -120,8 +121,13 @@ game::online::RoomData Room(const std::string& id, std::vector<std::string> seat
 // The home screen of a signed-in player with both local matches saved and online rooms.
 struct CarouselRender : ::testing::Test {
     hometest::HomeRuntime home;
-    engine::sdl::FrontEnd front{
-        home.rt, {.width = 540, .height = 960, .headless = true, .audio = false, .software = true}};
+    engine::sdl::FrontEnd front{home.rt,
+                                {.width = 540,
+                                 .height = 960,
+                                 .headless = true,
+                                 .audio = false,
+                                 .software = true,
+                                 .art = quartet::art::GameArt()}};
 
     void Open(const std::vector<game::online::RoomData>& rooms) {
         engine::Logger::SetStderrLevel(engine::LogLevel::Off);  // the rooms are not listened to
@@ -135,13 +141,14 @@ struct CarouselRender : ::testing::Test {
         home.game().onlineController.myPlayRooms = rooms;
         home.OpenHome();
     }
-    engine::ScrollView& Scroll() { return *home.Get("Carousel").GetComponent<engine::ScrollView>(); }
+    engine::ScrollView& Scroll() {
+        return *home.Get("Carousel").GetComponent<engine::ScrollView>();
+    }
     std::vector<engine::Object*> CardsLeftToRight() {
         std::vector<engine::Object*> cards;
         for (auto& child : home.Get("Content").children()) cards.push_back(child.get());
-        std::sort(cards.begin(), cards.end(), [](auto* a, auto* b) {
-            return a->localPosition().x < b->localPosition().x;
-        });
+        std::sort(cards.begin(), cards.end(),
+                  [](auto* a, auto* b) { return a->localPosition().x < b->localPosition().x; });
         return cards;
     }
 };
@@ -149,8 +156,8 @@ struct CarouselRender : ::testing::Test {
 }  // namespace
 
 TEST_F(CarouselRender, FourCardsEachCentredAtFullSizeAtTheirStopOverTheOthers) {
-    Open({Room("room-a", {"yellow", "red"}, "red"), Room("room-bb", {"yellow", "red", "green"},
-                                                          "yellow")});
+    Open({Room("room-a", {"yellow", "red"}, "red"),
+          Room("room-bb", {"yellow", "red", "green"}, "yellow")});
     const auto cards = CardsLeftToRight();
     ASSERT_EQ(cards.size(), 4u);
     EXPECT_FALSE(home.rt.Find("NoMatches")) << "the empty-list text hides behind cards";
@@ -172,8 +179,8 @@ TEST_F(CarouselRender, FourCardsEachCentredAtFullSizeAtTheirStopOverTheOthers) {
 }
 
 TEST_F(CarouselRender, AnOnlineCardShowsItsRoomsSidesWithTheRingUnderTheOneOnTurn) {
-    Open({Room("room-a", {"yellow", "red"}, "red"), Room("room-bb", {"yellow", "red", "green"},
-                                                          "yellow")});
+    Open({Room("room-a", {"yellow", "red"}, "red"),
+          Room("room-bb", {"yellow", "red", "green"}, "yellow")});
     struct Case {
         const char* room;
         std::vector<std::string> sides;
@@ -199,4 +206,28 @@ TEST_F(CarouselRender, AnOnlineCardShowsItsRoomsSidesWithTheRingUnderTheOneOnTur
                 << "the ring is under " << colour;
         }
     }
+}
+
+TEST_F(HomeRenderTest, TheKeyboardFocusIsRingedInTheAccentColourAndEnterChoosesIt) {
+    auto& focus = *home.Get("KeyboardFocus").GetComponent<engine::FocusNavigator>();
+    engine::Object& local = home.Get("LocalBtn");
+    // The right edge of the pass-and-play button, where the ring lies once it has the focus.
+    auto ringed = [&] {
+        front.Draw();
+        for (float x = 250 + 225; x <= 250 + 260; x += 1)
+            if (Shows(At({x, -250}), quartet::ui::Palette::accent)) return true;
+        return false;
+    };
+    EXPECT_FALSE(ringed()) << "no ring before a key";
+    ASSERT_EQ(home.rt.Find("PlayBtn"), nullptr) << "the options are closed";
+    for (std::size_t i = 0; i < focus.Candidates().size(); ++i) {
+        home.rt.input().keysDown.insert(engine::Key::Tab);
+        home.rt.Frame();
+        if (focus.focused() && &focus.focused()->object() == &local) break;
+    }
+    ASSERT_TRUE(focus.focused() && &focus.focused()->object() == &local);
+    EXPECT_TRUE(ringed());
+    home.rt.input().keysDown.insert(engine::Key::Enter);
+    home.rt.Advance(0.3);
+    EXPECT_NE(home.rt.Find("PlayBtn"), nullptr) << "Enter opened the pass-and-play options";
 }

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "HomeTestKit.hpp"
+#include "engine/FocusNavigator.hpp"
 #include "engine/Graphics.hpp"
+#include "engine/Widgets.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
+#include "game/board/PieceController.hpp"
+#include "game/board/SquareController.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
 #include "game/scenes/ShapeMarks.hpp"
@@ -217,4 +224,71 @@ TEST_F(MatchBarTest, TheShapeMarksSwitchShowsAndHidesTheMarksAtOnce) {
     for (const char* colour : colours) EXPECT_GT(marked(colour), 0) << colour;
     home.rt.settings().SetInt(quartet::ShapeMarks::KEY, 1);
     for (const char* colour : colours) EXPECT_EQ(marked(colour), 0) << colour;
+}
+
+namespace {
+
+// The keyboard's focus of the scene shown.
+engine::FocusNavigator& Focus(hometest::HomeRuntime& home) {
+    return *home.Get("KeyboardFocus").GetComponent<engine::FocusNavigator>();
+}
+
+// Presses Tab until the focus rests on `target`; false when a round never reaches it.
+bool TabTo(MatchBarTest& test, hometest::HomeRuntime& home, const engine::Object& target) {
+    for (std::size_t i = 0; i <= Focus(home).Candidates().size(); ++i) {
+        test.Press(engine::Key::Tab);
+        if (Focus(home).focused() && &Focus(home).focused()->object() == &target) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(MatchBarTest, TabReachesTheButtonsAndTheDieOnTurnAndEnterTapsTheFocusedOne) {
+    StartMatch("LocalBtn");
+    quartet::DiceController* dice = Controller().GetDice(home.game().diceController.turn);
+    ASSERT_NE(dice, nullptr);
+    std::vector<std::string> reached;
+    int cells = 0;
+    for (engine::Selectable* widget : Focus(home).Candidates()) {
+        reached.push_back(widget->object().name());
+        cells += widget->object().GetComponent<quartet::SquareController>() != nullptr;
+    }
+    for (const char* name : {"HomeBtn", "MatchRulesBtn", "MatchStatsBtn", "MatchSettingsBtn"})
+        EXPECT_NE(std::find(reached.begin(), reached.end(), name), reached.end()) << name;
+    EXPECT_EQ(cells, 0) << "no cell signals before a throw";
+
+    ASSERT_TRUE(TabTo(*this, home, dice->object()));
+    EXPECT_TRUE(home.Get("FocusRing").activeSelf()) << "the ring shows";
+    EXPECT_EQ(home.Get("FocusRing").position().x, dice->object().position().x);
+    Press(engine::Key::Enter);
+    EXPECT_GT(dice->GetOutcome(), 0) << "Enter throws the focused die";
+
+    ASSERT_TRUE(TabTo(*this, home, home.Get("MatchSettingsBtn")));
+    Press(engine::Key::Enter);
+    home.rt.Advance(0.5);
+    EXPECT_NE(home.rt.Find("SettingsWindow"), nullptr) << "Enter opens the focused window";
+}
+
+TEST_F(MatchBarTest, ACellSignallingAMovablePieceTakesTheFocusAndEnterMovesThePiece) {
+    StartMatch("LocalBtn");
+    const std::string turn = home.game().diceController.turn;
+    quartet::DiceController* dice = Controller().GetDice(turn);
+    ASSERT_NE(dice, nullptr);
+    engine::Object* yard = nullptr;
+    for (engine::Object* piece : home.rt.FindAllWithTag(turn))
+        if (piece->GetComponent<quartet::PieceController>()) yard = piece->parent();
+    ASSERT_NE(yard, nullptr);
+    const std::size_t before = yard->childCount();
+    dice->SetOutcome(6);
+    home.rt.Advance(1.5);  // the cell starts signalling a second after it has a movable piece
+    ASSERT_TRUE(yard->GetComponent<quartet::SquareController>()->signaling);
+    ASSERT_TRUE(TabTo(*this, home, *yard)) << "the signalling cell is in the focus's round";
+    Press(engine::Key::Enter);
+    home.rt.Advance(1);
+    EXPECT_EQ(yard->childCount(), before - 1) << "a piece left the yard";
+    home.rt.Advance(2);
+    EXPECT_FALSE(yard->GetComponent<quartet::SquareController>()->signaling);
+    for (engine::Selectable* widget : Focus(home).Candidates())
+        EXPECT_NE(&widget->object(), yard) << "a cell that stopped signalling is out of reach";
 }
