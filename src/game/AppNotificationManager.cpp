@@ -88,11 +88,13 @@ void AppNotificationManager::NotifyNow(engine::Runtime& runtime,
 }
 
 void AppNotificationManager::SendNow(services::LocalNotifications& manager,
-                                     const std::string& title, const std::string& body) {
+                                     const std::string& title, const std::string& body,
+                                     const std::string& action) {
     auto notification = manager.CreateNotification();
     if (!notification) return;
     notification->Title = Tr(title);
     notification->Body = Tr(body);
+    notification->Action = action;
     notification->Group = NOTIFICATION_CHANNEL_ID;
     notification->DeliveryTime = services::WallClock::now();
     Schedule(manager, *notification, false);

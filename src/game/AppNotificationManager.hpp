@@ -61,9 +61,10 @@ class AppNotificationManager : public engine::Behaviour<AppNotificationManager> 
     /// Shows `title` and `body` now, unless the window has the focus.
     static void NotifyNow(engine::Runtime& runtime, services::LocalNotifications& manager,
                           const std::string& title, const std::string& body);
-    /// Shows `title` and `body` now, on the game's channel (which `manager` must have).
+    /// Shows `title` and `body` now, on the game's channel (which `manager` must have);
+    /// choosing the notice hands back `action` (none when empty).
     static void SendNow(services::LocalNotifications& manager, const std::string& title,
-                        const std::string& body);
+                        const std::string& body, const std::string& action = "");
 };
 
 }  // namespace quartet

@@ -1,5 +1,6 @@
 #include "game/GameState.hpp"
 
+#include "engine/MainThreadQueue.hpp"
 #include "game/AppNotificationManager.hpp"
 
 namespace quartet {
@@ -24,6 +25,7 @@ GameState::~GameState() {
 void GameState::StopPushHandler() {
     if (pushHandler_ && services.push) services.push->RemoveHandler(*pushHandler_);
     pushHandler_.reset();
+    if (services.notifications) services.notifications->SetActionHandler(nullptr);
 }
 
 void GameState::ResetData() {
@@ -32,14 +34,22 @@ void GameState::ResetData() {
     friendsSelectDialog.checkedUsers.clear();
 }
 
-void GameState::UseServices(WorldServices given, PushHandler onPush) {
+void GameState::UseServices(WorldServices given, PushHandler onPush, NoticeHandler onNotice) {
     StopPushHandler();
     services = std::move(given);
     onlineController.database = services.database;
     // A push message can come in any scene (during sign-in, before the home screen has
     // ever been built): the channel its notice goes to is there from the start.
-    if (services.notifications)
+    if (services.notifications) {
         AppNotificationManager::RegisterGameChannel(*services.notifications);
+        // The choice comes on the notifier's thread; the world acts on it in its frame.
+        services.notifications->SetActionHandler(
+            [poster = engine::MainQueuePoster(runtime_.mainThread()), &runtime = runtime_,
+             onNotice = std::move(onNotice)](std::string action) mutable {
+                if (onNotice)
+                    poster.Post([&runtime, onNotice, action] { onNotice(runtime, action); });
+            });
+    }
     if (services.push)
         pushHandler_ = services.push->AddMessageReceived(
             [&runtime = runtime_, onPush = std::move(onPush)](

@@ -119,10 +119,12 @@ class GameState : public BoardState {
     void ResetData();
     /// What handles a push message that reaches the world.
     using PushHandler = std::function<void(engine::Runtime&, const services::PushMessage&)>;
+    using NoticeHandler = std::function<void(engine::Runtime&, const std::string& action)>;
     /// Hands the world its services; the online operations use its database from now on,
-    /// its push messages reach `onPush` for the world's lifetime, and its notifications have
-    /// the game's channel. (game::online::UseServices hands the online handler.)
-    void UseServices(WorldServices given, PushHandler onPush);
+    /// its push messages reach `onPush` and the actions of the notices the player chooses
+    /// `onNotice` (in a frame) for the world's lifetime, and its notifications have the
+    /// game's channel. (game::online::UseServices hands the online handlers.)
+    void UseServices(WorldServices given, PushHandler onPush, NoticeHandler onNotice = {});
 
   private:
     void StopPushHandler();

@@ -47,6 +47,10 @@ std::vector<PendingNotification> DesktopNotifications::Pending() const {
     return store_.Read().pending;
 }
 
+void DesktopNotifications::SetActionHandler(std::function<void(std::string)> handler) {
+    notifier_.SetActionHandler(std::move(handler));
+}
+
 int DesktopNotifications::DeliverDue(WallClock::time_point now) {
     const auto next = store_.Read().NextDue();
     if (!next || *next > now) return 0;

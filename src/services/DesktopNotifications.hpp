@@ -40,6 +40,7 @@ class DesktopNotifications : public LocalNotifications {
     void SetReschedule(int id, bool reschedule) override;
     void CancelAllNotifications() override;
     std::vector<PendingNotification> Pending() const override;
+    void SetActionHandler(std::function<void(std::string)> handler) override;
 
     /// Shows what is due at `now` and removes it from the store (what cannot be shown
     /// stays pending); returns how many were shown.

@@ -29,4 +29,11 @@ void InMemoryLocalNotifications::DeliverDue(WallClock::time_point now) {
     for (auto& p : list_.TakeDue(now)) delivered_.push_back(std::move(p));
 }
 
+bool InMemoryLocalNotifications::Choose(std::size_t index) {
+    const std::string& action = delivered_.at(index).notification.Action;
+    if (action.empty() || !actionHandler_) return false;
+    actionHandler_(action);
+    return true;
+}
+
 }  // namespace services

@@ -13,6 +13,11 @@ class InMemoryLocalNotifications : public LocalNotifications {
     void SetReschedule(int id, bool reschedule) override;
     void CancelAllNotifications() override;
     std::vector<PendingNotification> Pending() const override { return list_.pending; }
+    void SetActionHandler(std::function<void(std::string)> handler) override {
+        actionHandler_ = std::move(handler);
+    }
+    /// The player chooses the notice `delivered()[index]`; false when it has no action.
+    bool Choose(std::size_t index);
 
     /// Shows what is due at `now`.
     void DeliverDue(WallClock::time_point now);
@@ -25,6 +30,7 @@ class InMemoryLocalNotifications : public LocalNotifications {
     bool initialized_ = false;
     PendingNotifications list_;
     std::vector<PendingNotification> delivered_;
+    std::function<void(std::string)> actionHandler_;
 };
 
 }  // namespace services

@@ -1,7 +1,8 @@
 #pragma once
 // Local notifications: a manager with channels that schedules notifications for a time
-// (UTC), assigns each an identifier, and cancels them all.
+// (UTC), assigns each an identifier, cancels them all, and tells which notice was chosen.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct Notification {
     std::string SmallIcon;  ///< empty: the default icon
     std::string LargeIcon;  ///< empty: the default icon
     std::optional<int> BadgeNumber;
+    /// Handed back when the player chooses the notice (its default action); empty: the
+    /// notice only tells.
+    std::string Action;
 };
 
 /// A scheduled notification not yet shown.
@@ -53,6 +57,9 @@ class LocalNotifications {
     virtual void CancelAllNotifications() = 0;
     /// The notifications scheduled and not yet shown, in delivery order.
     virtual std::vector<PendingNotification> Pending() const = 0;
+    /// Receives the `Action` of each notice the player chooses while this object lives,
+    /// on any thread (replacing the previous receiver).
+    virtual void SetActionHandler(std::function<void(std::string action)> handler) = 0;
 };
 
 }  // namespace services

@@ -23,6 +23,7 @@ Json ToJson(const PendingNotification& p) {
            {"largeIcon", n.LargeIcon},
            {"reschedule", p.Reschedule}};
     if (n.BadgeNumber) j["badgeNumber"] = *n.BadgeNumber;
+    if (!n.Action.empty()) j["action"] = n.Action;
     return j;
 }
 
@@ -37,6 +38,7 @@ PendingNotification PendingFromJson(const Json& j) {
     n.SmallIcon = j.value("smallIcon", "");
     n.LargeIcon = j.value("largeIcon", "");
     if (j.contains("badgeNumber")) n.BadgeNumber = j["badgeNumber"].get<int>();
+    n.Action = j.value("action", "");
     p.Reschedule = j.value("reschedule", false);
     return p;
 }

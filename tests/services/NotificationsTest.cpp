@@ -5,9 +5,12 @@
 #include <fnmatch.h>
 
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "services/DesktopNotifications.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
@@ -70,6 +73,38 @@ TEST_F(DesktopNotificationsTest, ShowsWhatIsDueOnTheBusAndForgetsIt) {
     EXPECT_EQ(manager.Pending()[0].notification.Title, "Later");
 }
 
+TEST_F(DesktopNotificationsTest, ANoticeWithAnActionHandsItBackWhenClickedAndOthersDoNot) {
+    DesktopNotifications manager(Options());
+    manager.Initialize({});
+    std::mutex mutex;
+    std::vector<std::string> chosen;
+    manager.SetActionHandler([&](std::string action) {
+        std::lock_guard lock(mutex);
+        chosen.push_back(std::move(action));
+    });
+    Notification invitation = Reminder(WallClock::now() - 1s, "New challenge");
+    invitation.Action = "open-room:r1";
+    manager.ScheduleNotification(Reminder(WallClock::now() - 1s));
+    manager.ScheduleNotification(invitation);
+    ASSERT_EQ(manager.DeliverDue(), 2);
+    const auto shown = server.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].actions.empty()) << "a reminder only tells";
+    EXPECT_EQ(shown[1].actions, (std::vector<std::string>{"default", "Open"}));
+    server.Click(0);
+    server.Click(1);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    auto count = [&] {
+        std::lock_guard lock(mutex);
+        return chosen.size();
+    };
+    while (count() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(200ms);  // a second choice, were there one, would be in by now
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(chosen, std::vector<std::string>{"open-room:r1"});
+}
+
 TEST_F(DesktopNotificationsTest, ALaterStartShowsWhatBecameDueMeanwhile) {
     {
         DesktopNotifications first(Options());
@@ -129,6 +164,7 @@ TEST(NotificationStore, KeepsEveryFieldAcrossAReadBack) {
     Notification n = Reminder(WallClock::time_point(std::chrono::seconds(1'800'000'000)));
     n.SmallIcon = "small";
     n.BadgeNumber = 3;
+    n.Action = "open-room:r1";
     store.Update([&](auto& list) {
         list.channels.push_back({"id", "name", "description"});
         list.SetReschedule(list.Add(n).Id, true);
@@ -140,6 +176,7 @@ TEST(NotificationStore, KeepsEveryFieldAcrossAReadBack) {
     EXPECT_EQ(p.notification.DeliveryTime, n.DeliveryTime);
     EXPECT_EQ(p.notification.SmallIcon, "small");
     EXPECT_EQ(p.notification.BadgeNumber, 3);
+    EXPECT_EQ(p.notification.Action, "open-room:r1");
     EXPECT_EQ(read.channels.at(0).Description, "description");
     EXPECT_EQ(read.nextId, 2);
 }

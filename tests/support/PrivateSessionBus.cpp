@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "support/TiedChild.hpp"
 
@@ -53,8 +55,15 @@ int OnNotify(sd_bus_message* m, void* userdata, sd_bus_error*) {
     unsigned replaces = 0;
     int r = sd_bus_message_read(m, "susss", &app, &replaces, &icon, &summary, &body);
     if (r < 0) return r;
-    static_cast<RecordingNotificationServer*>(userdata)->Record({app, icon, summary, body});
-    return sd_bus_reply_method_return(m, "u", 1u);
+    RecordingNotificationServer::Shown shown{app, icon, summary, body, {}, ""};
+    r = sd_bus_message_enter_container(m, 'a', "s");
+    for (const char* action = nullptr; r >= 0 && sd_bus_message_read(m, "s", &action) > 0;)
+        shown.actions.push_back(action);
+    if (r >= 0) r = sd_bus_message_exit_container(m);
+    if (r < 0) return r;
+    if (const char* sender = sd_bus_message_get_sender(m)) shown.sender = sender;
+    const unsigned id = static_cast<RecordingNotificationServer*>(userdata)->Record(shown);
+    return sd_bus_reply_method_return(m, "u", id);
 }
 
 const sd_bus_vtable kVtable[] = {
@@ -81,9 +90,15 @@ std::vector<RecordingNotificationServer::Shown> RecordingNotificationServer::sho
     return shown_;
 }
 
-void RecordingNotificationServer::Record(Shown s) {
+unsigned RecordingNotificationServer::Record(Shown s) {
     std::lock_guard lock(mutex_);
     shown_.push_back(std::move(s));
+    return unsigned(shown_.size());
+}
+
+void RecordingNotificationServer::Click(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    clicks_.push_back(index);
 }
 
 void RecordingNotificationServer::Serve(std::string address) {
@@ -97,6 +112,22 @@ void RecordingNotificationServer::Serve(std::string address) {
     ready_ = ok;
     started_ = true;
     while (ok && !stop_) {
+        std::vector<std::pair<unsigned, std::string>> clicks;
+        {
+            std::lock_guard lock(mutex_);
+            for (std::size_t index : clicks_)
+                clicks.emplace_back(unsigned(index + 1), shown_.at(index).sender);
+            clicks_.clear();
+        }
+        for (const auto& [id, sender] : clicks) {
+            sd_bus_message* signal = nullptr;
+            if (sd_bus_message_new_signal(bus, &signal, "/org/freedesktop/Notifications",
+                                          "org.freedesktop.Notifications", "ActionInvoked") >= 0 &&
+                sd_bus_message_set_destination(signal, sender.c_str()) >= 0 &&
+                sd_bus_message_append(signal, "us", id, "default") >= 0)
+                sd_bus_send(bus, signal, nullptr);
+            sd_bus_message_unref(signal);
+        }
         const int r = sd_bus_process(bus, nullptr);
         if (r < 0) break;
         if (r == 0) sd_bus_wait(bus, 50'000);

@@ -31,6 +31,8 @@ class RecordingNotificationServer {
   public:
     struct Shown {
         std::string app, icon, summary, body;
+        std::vector<std::string> actions;  // key, label, key, label ...
+        std::string sender;                // the caller's unique bus name
     };
     /// Serves on the bus at `address` until destroyed; Ready() says whether it got the name.
     explicit RecordingNotificationServer(const std::string& address);
@@ -40,13 +42,17 @@ class RecordingNotificationServer {
     bool Ready() const { return ready_; }
     /// What was shown so far.
     std::vector<Shown> shown() const;
-    /// Called from the bus thread.
-    void Record(Shown s);
+    /// Called from the bus thread; the id the notice gets (1, 2, ...).
+    unsigned Record(Shown s);
+    /// The player clicks the notice `shown()[index]`: ActionInvoked(id, "default") goes to
+    /// its caller, as desktops send it.
+    void Click(std::size_t index);
 
   private:
     void Serve(std::string address);
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
+    std::vector<std::size_t> clicks_;  // taken by the bus thread
     std::atomic<bool> stop_{false};
     std::atomic<bool> ready_{false};
     std::atomic<bool> started_{false};

@@ -7,7 +7,6 @@
 #include "game/SceneController.hpp"
 #include "game/account/SocialLoginPanel.hpp"
 #include "game/account/VersionController.hpp"
-#include "game/online/PushedRooms.hpp"
 #include "protocol/Error.hpp"
 
 namespace quartet {
@@ -308,7 +307,6 @@ void Authentication::OnMessageReceived(const services::PushMessage& message) {
     if (!message.data.empty()) {
         engine::Log("data:");
         for (const auto& [key, value] : message.data) engine::Log("  " + key + ": " + value);
-        game::online::StorePlayRoom(runtime().settings(), message);
     }
     if (!runtime().screen().focused)
         engine::Log("Push message while the window is in the background: " +

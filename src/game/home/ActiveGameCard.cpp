@@ -7,7 +7,6 @@
 #include "game/board/GameSetting.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
-#include "game/online/PushedRooms.hpp"
 #include "game/text/Translation.hpp"
 
 namespace quartet {
@@ -41,15 +40,6 @@ void ActiveGameCard::SetContent() {
             button->onClick.AddListener([this] { OnClick(); });
             clickRegistered_ = true;
         }
-    OpenIfPushed();
-}
-
-void ActiveGameCard::OpenIfPushed() {
-    using game::online::kPlayRoom;
-    auto& settings = runtime().settings();
-    if (!roomId || !settings.HasKey(kPlayRoom) || settings.GetString(kPlayRoom) != *roomId) return;
-    OnClick();
-    settings.DeleteKey(kPlayRoom);
 }
 
 bool ActiveGameCard::Plays(const std::string& colour) const {

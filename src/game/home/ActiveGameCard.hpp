@@ -83,8 +83,6 @@ class ActiveGameCard : public GameBehaviour<ActiveGameCard> {
     /// Whether `colour` plays in the card's match.
     bool Plays(const std::string& colour) const;
     void ShowSides();
-    /// Opens the room at once when the last push message named it, and forgets the name.
-    void OpenIfPushed();
     void ChooseOpponent();
     void SetPhoto();
     void SetOnlineContent();

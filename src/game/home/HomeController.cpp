@@ -135,6 +135,7 @@ void HomeController::Tell(const std::string& message) {
 
 void HomeController::Update() {
     SetActiveCards();
+    OpenChosenRoom();
     if (emptyListText && activeGamesParent)
         emptyListText->SetActive(activeGamesParent->childCount() == 0);
 }

@@ -73,6 +73,8 @@ class HomeController : public GameBehaviour<HomeController> {
     void SetActiveCards();
     /// Adds a card for an online room.
     void AddActiveOnlineCard(const game::online::RoomData& roomData);
+    /// Opens the match of the room the player chose from a notice once its card shows.
+    void OpenChosenRoom();
     /// Opens the room's card as if it was tapped; nothing when no card shows it.
     void PlayAtRoom(const game::online::RoomData& roomData);
     /// Keeps the online cards up to date.

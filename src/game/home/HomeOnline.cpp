@@ -10,6 +10,7 @@
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/RoomParams.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "game/online/Rooms.hpp"
 #include "game/text/Translation.hpp"
 
@@ -63,6 +64,19 @@ void HomeController::SetActiveCards() {
 
 void HomeController::AddActiveOnlineCard(const game::online::RoomData& roomData) {
     if (ActiveGameCard* card = AddCardObject()) card->SetData(roomData);
+}
+
+void HomeController::OpenChosenRoom() {
+    using game::online::kPlayRoom;
+    auto& settings = runtime().settings();
+    if (!activeGamesParent || !settings.HasKey(kPlayRoom)) return;
+    const std::string chosen = settings.GetString(kPlayRoom);
+    for (auto& child : activeGamesParent->children())
+        if (auto* card = CardOf(*child); card && card->roomId == chosen) {
+            settings.DeleteKey(kPlayRoom);
+            card->OnClick();
+            return;
+        }
 }
 
 void HomeController::PlayAtRoom(const game::online::RoomData& roomData) {

@@ -151,13 +151,13 @@ TEST_P(SignIn, TheSettingsWindowSignsOutToTheSignInScene) {
     EXPECT_FALSE(device->game().services.auth->CurrentUser());
 }
 
-TEST_P(SignIn, APushMessageLeavesItsLastDataValueUnderPlayRoom) {
+TEST_P(SignIn, APushMessageInTheSignInSceneOpensNoRoomByItself) {
     ASSERT_TRUE(device->OpenIntro());
     services::PushMessage message;
     message.title = "Your turn";
     message.data = {{"a", "room-1"}, {"b", "room-2"}};
     device->Auth().OnMessageReceived(message);
-    EXPECT_EQ(device->rt.settings().GetString("playRoom"), "room-2");
+    EXPECT_FALSE(device->rt.settings().HasKey("playRoom")) << "a room opens when chosen";
 }
 
 TEST_P(SignIn, ATokenBeforeAnybodySignedInChangesNothing) {

@@ -256,18 +256,37 @@ INSTANTIATE_TEST_SUITE_P(Moments, LateTokenWrite,
                                            TokenMoment{"InTheMatch", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HomeOnline, ThePushedRoomOpensWithoutATapAsSoonAsItsCardIsBuilt) {
+TEST_F(HomeOnline, AnInvitationShowsItsCardAndANoticeAndOpensOnlyWhenTheNoticeIsChosen) {
     Home host(service), guest(service);
+    auto notifications = std::make_shared<services::InMemoryLocalNotifications>();
+    quartet::WorldServices given = guest.device->game().services;
+    given.notifications = notifications;
+    game::online::UseServices(guest.device->game(), std::move(given));
     const std::string room = host.InviteFriend(guest.Uid());
 
-    // What the invitation's push message leaves behind before the guest's card exists.
-    guest.device->rt.settings().SetString("playRoom", room);
+    // The invitation's push as the service sends it (its way here is tested below), before
+    // the card is built.
+    game::online::OnPushMessage(
+        guest.device->rt,
+        services::PushMessage{
+            protocol::kChallengeTitle, protocol::kChallengeBody, std::nullopt, {{"roomId", room}}});
+    notifications->DeliverDue(services::WallClock::now());
+    ASSERT_EQ(notifications->delivered().size(), 1u)
+        << "told of on the desktop, the window focused or not";
+    quartet::ActiveGameCard* card = guest.ListeningCard();
+    ASSERT_NE(card, nullptr) << "the room's card shows";
+    EXPECT_EQ(card->turnText->text, "New Challenge");
+    guest.device->rt.Advance(3);
+    EXPECT_EQ(guest.matchScenes, 0) << "nothing opens without the player's choice";
+    EXPECT_FALSE(guest.device->rt.settings().HasKey("playRoom"));
+
+    ASSERT_TRUE(notifications->Choose(notifications->delivered().size() - 1));
     ASSERT_TRUE(guest.RunUntil([&] { return guest.matchScenes == 1; }));
     EXPECT_EQ(guest.device->game().currentRoomData.roomId, room);
-    EXPECT_FALSE(guest.device->rt.settings().HasKey("playRoom")) << "the key is used once";
+    EXPECT_FALSE(guest.device->rt.settings().HasKey("playRoom")) << "the choice is used once";
 }
 
-TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNotFocused) {
+TEST_F(HomeOnline, AnInvitationPushIsShownOnTheDesktopAndChoosingItKeepsItsRoomForTheHomeScreen) {
     // The invited device is in a match and has never built the home screen: only the
     // world's own push handler and notification channel are there.
     auto guest = service.NewDevice();
@@ -298,14 +317,18 @@ TEST_F(HomeOnline, AnInvitationPushIsKeptUnderPlayRoomAndShownWhileTheWindowIsNo
         const std::size_t shown = notifications->delivered().size();
         Home host(service);
         const std::string room = host.InviteFriend(uid);
-        ASSERT_TRUE(
-            guest->RunUntil([&] { return guest->rt.settings().GetString("playRoom") == room; }));
-        notifications->DeliverDue(services::WallClock::now());
-        ASSERT_EQ(notifications->delivered().size(), shown + (focused ? 0 : 1));
-        EXPECT_EQ(record->told.contains(room), !focused) << "told only on the desktop";
-        if (focused) continue;
+        ASSERT_TRUE(guest->RunUntil([&] {
+            notifications->DeliverDue(services::WallClock::now());
+            return notifications->delivered().size() == shown + 1;
+        }));
+        EXPECT_TRUE(record->told.contains(room));
         EXPECT_EQ(notifications->delivered().back().notification.Title, protocol::kChallengeTitle);
         EXPECT_EQ(notifications->delivered().back().notification.Body, protocol::kChallengeBody);
+        EXPECT_FALSE(guest->rt.settings().HasKey("playRoom")) << "kept only once chosen";
+        ASSERT_TRUE(notifications->Choose(notifications->delivered().size() - 1));
+        ASSERT_TRUE(
+            guest->RunUntil([&] { return guest->rt.settings().GetString("playRoom") == room; }));
+        guest->rt.settings().DeleteKey("playRoom");
     }
 }
 
