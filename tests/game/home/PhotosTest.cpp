@@ -94,7 +94,7 @@ TEST_F(PhotosTest, APictureAskedForByAClosedFriendRowStillReachesTheCard) {
     row.AddComponent<engine::Image>();
     auto& bar = row.AddComponent<quartet::FriendBar>();
     bar.image = row.GetComponent<engine::Image>();
-    bar.SetData({"red", "them", "fb-1", "Them"});
+    bar.SetData({{"red", "them", "fb-1", "Them"}, std::nullopt});
     ASSERT_EQ(social->requests.size(), 1u);
     row.Destroy();  // the friends window closes before the picture comes
     home.rt.Frame();
