@@ -18,6 +18,7 @@
 #include "protocol/Error.hpp"
 #include "protocol/Limits.hpp"
 #include "protocol/Message.hpp"
+#include "services/ConnectFailure.hpp"
 #include "services/HttpFetch.hpp"
 #include "services/RunLogged.hpp"
 #include "services/Types.hpp"
@@ -84,11 +85,23 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
     std::function<void(const Value&)> onPush;
     std::vector<std::function<void()>> onSession;
     std::atomic<bool> connected{false};
+    std::optional<engine::Unreachable> lastWhy;  // of the last failed attempt, while it lasts
     std::thread thread;
 
     void SetConnected(bool value) {
         connected = value;
         if (network) network->SetReachable(value);
+        if (value) lastWhy.reset();
+    }
+
+    // An attempt that failed before the service answered: why, for the player, and in the
+    // log once for each new reason (a refused certificate fails every retry alike).
+    void AttemptFailed(const beast::error_code& ec) {
+        const engine::Unreachable why = UnreachableReason(ec);
+        if (network) network->SetWhy(why);
+        if (lastWhy == why) return;
+        lastWhy = why;
+        engine::LogError("service not reachable: " + ec.message());
     }
 
     void Connect() {
@@ -125,10 +138,7 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         if (!wss) return Handshake(gen);
         wss->next_layer().async_handshake(ssl::stream_base::client,
                                           [self = shared_from_this(), gen](beast::error_code ec) {
-                                              if (ec) {
-                                                  engine::LogError("service TLS: " + ec.message());
-                                                  return self->Dropped(gen, ec);
-                                              }
+                                              if (ec) return self->Dropped(gen, ec);
                                               self->Handshake(gen);
                                           });
     }
@@ -159,6 +169,7 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
                 if (auto error = protocol::ResponseError(r);
                     error && error->code == protocol::codes::kVersionMismatch) {
                     engine::LogError("service speaks another protocol version: " + error->message);
+                    if (self->network) self->network->SetWhy(engine::Unreachable::NotTheService);
                     // Talking on would only produce errors: hang up and stay away.
                     self->versionRefused = true;
                     self->Dropped(self->generation, net::error::connection_refused);
@@ -334,7 +345,10 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
 
     void Dropped(std::int64_t gen, beast::error_code ec) {
         if (gen != generation) return;
-        if (ready) engine::Log("service connection lost: " + ec.message());
+        if (ready)
+            engine::Log("service connection lost: " + ec.message());
+        else if (!versionRefused && !stopping && ec != net::error::operation_aborted)
+            AttemptFailed(ec);
         ++generation;
         ready = false;
         holding = false;

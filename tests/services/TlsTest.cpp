@@ -2,11 +2,15 @@
 // made by the test: trusted through the CA file, refused without it or for another name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+
+#include <boost/asio/ip/tcp.hpp>
 
 #include "Worlds.hpp"
 #include "services/WsDocumentDatabase.hpp"
 #include "support/Certificate.hpp"
+#include "support/ErrorLog.hpp"
 #include "support/ServerProcess.hpp"
 
 namespace {
@@ -17,6 +21,7 @@ struct TlsCase {
     bool trustCertificate;  // the client is given it as its CA file
     bool tls;               // the client speaks TLS
     bool connects;
+    engine::Unreachable why;  // what the player is told when it does not
 };
 
 class TlsTest : public ::testing::TestWithParam<TlsCase> {};
@@ -48,19 +53,55 @@ TEST_P(TlsTest, TheClientConnectsOnlyToAServerItCanVerify) {
     } else {
         EXPECT_EQ(read.error->code, "unavailable") << c.what;
         EXPECT_FALSE(d.network.Reachable());
+        EXPECT_EQ(d.network.Why(), c.why) << c.what;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, TlsTest,
-    ::testing::Values(TlsCase{"trusted through the CA file", "IP:127.0.0.1", true, true, true},
-                      TlsCase{"unknown to the system store", "IP:127.0.0.1", false, true, false},
-                      TlsCase{"valid for another name", "DNS:quartet.example", true, true, false},
-                      TlsCase{"a plain client to a TLS port", "IP:127.0.0.1", true, false, false}),
+    ::testing::Values(TlsCase{"trusted through the CA file", "IP:127.0.0.1", true, true, true,
+                              engine::Unreachable::Unknown},
+                      TlsCase{"unknown to the system store", "IP:127.0.0.1", false, true, false,
+                              engine::Unreachable::CertificateRefused},
+                      TlsCase{"valid for another name", "DNS:quartet.example", true, true, false,
+                              engine::Unreachable::CertificateRefused},
+                      TlsCase{"a plain client to a TLS port", "IP:127.0.0.1", true, false, false,
+                              engine::Unreachable::NotTheService}),
     [](const auto& info) {
         std::string name;
         for (char ch : info.param.what) name += std::isalnum((unsigned char)ch) ? ch : '_';
         return name;
     });
+
+// Nothing listens on the port: the player is told the connection was refused, and the log
+// says so once however often the connection tries again.
+TEST(Unreachable, AClosedPortIsARefusedConnectionLoggedOnce) {
+    unsigned short port = 0;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        port = probe.local_endpoint().port();
+    }
+    testsupport::ErrorLog log;
+    testworld::Device d;
+    services::ConnectionOptions options;
+    options.port = port;
+    options.offlineGrace = std::chrono::milliseconds(300);
+    d.connection = std::make_shared<services::ServiceConnection>(options, d.queue, &d.network);
+    {
+        services::WsDocumentDatabase db(d.connection);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto read = d.Await<services::Result<services::DocumentSnapshot>>(
+                [&](auto done) { db.Get("app/version", done); });
+            EXPECT_FALSE(read.Ok());
+        }
+    }
+    EXPECT_EQ(d.network.Why(), engine::Unreachable::ConnectionRefused);
+    d.connection.reset();  // its thread has stopped writing to the log
+    const auto said = std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& l) {
+        return l.starts_with("service not reachable");
+    });
+    EXPECT_EQ(said, 1) << ::testing::PrintToString(log.lines);
+}
 
 }  // namespace

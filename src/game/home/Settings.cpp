@@ -18,6 +18,26 @@ constexpr const char* kRule = "rule";
 constexpr const char* kServer = "server";
 // Kept in step with ShapeMarks::KEY, which reads it on the match screen.
 constexpr const char* kShapeMarks = "shapeMarks";
+
+// Why the service is out of reach, in words a player can act on.
+std::string UnreachableText(engine::Unreachable why) {
+    switch (why) {
+        case engine::Unreachable::NameUnknown:
+            return Tr("Not reachable: unknown server name");
+        case engine::Unreachable::ConnectionRefused:
+            return Tr("Not reachable: connection refused");
+        case engine::Unreachable::CertificateRefused:
+            return Tr("Not reachable: certificate refused");
+        case engine::Unreachable::NoAnswer:
+            return Tr("Not reachable: no answer");
+        case engine::Unreachable::NotTheService:
+            return Tr("Not reachable: not a Quartet server");
+        case engine::Unreachable::Unknown:
+            break;
+    }
+    return Tr("Not reachable");
+}
+
 }  // namespace
 
 engine::Toggle* Settings::RuleToggle(std::size_t index) const {
@@ -82,7 +102,7 @@ void Settings::Update() {
     if (serverStatus)
         serverStatus->text = !serverNote_.empty()              ? serverNote_
                              : runtime().network().Reachable() ? Tr("Connected")
-                                                               : Tr("Not reachable");
+                                                               : UnreachableText(runtime().network().Why());
 }
 
 void Settings::StoreSound() {
