@@ -5,6 +5,7 @@
 #include "game/board/GameController.hpp"
 #include "game/home/FirstThrowHint.hpp"
 #include "game/home/MatchBar.hpp"
+#include "game/home/MoveHint.hpp"
 #include "game/home/Settings.hpp"
 #include "game/online/ChatController.hpp"
 #include "game/scenes/InfoWindows.hpp"
@@ -88,6 +89,14 @@ bool AddMatchButtons(engine::Runtime& runtime) {
     auto& firstThrow = canvas.AddComponent<FirstThrowHint>();
     firstThrow.gameController = gc;
     firstThrow.hint = &hint;
+    engine::Object& moveHint =
+        ui::AddImage(canvas, "MoveHint", "button", ui::Palette::surface, {0, 0}, {620, 96});
+    ui::AddLabel(moveHint, "Text", Tr("Tap a glowing piece"), 38, ui::Palette::accent, {0, 0},
+                 {600, 80}, true);
+    moveHint.SetActive(false);
+    auto& choice = canvas.AddComponent<MoveHint>();
+    choice.gameController = gc;
+    choice.hint = &moveHint;
     // Above the chat row: what the match has to tell the player (a move that was refused).
     ui::AddToast(canvas).SetLocalPosition({0, -740, 0});
     // The ranking window is hidden until the end: reach it through its root.

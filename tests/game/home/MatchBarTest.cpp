@@ -292,3 +292,26 @@ TEST_F(MatchBarTest, ACellSignallingAMovablePieceTakesTheFocusAndEnterMovesThePi
     for (engine::Selectable* widget : Focus(home).Candidates())
         EXPECT_NE(&widget->object(), yard) << "a cell that stopped signalling is out of reach";
 }
+
+// A player here holding a throw with a piece to choose is asked to tap one, until it walks.
+TEST_F(MatchBarTest, AThrowToUseAsksForAPieceUntilOneWalks) {
+    StartMatch("LocalBtn");
+    const std::string turn = home.game().diceController.turn;
+    quartet::DiceController* dice = Controller().GetDice(turn);
+    ASSERT_NE(dice, nullptr);
+    home.rt.Advance(0.5);
+    EXPECT_EQ(home.rt.Find("MoveHint"), nullptr) << "nothing to choose before the throw";
+    dice->SetOutcome(6);
+    home.rt.Advance(0.5);
+    ASSERT_NE(home.rt.Find("MoveHint"), nullptr);
+    EXPECT_EQ(home.Get("MoveHint").Find("Text")->GetComponent<engine::Text>()->text,
+              "Tap a glowing piece");
+    engine::Object* yard = nullptr;
+    for (engine::Object* piece : home.rt.FindAllWithTag(turn))
+        if (piece->GetComponent<quartet::PieceController>()) yard = piece->parent();
+    ASSERT_NE(yard, nullptr);
+    home.rt.Advance(1.5);
+    ASSERT_NE(home.rt.TapObject(*yard), nullptr);
+    home.rt.Advance(0.3);
+    EXPECT_EQ(home.rt.Find("MoveHint"), nullptr) << "the piece walks";
+}
