@@ -49,6 +49,7 @@ class OnlineDevice::ThrowRecorder : public MatchRecorder {
         MatchRecorder::OnEvent(kind, fields);
         if (kind == "throw" && device_.onThrow)
             device_.onThrow(fields.value("side", ""), fields.value("transferred", false));
+        if ((kind == "step" || kind == "leap") && device_.onWalkStep) device_.onWalkStep();
     }
 
   private:

@@ -81,6 +81,8 @@ class OnlineDevice {
     std::string RoomId() const;
     /// Called at every throw on this device with the side and whether it was transferred.
     std::function<void(const std::string& side, bool transferred)> onThrow;
+    /// Called at every step or leap of a walk on this device.
+    std::function<void()> onWalkStep;
     engine::Runtime& Runtime() { return *runtime_; }
     GameState& Game() { return GameState::Of(*runtime_); }
 

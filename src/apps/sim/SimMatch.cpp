@@ -4,13 +4,14 @@
 #include <cmath>
 #include <deque>
 #include <ostream>
+#include <utility>
 
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
-#include "game/online/records/PlayerInfo.hpp"
 #include "game/online/OnlineSide.hpp"
+#include "game/online/records/PlayerInfo.hpp"
 
 namespace quartet {
 namespace {
@@ -26,7 +27,7 @@ double Percentile(std::vector<double> values, double p) {
 
 }  // namespace
 
-void SimResults::Report(const Json& line, Outcome outcome, const std::vector<double>& replayMs,
+void SimResults::Report(const Json& line, Outcome outcome, const ReplayTimes& replays,
                         PacedFrames paced) {
     std::lock_guard lock(mutex_);
     paced_.run += paced.run;
@@ -36,7 +37,8 @@ void SimResults::Report(const Json& line, Outcome outcome, const std::vector<dou
     desyncs_ += outcome == Outcome::Desync;
     stuck_ += outcome == Outcome::Stuck;
     failed_ += outcome == Outcome::Failed;
-    replayMs_.insert(replayMs_.end(), replayMs.begin(), replayMs.end());
+    replays_.throwMs.insert(replays_.throwMs.end(), replays.throwMs.begin(), replays.throwMs.end());
+    replays_.moveMs.insert(replays_.moveMs.end(), replays.moveMs.begin(), replays.moveMs.end());
 }
 
 Json SimResults::Summary(double seconds) const {
@@ -46,9 +48,12 @@ Json SimResults::Summary(double seconds) const {
     summary["matches"] = done_;
     summary["seconds"] = seconds;
     summary["matchesPerSecond"] = seconds > 0 ? done_ / seconds : 0;
-    summary["throwToReplayMs"] = {{"p50", Percentile(replayMs_, 0.5)},
-                                  {"p99", Percentile(replayMs_, 0.99)},
-                                  {"samples", replayMs_.size()}};
+    auto figures = [](const std::vector<double>& ms) {
+        return Json{
+            {"p50", Percentile(ms, 0.5)}, {"p99", Percentile(ms, 0.99)}, {"samples", ms.size()}};
+    };
+    summary["throwToReplayMs"] = figures(replays_.throwMs);
+    summary["moveToReplayMs"] = figures(replays_.moveMs);
     // Frames that came a tick late: the driver could not keep every device at the pace.
     if (paced_.run > 0) summary["lateFrames"] = double(paced_.late) / double(paced_.run);
     summary["desyncs"] = desyncs_;
@@ -88,10 +93,12 @@ SimMatch::SimMatch(const OnlineOptions& options,
         device->onThrow = [this, i](const std::string& side, bool transferred) {
             OnThrow(i, side, transferred);
         };
+        device->onWalkStep = [this, i] { OnWalkStep(i); };
         devices_.push_back(std::move(device));
     }
     lastFrame_.assign(devices_.size(), WallClock::now());
     reading_.assign(devices_.size(), false);
+    walking_.assign(devices_.size(), "");
     pace_.resize(devices_.size());
     for (std::size_t i = 0; i < devices_.size(); ++i) SignIn(i);
 }
@@ -196,21 +203,34 @@ void SimMatch::Join(std::size_t device) {
 }
 
 void SimMatch::OnThrow(std::size_t device, const std::string& side, bool transferred) {
-    // A transferred throw is played by every device itself, not replayed.
     lastThrow_ = WallClock::now();
+    // A transferred throw is played by every device itself, not replayed; a piece moved
+    // with it is the imprisoner's, in its list of moves.
+    walking_[device] = side;
     if (transferred) return;
-    const std::size_t k = seen_[{device, side}]++;
-    const auto now = WallClock::now();
-    if (side == devices_[device]->MyColor()) {
-        written_[side].push_back(now);
-        if (std::bernoulli_distribution(options_.dropRate)(random_)) {
-            services_[device].connection->DropConnection();
-            ++drops_;
-        }
-    } else if (k < written_[side].size()) {
-        replayMs_.push_back(
-            std::chrono::duration<double, std::milli>(now - written_[side][k]).count());
+    Seen(seen_, written_, replays_.throwMs, device, side);
+    if (side == devices_[device]->MyColor() &&
+        std::bernoulli_distribution(options_.dropRate)(random_)) {
+        services_[device].connection->DropConnection();
+        ++drops_;
     }
+}
+
+void SimMatch::OnWalkStep(std::size_t device) {
+    const std::string side = std::exchange(walking_[device], "");
+    if (!side.empty()) Seen(movesSeen_, movesWritten_, replays_.moveMs, device, side);
+}
+
+void SimMatch::Seen(std::map<std::pair<std::size_t, std::string>, std::size_t>& seen,
+                    std::map<std::string, std::vector<WallClock::time_point>>& written,
+                    std::vector<double>& replayMs, std::size_t device, const std::string& side) {
+    const std::size_t k = seen[{device, side}]++;
+    const auto now = WallClock::now();
+    if (side == devices_[device]->MyColor())
+        written[side].push_back(now);
+    else if (k < written[side].size())
+        replayMs.push_back(
+            std::chrono::duration<double, std::milli>(now - written[side][k]).count());
 }
 
 void SimMatch::Report(SimResults& results, bool stuck) {
@@ -238,7 +258,7 @@ void SimMatch::Report(SimResults& results, bool stuck) {
                             : stuck         ? Outcome::Stuck
                             : identical     ? Outcome::Identical
                                             : Outcome::Desync;
-    results.Report(line, outcome, replayMs_, paced_);
+    results.Report(line, outcome, replays_, paced_);
 }
 
 // Every device's final board, to see where they part.

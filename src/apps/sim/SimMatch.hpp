@@ -32,9 +32,13 @@ class SimResults {
     struct PacedFrames {
         std::int64_t run = 0, late = 0;
     };
-    /// Prints the match's line and counts it with its throw-to-replay times.
-    void Report(const nlohmann::ordered_json& line, Outcome outcome,
-                const std::vector<double>& replayMs, PacedFrames paced);
+    /// The time from an entry's write to its replay on another device, per kind.
+    struct ReplayTimes {
+        std::vector<double> throwMs, moveMs;
+    };
+    /// Prints the match's line and counts it with its write-to-replay times.
+    void Report(const nlohmann::ordered_json& line, Outcome outcome, const ReplayTimes& replays,
+                PacedFrames paced);
     /// The summary of every match reported, over `seconds` of real time.
     nlohmann::ordered_json Summary(double seconds) const;
     /// Whether a match desynchronised, got stuck or failed.
@@ -44,7 +48,7 @@ class SimResults {
     mutable std::mutex mutex_;
     std::ostream& out_;
     int done_ = 0, desyncs_ = 0, stuck_ = 0, failed_ = 0;
-    std::vector<double> replayMs_;
+    ReplayTimes replays_;
     PacedFrames paced_;
 };
 
@@ -82,6 +86,12 @@ class SimMatch {
     /// Once an invited device lists the room, reads it back as its card does.
     void Join(std::size_t device);
     void OnThrow(std::size_t device, const std::string& side, bool transferred);
+    /// The first step of a walk after a throw is that throw's move.
+    void OnWalkStep(std::size_t device);
+    /// Counts the k-th entry of `side` seen on `device`: the writer's time, or a replay's.
+    void Seen(std::map<std::pair<std::size_t, std::string>, std::size_t>& seen,
+              std::map<std::string, std::vector<WallClock::time_point>>& written,
+              std::vector<double>& replayMs, std::size_t device, const std::string& side);
     void Report(SimResults& results, bool stuck);
     nlohmann::ordered_json DeviceStates();
     nlohmann::ordered_json Boards() const;
@@ -101,9 +111,10 @@ class SimMatch {
     std::size_t joined_ = 0;
     std::string error_;
     int drops_ = 0;
-    std::map<std::pair<std::size_t, std::string>, std::size_t> seen_;
-    std::map<std::string, std::vector<WallClock::time_point>> written_;
-    std::vector<double> replayMs_;
+    std::map<std::pair<std::size_t, std::string>, std::size_t> seen_, movesSeen_;
+    std::map<std::string, std::vector<WallClock::time_point>> written_, movesWritten_;
+    std::vector<std::string> walking_;  // per device: the side whose move comes next, or ""
+    SimResults::ReplayTimes replays_;
     WallClock::time_point lastThrow_ = WallClock::now();
 };
 

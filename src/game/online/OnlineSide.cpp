@@ -1,6 +1,7 @@
 #include "game/online/OnlineSide.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
@@ -72,7 +73,7 @@ void OnlineSide::Awake() {
 void OnlineSide::OnDestroy() {
     if (auto* dice = object().GetComponent<DiceController>(); dice && dice->record == this)
         dice->record = nullptr;
-    CancelInvoke("ApplyOnlinePieceData");
+    awaitingMove_ = false;
     game().onlineController.DestroyPlayListeners();
 }
 
@@ -178,6 +179,8 @@ void OnlineSide::HandleOnlinePlay(PlayData playData) {
         applied.PieceVals.emplace();
     }
     currentPlayData = std::move(playData);
+    // The piece the side waits for is moved as soon as its name arrives.
+    if (std::exchange(awaitingMove_, false)) ApplyOnlinePieceData();
 }
 
 void OnlineSide::HandleUserJoined(PlayerInfo playerInfo) {
@@ -229,7 +232,7 @@ void OnlineSide::ApplyOnlinePieceData() {
             return;
         }
     }
-    Invoke("ApplyOnlinePieceData", 1.0, [this] { ApplyOnlinePieceData(); });
+    awaitingMove_ = true;
 }
 
 void OnlineSide::SetOnlineOutcome() {

@@ -33,7 +33,7 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     /// Becomes the die's record; online, a remote side starts its listeners, this user's
     /// side takes its stored lists, and the profile panel is filled.
     void Awake() override;
-    /// Leaves the die and stops the world's play listeners; a pending replay is cancelled.
+    /// Leaves the die and stops the world's play listeners; a move awaited is no longer.
     void OnDestroy() override;
 
     /// A remote side: listens to its play, open seat and chat documents.
@@ -47,7 +47,7 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     void HandleUserJoined(game::online::PlayerInfo playerInfo);
     /// Replays the next recorded throw of a remote side (each fixed step it may throw).
     void ApplyOnlineDiceData();
-    /// Replays the next recorded move of a remote side, or looks again a second later.
+    /// Replays the next recorded move of a remote side, or once the play document brings it.
     void ApplyOnlinePieceData();
     /// Writes this user's throws.
     void SetOnlineOutcome();
@@ -86,6 +86,7 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     bool Replayable(const std::string& entry, bool ok);
     std::string refusedEntry_;  // the unusable remote entry logged last
     bool replayingMove_ = false;
+    bool awaitingMove_ = false;  // the side holds a throw whose move has not arrived yet
 };
 
 }  // namespace quartet

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "MemoryRoom.hpp"
-#include "harness/OnlineDevice.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
@@ -20,9 +19,10 @@
 #include "game/board/PieceController.hpp"
 #include "game/board/ProfileController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/online/RoomTurns.hpp"
 #include "game/home/Toast.hpp"
 #include "game/online/OnlineSide.hpp"
+#include "game/online/RoomTurns.hpp"
+#include "harness/OnlineDevice.hpp"
 #include "services/InMemoryBackend.hpp"
 #include "services/InMemoryDocumentDatabase.hpp"
 #include "support/ErrorLog.hpp"
@@ -149,6 +149,43 @@ TEST(MatchSync, DevicesLeftAloneWhileTheyWaitForAnotherStillPlayTheMatchToTheEnd
         EXPECT_GT(behind, 0) << "no entry was ever delivered ahead of its replay";
         match.ExpectOneBoard(players);
     }
+}
+
+TEST(MatchSync, AMoveIsReplayedAsSoonAsItArrivesLikeAThrow) {
+    // Frames from the entry's write on its side's device to its replay on the other one:
+    // a move waits no longer for its name than a throw waits for its value.
+    engine::Logger::SetStderrLevel(engine::LogLevel::Error);
+    Match match(2, 0, 12);
+    auto side = [](OnlineDevice& device, const std::string& color) {
+        return quartet::OnlineSide::Of(
+            *quartet::FindGameController(device.Runtime())->GetDice(color));
+    };
+    struct Lag {
+        std::vector<int> written, lags;
+        std::size_t replayed = 0;
+        void See(std::size_t ownCount, std::size_t appliedCount, int frame) {
+            while (written.size() < ownCount) written.push_back(frame);
+            for (; replayed < appliedCount && replayed < written.size(); ++replayed)
+                lags.push_back(frame - written[replayed]);
+        }
+        int Worst() const { return lags.empty() ? 0 : *std::max_element(lags.begin(), lags.end()); }
+    } throws, moves;
+    int frame = 0;
+    ASSERT_TRUE(match.Play(4 * 3600, [&](OnlineDevice&) {
+        // Once per frame of both devices: yellow's entries as red's device applies them.
+        if (frame++ % 2 == 0) {
+            auto* own = side(*match.devices[0], "yellow");
+            const auto& applied = side(*match.devices[1], "yellow")->AppliedPlayData();
+            throws.See(own->diceOutcomes.size(), applied.DiceVals ? applied.DiceVals->size() : 0,
+                       frame / 2);
+            moves.See(own->pieceVals.size(), applied.PieceVals ? applied.PieceVals->size() : 0,
+                      frame / 2);
+        }
+        return true;
+    }));
+    ASSERT_GT(moves.lags.size(), 20u);
+    EXPECT_LE(moves.Worst(), throws.Worst() + 1)
+        << "a move waited " << moves.Worst() << " frames, a throw " << throws.Worst();
 }
 
 TEST(MatchSync, ADeviceThatOpensLateReplaysTheOthersFromTheFirstEntry) {
