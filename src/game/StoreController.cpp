@@ -5,6 +5,7 @@
 
 #include "engine/Graphics.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/SettingsStore.hpp"
 
 namespace quartet {
 namespace {
@@ -14,7 +15,7 @@ constexpr const char* kCoinsKey = "coins";
 void StoreController::Awake() {
     auto& store = runtime().settings();
     int& coins = game().storeController.coins;
-    coins = store.GetInt(kCoinsKey, NEW_PLAYER_COINS);
+    coins = StoredCoins(store);
     if (coins < 0) {
         coins = 0;
         store.SetInt(kCoinsKey, 0);
@@ -27,8 +28,16 @@ void StoreController::Update() {
 
 void StoreController::AddCoins(engine::Runtime& runtime, int delta) {
     int& coins = GameState::Of(runtime).storeController.coins;
-    runtime.settings().SetInt(kCoinsKey, coins + delta);
-    coins += delta;
+    coins = std::max(0, coins + delta);
+    runtime.settings().SetInt(kCoinsKey, coins);
+}
+
+int StoreController::StoredCoins(const engine::SettingsStore& store) {
+    return store.GetInt(kCoinsKey, NEW_PLAYER_COINS);
+}
+
+bool StoreController::PaysOnlineMatch(const GameState& game) {
+    return game.storeController.coins >= ONLINE_MATCH_COINS;
 }
 
 engine::Sequence StoreController::AddCoinsCountUp(engine::Runtime& runtime, int amount) {

@@ -6,6 +6,7 @@
 #include "game/GameBehaviour.hpp"
 
 namespace engine {
+class SettingsStore;
 class Text;
 }
 
@@ -30,8 +31,13 @@ class StoreController : public GameBehaviour<StoreController> {
     /// Shows the balance.
     void Update() override;
 
-    /// Adds `delta` (negative to spend) at once, in memory and in the store.
+    /// Adds `delta` (negative to spend) at once, in memory and in the store; the balance
+    /// never goes below 0.
     static void AddCoins(engine::Runtime& runtime, int delta);
+    /// The balance kept in `store`.
+    static int StoredCoins(const engine::SettingsStore& store);
+    /// Whether the balance pays for a new online match: the guard of every way into one.
+    static bool PaysOnlineMatch(const GameState& game);
     /// Stores the final total at once, then raises the shown balance by 5 a frame.
     static engine::Sequence AddCoinsCountUp(engine::Runtime& runtime, int amount);
 };

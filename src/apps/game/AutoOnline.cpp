@@ -41,7 +41,7 @@ void AutoOnline::StartMatch() {
     }
     request->started = true;
     const int players = request->play == "friends" ? int(found_.size()) + 1 : request->players;
-    StartFromHome(runtime(), request->play, players, "", found_);
+    request->refused = !StartFromHome(runtime(), request->play, players, "", found_);
 }
 
 void AutoOnline::LookUpFriends() {

@@ -23,6 +23,8 @@ struct OnlineRequest {
     bool openChallenge = false;
     bool openFriends = false;
     bool started = false;
+    /// The home screen would not start the match (the run ends with status 2).
+    bool refused = false;
     bool challengeOpened = false;
     bool friendsOpened = false;
 };

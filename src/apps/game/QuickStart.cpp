@@ -49,10 +49,16 @@ bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int player
         engine::LogError("quick start: the home screen is not open");
         return false;
     }
-    home->SetMode(mode == "local"     ? GameSetting::LOCAL
-                  : mode == "random"  ? GameSetting::RANDOM
-                  : mode == "friends" ? GameSetting::FRIENDS
-                                      : GameSetting::COMPUTER);
+    const int chosen = mode == "local"     ? GameSetting::LOCAL
+                       : mode == "random"  ? GameSetting::RANDOM
+                       : mode == "friends" ? GameSetting::FRIENDS
+                                           : GameSetting::COMPUTER;
+    home->SetMode(chosen);
+    // A mode the home screen refused (online without the coins, say) plays nothing else.
+    if (home->game().gameSetting.mode != chosen) {
+        engine::LogError("quick start: the home screen refused the mode " + mode);
+        return false;
+    }
     for (const auto& friendInfo : invited)
         home->game().friendsSelectDialog.checkedUsers[friendInfo.FacebookId.value_or("")] =
             friendInfo;

@@ -13,7 +13,7 @@ namespace quartet::app {
 
 /// On the open home screen: chooses the mode ("computer", "local", "random", "friends"),
 /// the player count, the colour and the friends to invite as taps would, then presses Play.
-/// False (and logged) when the home screen lacks a choice.
+/// False (and logged) when the home screen lacks a choice or refuses the mode.
 bool StartFromHome(engine::Runtime& runtime, const std::string& mode, int players,
                    const std::string& colour,
                    const std::vector<game::online::PlayerInfo>& invited = {});

@@ -20,6 +20,7 @@
 #include "engine/sdl/FrontEnd.hpp"
 #include "game/art/GameArt.hpp"
 #include "game/GameState.hpp"
+#include "game/StoreController.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/IntroScene.hpp"
@@ -37,6 +38,8 @@ constexpr auto kAfterMatch = std::chrono::seconds(6);
 constexpr auto kDrawInterval = std::chrono::milliseconds(15);
 // Exit status when another copy of the game holds the data directory.
 constexpr int kAlreadyRunning = 3;
+// The run asked for what it may not do (an online match without the coins for it).
+constexpr int kRefused = 2;
 
 // The data directory of this copy of the game: its settings, and the lock that keeps a
 // second copy from writing them too.
@@ -127,8 +130,18 @@ int Run(const LaunchOptions& options) {
                                      options.caFile))
         return 2;
     const auto& flags = quartet::GameState::Of(runtime).gameController;
-    if (!RegisterScenes(runtime, options.autoplay, options.signIn, OnlineRequestOf(options)))
-        return 1;
+    if (options.play && IsOnline(*options.play)) {
+        const int coins = quartet::StoreController::StoredCoins(runtime.settings());
+        if (coins < quartet::StoreController::ONLINE_MATCH_COINS) {
+            std::fprintf(stderr,
+                         "Not enough coins to play online: %d, and a new online match costs %d.\n"
+                         "Watch a video on the home screen to get coins.\n",
+                         coins, quartet::StoreController::ONLINE_MATCH_COINS);
+            return kRefused;
+        }
+    }
+    const auto online = OnlineRequestOf(options);
+    if (!RegisterScenes(runtime, options.autoplay, options.signIn, online)) return 1;
 
     engine::sdl::FrontEndOptions frontOptions;
     frontOptions.headless = options.headless;
@@ -158,6 +171,7 @@ int Run(const LaunchOptions& options) {
     bool matchSeen = false;
     std::optional<std::chrono::steady_clock::time_point> matchEndedAt;
     auto keepGoing = [&] {
+        if (online && online->refused) return false;
         if (options.screenshot) return runtime.time().time < options.after;
         if (!front.headless()) return true;
         const auto now = std::chrono::steady_clock::now();
@@ -177,6 +191,7 @@ int Run(const LaunchOptions& options) {
         if (!front.SaveScreenshot(*options.screenshot)) status = 1;
     }
     if (options.frameStats) std::printf("%s\n", front.FrameTimes().ToString().c_str());
+    if (online && online->refused) return kRefused;
     return status;
 }
 

@@ -165,7 +165,7 @@ void HomeController::SetMode(int mode) {
             SceneController::MoveSceneScript(runtime(), SceneController::INTRO);
             return;
         }
-        if (game().storeController.coins < StoreController::ONLINE_MATCH_COINS) {
+        if (!StoreController::PaysOnlineMatch(game())) {
             ShowToast(runtime(), Tr(kNotEnoughCoins));
             return;
         }
@@ -215,6 +215,11 @@ void HomeController::Play(bool newGame) {
     }
     const int mode = gameSetting().mode;
     if (mode == GameSetting::FRIENDS && game().friendsSelectDialog.checkedUsers.empty()) return;
+    // The balance may have fallen since the mode was chosen.
+    if (gameSetting().IsOnline() && !StoreController::PaysOnlineMatch(game())) {
+        ShowToast(runtime(), Tr(kNotEnoughCoins));
+        return;
+    }
     engine::Log("Playing new game");
     SetParams();
     if (mode == GameSetting::RANDOM) return PlayRandom();

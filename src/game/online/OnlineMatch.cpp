@@ -13,8 +13,10 @@ namespace quartet {
 using game::online::RoomData;
 
 void OnlineMatch::OnMatchOpened(GameController& gc) {
+    // Only the match this device has just made or joined is new: opening an invitation or
+    // a card resumes a room, however far its creator has played.
     const GameSetting& setting = gc.gameSetting();
-    if (!setting.currentGameData && setting.IsOnline())
+    if (setting.newGame && setting.IsOnline())
         StoreController::AddCoins(gc.runtime(), -StoreController::ONLINE_MATCH_COINS);
 }
 

@@ -9,7 +9,7 @@ namespace quartet {
 
 class OnlineMatch : public MatchListener {
   public:
-    /// A fresh online match costs its fee.
+    /// A new online match made or joined here costs its fee.
     void OnMatchOpened(GameController& gc) override;
     /// A resumed room that is already over shows its ranking and is closed.
     bool ClosesResumedMatch(GameController& gc) override;

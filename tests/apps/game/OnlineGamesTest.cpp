@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/SettingsStore.hpp"
 #include "support/ServerProcess.hpp"
 #include "support/TiedChild.hpp"
 #include "support/WsTestClient.hpp"
@@ -17,23 +18,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A headless game that signs in, starts a random two-player match and plays it itself.
-pid_t StartGame(const std::filesystem::path& home, unsigned short port, int seed) {
+// A headless game that signs in, starts a two-player match of `mode` ("random", or "friends"
+// inviting Nobody) and plays it itself.
+pid_t StartGame(const std::filesystem::path& home, unsigned short port, int seed,
+                const std::string& mode = "random") {
     std::filesystem::create_directories(home);
-    const std::vector<std::string> argv{QUARTET_GAME_BINARY,
-                                        "--headless",
-                                        "--autoplay",
-                                        "--fast",
-                                        "--server",
-                                        "ws://127.0.0.1:" + std::to_string(port),
-                                        "--sign-in",
-                                        "anonymous",
-                                        "--play",
-                                        "random",
-                                        "--players",
-                                        "2",
-                                        "--seed",
-                                        std::to_string(seed)};
+    std::vector<std::string> argv{QUARTET_GAME_BINARY,
+                                  "--headless",
+                                  "--autoplay",
+                                  "--fast",
+                                  "--server",
+                                  "ws://127.0.0.1:" + std::to_string(port),
+                                  "--sign-in",
+                                  "anonymous",
+                                  "--play",
+                                  mode,
+                                  "--players",
+                                  "2",
+                                  "--seed",
+                                  std::to_string(seed)};
+    if (mode == "friends") argv.insert(argv.end(), {"--invite", "Nobody"});
     // Only these: no desktop bus or user manager of the machine running the tests.
     const std::vector<std::string> env{"QUARTET_HOME=" + home.string(), "HOME=" + home.string()};
     return testsupport::SpawnTiedChild(argv, {}, &env);
@@ -80,3 +84,24 @@ TEST(OnlineGames, TwoHeadlessGamesPlayARandomMatchToItsEndAndLeaveNoRoomBehind) 
 }
 
 }  // namespace
+
+TEST(OnlineGames, AnOnlineMatchAskedForWithoutTheCoinsEndsTheRunWithStatusTwo) {
+    testsupport::TempDir dir;
+    testsupport::ServerProcess server{"sqlite:" + (dir.Path() / "db").string(),
+                                      dir.Path() / "secret"};
+    testsupport::WsTestClient watcher(server.Port());
+    watcher.SignInAnonymously();
+    for (const std::string mode : {"random", "friends"}) {
+        SCOPED_TRACE(mode);
+        const auto home = dir.Path() / mode;
+        std::filesystem::create_directories(home);
+        {
+            engine::SettingsStore settings(home / "settings.json");
+            settings.SetInt("coins", 49);
+            ASSERT_TRUE(settings.Flush());
+        }
+        EXPECT_EQ(ExitWithin(StartGame(home, server.Port(), 3, mode), 60s), 2)
+            << "no offline match instead";
+    }
+    EXPECT_TRUE(watcher.Call({{"op", "get"}, {"path", "allPlayRooms"}})["docs"].empty());
+}

@@ -85,3 +85,11 @@ TEST_F(CoinsTest, ACountUpCutShortByASceneChangeIsRestoredByTheNextHomeScreen) {
     EXPECT_EQ(home.game().storeController.coins, 200);
     EXPECT_EQ(Shown(), "200");
 }
+
+TEST_F(CoinsTest, SpendingNeverTakesTheBalanceBelowZero) {
+    home.rt.settings().SetInt("coins", 30);
+    home.OpenHome();
+    StoreController::AddCoins(home.rt, -50);
+    EXPECT_EQ(home.game().storeController.coins, 0);
+    EXPECT_EQ(home.rt.settings().GetInt("coins", -1), 0);
+}
