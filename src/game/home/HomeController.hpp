@@ -8,8 +8,8 @@
 #include "engine/Component.hpp"
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
-#include "rules/GameData.hpp"
 #include "game/online/records/RoomData.hpp"
+#include "rules/GameData.hpp"
 
 namespace engine {
 class Object;
@@ -92,6 +92,8 @@ class HomeController : public GameBehaviour<HomeController> {
 
   private:
     void StartRoomList();
+    /// The room list's first snapshot is accounted for: a random play waiting for it goes on.
+    void OnRoomsListed();
     void PlayRandom();
     void PlayFriends();
     void SetBusy(bool busy);
@@ -100,6 +102,8 @@ class HomeController : public GameBehaviour<HomeController> {
     void LoadStoredSnapshot(int mode, const char* what);
     int ChosenPlayers() const;
     std::vector<std::string> unreadableMatches_;  // saved-match keys found damaged here
+    bool roomsListed_ = false;                    // the user's rooms are all in myPlayRooms
+    bool randomWaiting_ = false;                  // a random play waits for them
     void LayOutCards(engine::Object& added);
 };
 

@@ -2,6 +2,7 @@
 // and random matches made or joined before the match scene opens.
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
@@ -36,7 +37,18 @@ void HomeController::StartRoomList() {
     if (!runtime().network().Reachable() || !user) return;
     game().gameController.onGame = false;
     game().friendsSelectDialog.checkedUsers.clear();
-    game::online::GetMyPlayRooms(game(), "users/" + user->uid + "/myRooms", nullptr);
+    engine::Ref<HomeController> self = this;
+    game::online::GetMyPlayRooms(game(), "users/" + user->uid + "/myRooms", [self] {
+        if (self) self->OnRoomsListed();
+    });
+}
+
+void HomeController::OnRoomsListed() {
+    roomsListed_ = true;
+    if (!std::exchange(randomWaiting_, false)) return;
+    SetBusy(false);
+    SetActiveCards();  // the user's waiting room is opened from its card
+    PlayRandom();
 }
 
 void HomeController::OnDestroy() {
@@ -89,6 +101,12 @@ void HomeController::PlayAtRoom(const game::online::RoomData& roomData) {
 }
 
 void HomeController::PlayRandom() {
+    // Without the user's rooms a waiting one of theirs would go unseen and a second be made.
+    if (!roomsListed_) {
+        randomWaiting_ = true;
+        SetBusy(true);
+        return;
+    }
     const game::online::RoomData waiting = game::online::GetWaitingRoom(game());
     if (waiting.roomId && !waiting.IsEmpty()) {
         engine::Log("Trying to play a found room data");

@@ -19,6 +19,8 @@ void StartFromSeats(GameState& game, const game::online::RoomData& room, int mod
     setting.currentGameData.reset();
     setting.mode = mode;
     game.diceController.turn = "yellow";
+    // Only the room's seats play, whatever the home screen's toggles had marked.
+    setting.playingMap = {};
     if (!room.playerInfos) return;
     for (const auto& [colour, info] : *room.playerInfos) {
         setting.playingMap[colour] = true;

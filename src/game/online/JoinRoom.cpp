@@ -2,15 +2,18 @@
 // written in one commit conditional on the room's version as read: of two devices racing for
 // one seat exactly one wins; the other reads the room again and tries its next seat, the next
 // room, or creates one.
-// A seat that holds somebody (an invited friend) is never taken, so friends rooms are passed.
+// A seat that holds somebody (an invited friend) is never taken, so friends rooms are passed,
+// and neither is a room of the user's own entries, listed or not yet: the service refuses
+// a player a second seat, and that refusal is no race to try again.
 #include <memory>
+#include <set>
 
 #include "engine/Log.hpp"
 #include "game/GameState.hpp"
-#include "game/online/records/OnlineController.hpp"
 #include "game/online/Rooms.hpp"
 #include "game/online/Seats.hpp"
 #include "game/online/WriteBatch.hpp"
+#include "game/online/records/OnlineController.hpp"
 
 namespace game::online {
 namespace {
@@ -36,6 +39,7 @@ struct Join {
     quartet::GameState& game;
     int numOfPlayers;
     RoomReady done;
+    std::set<std::string> ownRooms;  // the user's room entries
     std::vector<Candidate> candidates;
     std::size_t next = 0;
     int retries = 0;
@@ -48,7 +52,7 @@ void TryRoom(const JoinPtr& join);
 bool Joinable(const Join& join, const RoomData& room, const std::string& roomId) {
     return room.NumOfPlayers == join.numOfPlayers && room.UserCount >= 1 &&
            room.UserCount < room.NumOfPlayers && room.State != RoomData::OVER &&
-           !HasRoom(join.game, roomId);
+           !join.ownRooms.contains(roomId) && !HasRoom(join.game, roomId);
 }
 
 std::optional<Candidate> CandidateOf(const Join& join, const DocumentSnapshot& doc) {
@@ -182,20 +186,32 @@ void TryNextRoom(const JoinPtr& join) {
 void JoinRoom(quartet::GameState& game, int numOfPlayers, RoomReady CallBack) {
     engine::Log("Join room");
     auto& database = game.onlineController.database;
-    if (!database || !game.authentication.user) {
+    const auto& user = game.authentication.user;
+    if (!database || !user) {
         engine::LogError("Join room: not connected or not signed in");
         return CallBack(false);
     }
-    auto join = std::make_shared<Join>(Join{game, numOfPlayers, std::move(CallBack), {}, 0, 0});
-    database->GetCollection("allPlayRooms", [join](services::Result<services::QuerySnapshot> all) {
-        if (!all.Ok()) {
-            engine::LogError("Join room failed: " + all.error->message);
-            return join->done(false);
-        }
-        for (const DocumentSnapshot& doc : all.value.documents)
-            if (auto c = CandidateOf(*join, doc)) join->candidates.push_back(std::move(*c));
-        TryNextRoom(join);
-    });
+    auto join = std::make_shared<Join>(Join{game, numOfPlayers, std::move(CallBack), {}, {}, 0, 0});
+    auto failed = [join](const services::Error& error) {
+        engine::LogError("Join room failed: " + error.message);
+        join->done(false);
+    };
+    // The user's own entries first: the room list may not have arrived yet.
+    database->GetCollection("users/" + user->uid + "/myRooms",
+                            [join, failed](services::Result<services::QuerySnapshot> own) {
+                                if (!own.Ok()) return failed(*own.error);
+                                for (const DocumentSnapshot& entry : own.value.documents)
+                                    join->ownRooms.insert(entry.id);
+                                join->game.onlineController.database->GetCollection(
+                                    "allPlayRooms",
+                                    [join, failed](services::Result<services::QuerySnapshot> all) {
+                                        if (!all.Ok()) return failed(*all.error);
+                                        for (const DocumentSnapshot& doc : all.value.documents)
+                                            if (auto c = CandidateOf(*join, doc))
+                                                join->candidates.push_back(std::move(*c));
+                                        TryNextRoom(join);
+                                    });
+                            });
 }
 
 }  // namespace game::online

@@ -104,9 +104,10 @@ void ListRooms(quartet::GameState& game, const services::QuerySnapshot& snapshot
         }
         GetRoomData(game, entry.id, false,
                     [&game, id = entry.id, received, complete](RoomData room) {
-                        if (HasRoom(game, id)) return;
+                        // Listed already (by an earlier snapshot, or a read-back of the
+                        // list before this one): accounted for all the same.
                         ++*received;
-                        if (!room.IsEmpty())
+                        if (!room.IsEmpty() && !HasRoom(game, id))
                             game.onlineController.myPlayRooms.push_back(std::move(room));
                         complete();
                     });

@@ -10,16 +10,17 @@
 #include "engine/Log.hpp"
 #include "engine/Widgets.hpp"
 #include "game/account/Authentication.hpp"
-#include "rules/GameData.hpp"
 #include "game/home/ActiveGameCard.hpp"
 #include "game/home/HomeController.hpp"
 #include "game/home/NeumorphText.hpp"
 #include "game/online/Friends.hpp"
+#include "game/online/PushedRooms.hpp"
 #include "game/online/RoomEnd.hpp"
 #include "game/online/RoomTurns.hpp"
+#include "game/online/Rooms.hpp"
 #include "game/scenes/HomeScene.hpp"
-#include "game/online/PushedRooms.hpp"
 #include "protocol/Push.hpp"
+#include "rules/GameData.hpp"
 #include "services/InMemoryLocalNotifications.hpp"
 #include "support/ErrorLog.hpp"
 
@@ -354,11 +355,14 @@ TEST_F(HomeOnline, AFriendWhoCannotTakeTheSeatIsNotInvitedAndTheHomeScreenStaysU
         PlayerInfo friendInfo;
         std::string logged;
     } cases[] = {
-        {"no user id", {std::nullopt, std::nullopt, "fb-none", "No Id"},
+        {"no user id",
+         {std::nullopt, std::nullopt, "fb-none", "No Id"},
          "CreateRoom: No Id () has no usable user id; no room is made"},
-        {"an empty user id", {std::nullopt, "", "fb-empty", "Empty Id"},
+        {"an empty user id",
+         {std::nullopt, "", "fb-empty", "Empty Id"},
          "CreateRoom: Empty Id () has no usable user id; no room is made"},
-        {"a user id that is a path", {std::nullopt, "a/b", "fb-path", "Path Id"},
+        {"a user id that is a path",
+         {std::nullopt, "a/b", "fb-path", "Path Id"},
          "CreateRoom: Path Id (a/b) has no usable user id; no room is made"},
         {"an account that is gone", (*found)->front().info,
          "CreateRoom: the account of Gone Friend (" + goneUid + ") is gone; no room is made"},
@@ -376,6 +380,57 @@ TEST_F(HomeOnline, AFriendWhoCannotTakeTheSeatIsNotInvitedAndTheHomeScreenStaysU
     // The home screen still sets up a match with a friend who is there.
     auto pal = service.NewDevice();
     EXPECT_FALSE(host.InviteFriend(pal->game().authentication.user->uid).empty());
+}
+
+TEST_F(HomeOnline, RandomTappedBeforeTheRoomListArrivedOpensTheWaitingRoomOfThePlayer) {
+    Home home(service);
+    home.controller().SetMode(GameSetting::RANDOM);
+    home.controller().Play(true);
+    ASSERT_TRUE(home.RunUntil([&] { return home.matchScenes == 1; }));
+    const std::string waiting = *home.device->game().currentRoomData.roomId;
+
+    testsupport::ErrorLog log(true);
+    // Back home, the player taps Random again before the room list has come, with four
+    // players chosen this time.
+    home.device->rt.LoadSceneNow("Home");
+    home.controller().SetMode(GameSetting::RANDOM);
+    for (auto& toggle : home.controller().playersToggles->children())
+        if (toggle->name() == "4") toggle->GetComponent<engine::Toggle>()->SetIsOn(true);
+    home.controller().Play(true);
+    EXPECT_FALSE(home.PlayButtonWorks()) << "busy while the rooms are read";
+    ASSERT_TRUE(home.RunUntil([&] { return home.matchScenes == 2; }));
+    EXPECT_EQ(home.device->game().currentRoomData.roomId, waiting);
+    EXPECT_FALSE(home.device->game().gameSetting.newGame) << "a room opened again is no new fee";
+    std::vector<std::string> playing;
+    for (const auto& colour : GameSetting::colors)
+        if (home.device->game().gameSetting.IsPlaying(colour)) playing.push_back(colour);
+    EXPECT_EQ(playing, (std::vector<std::string>{"red", "yellow"})) << "the room's seats only";
+    std::optional<services::Result<services::QuerySnapshot>> rooms;
+    home.device->db().GetCollection("allPlayRooms", [&](auto r) { rooms = r; });
+    ASSERT_TRUE(home.RunUntil([&] { return rooms.has_value(); }));
+    EXPECT_EQ(rooms->value.documents.size(), 1u) << "one waiting room per player";
+    for (const auto& line : log.lines)
+        EXPECT_EQ(line.find("Join room: " + waiting), std::string::npos) << line;
+}
+
+TEST_F(HomeOnline, ARandomJoinNeverTriesARoomOfThePlayersOwn) {
+    // Without the room list (a join started before it came): the player's own waiting room
+    // is known from the entries, so the service's refusal of a second seat never comes.
+    Home home(service);
+    home.controller().SetMode(GameSetting::RANDOM);
+    home.controller().Play(true);
+    ASSERT_TRUE(home.RunUntil([&] { return home.matchScenes == 1; }));
+    const std::string own = *home.device->game().currentRoomData.roomId;
+    home.device->game().onlineController.myPlayRooms.clear();
+
+    testsupport::ErrorLog log(true);
+    std::optional<bool> joined;
+    game::online::JoinRoom(home.device->game(), 2, [&](bool ok) { joined = ok; });
+    ASSERT_TRUE(home.RunUntil([&] { return joined.has_value(); }));
+    EXPECT_TRUE(*joined);
+    EXPECT_NE(home.device->game().currentRoomData.roomId, own);
+    for (const auto& line : log.lines)
+        EXPECT_EQ(line.find("Join room: " + own), std::string::npos) << line;
 }
 
 TEST_F(HomeOnline, OnlinePlayNeedsFiftyCoins) {
