@@ -179,10 +179,10 @@ bool OnlineDevice::WaitingForOthers() const {
     if (!dice || dice->receivedLabour || !dice->ChildHasPlayed()) return false;
     const auto [throws, moves] = Applied(game, turn);
     const PlayData& delivered = OnlineSide::Of(*dice)->currentPlayData;
-    // Its next throw, or the move of a throw some piece can take (a throw no piece can take
-    // is settled on this device, without waiting).
+    // Its next throw, or the move of a throw some piece can take once the die has rolled and
+    // the side chooses (a throw no piece can take is settled on this device, without waiting).
     if (dice->outcome <= 0) return Length(delivered.DiceVals) <= throws;
-    return dice->PiecesCanMove() && Length(delivered.PieceVals) <= moves;
+    return OnlineSide::Of(*dice)->AwaitingMove() && Length(delivered.PieceVals) <= moves;
 }
 
 bool OnlineDevice::Behind() const {

@@ -66,8 +66,8 @@ class OnlineDevice {
     /// Tasks the services have queued for the next frame.
     std::size_t Pending() const { return runtime_->mainThread().Pending(); }
     /// True while frames cannot move the match on: the remote side on turn may throw, or
-    /// holds a throw some piece can take, and has no delivered entry left to replay for it.
-    /// Only the service wakes it.
+    /// chooses the piece for a throw it has rolled, and has no delivered entry left to replay
+    /// for it. Only the service wakes it.
     bool WaitingForOthers() const;
     /// True while an entry of a remote side has been delivered but not replayed yet.
     bool Behind() const;

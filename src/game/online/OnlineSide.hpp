@@ -49,6 +49,8 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     void ApplyOnlineDiceData();
     /// Replays the next recorded move of a remote side, or once the play document brings it.
     void ApplyOnlinePieceData();
+    /// Whether the side holds a throw and waits for the move recorded with it.
+    bool AwaitingMove() const { return awaitingMove_; }
     /// Writes this user's throws.
     void SetOnlineOutcome();
     /// Writes this user's whole list `field` ("DiceVals" or "PieceVals") to the side's play
