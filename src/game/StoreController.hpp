@@ -4,11 +4,12 @@
 #include "engine/Ref.hpp"
 #include "engine/Sequence.hpp"
 #include "game/GameBehaviour.hpp"
+#include "game/text/Translation.hpp"
 
 namespace engine {
 class SettingsStore;
 class Text;
-}
+}  // namespace engine
 
 namespace quartet {
 
@@ -20,6 +21,9 @@ class StoreController : public GameBehaviour<StoreController> {
     static constexpr int REWARDED_AD_COINS = 100;
     /// What a new online match costs; the home screen refuses online play below it.
     static constexpr int ONLINE_MATCH_COINS = 50;
+    /// What the player is told when the balance does not pay for a new online match.
+    static constexpr const char* NOT_ENOUGH_COINS =
+        TrNoop("You do not have enough coins to play online!\nWatch a video to get coins");
     /// The step of the visible count-up.
     static constexpr int COUNT_UP_STEP = 5;
 

@@ -27,8 +27,7 @@ namespace {
 using Side = GameSetting::SideSetting;
 
 constexpr const char* kNoInternet = TrNoop("Please check your Internet connection!");
-constexpr const char* kNotEnoughCoins =
-    TrNoop("You do not have enough coins to play online!\nWatch a video to get coins");
+constexpr const char* kNotEnoughCoins = StoreController::NOT_ENOUGH_COINS;
 constexpr const char* kSettingsUnreadable =
     TrNoop("Your settings could not be read.\nThe game starts from its defaults.");
 constexpr const char* kSettingsUnsaved = TrNoop(

@@ -1,6 +1,7 @@
 #include "game/home/MatchBar.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,14 @@
 #include "engine/Runtime.hpp"
 #include "engine/Widgets.hpp"
 #include "game/SceneController.hpp"
+#include "game/StoreController.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/GameSetting.hpp"
+#include "game/home/RoomParams.hpp"
+#include "game/online/RoomEnd.hpp"
+#include "game/online/Rooms.hpp"
+#include "game/text/Translation.hpp"
 
 namespace quartet {
 
@@ -82,6 +88,8 @@ void MatchBar::ThrowDieOnTurn() {
 }
 
 void MatchBar::OnPlayAgain() {
+    // The room of an online match is over (and gone): the same players meet in a new one.
+    if (gameSetting().IsOnline()) return Rematch();
     // Every side of the ended match is in its ranking; the drivers stay as they were.
     const std::vector<std::string> sides = std::move(gameSetting().rankingList);
     gameSetting().rankingList.clear();
@@ -104,6 +112,34 @@ void MatchBar::OnPlayAgain() {
     game().diceController.turn = first;
     game().diceController.nextTurn = "";
     SceneController::MoveSceneScript(runtime(), SceneController::GAME_SCENE);
+}
+
+void MatchBar::Rematch() {
+    if (rematching_) return;
+    if (!StoreController::PaysOnlineMatch(game())) {
+        // Told once however often it is tapped before the toast shows.
+        auto& pending = game().pendingToasts;
+        const std::string told = Tr(StoreController::NOT_ENOUGH_COINS);
+        if (std::find(pending.begin(), pending.end(), told) == pending.end())
+            pending.push_back(told);
+        return;
+    }
+    std::deque<game::online::PlayerInfo> friends = game::online::RematchFriends(game());
+    if (friends.empty()) return OnHome();
+    rematching_ = true;
+    const int players = int(friends.size()) + 1;
+    engine::Ref<MatchBar> self = this;
+    game::online::CreateRoom(game(), players, std::move(friends), [self](bool ready) {
+        if (!self) return;
+        self->rematching_ = false;
+        if (!ready) return self->OnHome();
+        // Nothing of the ended match carries over: its ranking and sides start afresh.
+        GameState& game = self->game();
+        game::online::RoomData room = std::move(game.currentRoomData);
+        game.ResetData();
+        SetRoomParams(game, std::move(room), GameSetting::FRIENDS, true);
+        SceneController::MoveSceneScript(self->runtime(), SceneController::GAME_SCENE);
+    });
 }
 
 }  // namespace quartet

@@ -47,10 +47,14 @@ class MatchBar : public GameBehaviour<MatchBar> {
     void OnRules();
     /// The same for the dice-statistics window.
     void OnStats();
-    /// A new match with the sides and mode of the one that ended (the ranking's button).
+    /// A new match with the sides and mode of the one that ended (the ranking's button);
+    /// online, a new friends room with the same players invited, if the coins pay for it
+    /// (else a toast says they do not).
     void OnPlayAgain();
 
   private:
+    void Rematch();
+    bool rematching_ = false;  // the rematch's room is being made
     void ThrowDieOnTurn();
     void Toggle(engine::Object* window);
     /// The open window of this bar, if any.

@@ -84,6 +84,19 @@ void FinishOnlineMatch(quartet::GameState& game) {
     });
 }
 
+std::deque<PlayerInfo> RematchFriends(const quartet::GameState& game) {
+    std::deque<PlayerInfo> friends;
+    const auto& infos = game.currentRoomData.playerInfos;
+    const auto& user = game.authentication.user;
+    if (!infos || !user) return friends;
+    for (const char* colour : kColours)
+        if (auto it = infos->find(colour); it != infos->end()) {
+            const PlayerInfo& seat = it->second;
+            if (seat.Uid && !seat.Uid->empty() && seat.Uid != user->uid) friends.push_back(seat);
+        }
+    return friends;
+}
+
 void CloseFinishedRoom(quartet::GameState& game) {
     auto& setting = game.gameSetting;
     RoomData& room = game.currentRoomData;

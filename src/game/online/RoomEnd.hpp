@@ -1,6 +1,7 @@
 #pragma once
 // The online side of a match's end: the snapshot in the room, the user's result in their
 // room list, and the removal of the room.
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ std::vector<PlayerInfo> LeaderBoardOf(const quartet::GameState& game,
 /// The match ended on this device: records the leader board, drops the room from the user's
 /// list and deletes it when this user did not finish first.
 void FinishOnlineMatch(quartet::GameState& game);
+/// The players of the current room but this user, seat by seat: the friends of a rematch.
+std::deque<PlayerInfo> RematchFriends(const quartet::GameState& game);
 /// The restored room is already over: records its leader board, then drops and deletes it.
 void CloseFinishedRoom(quartet::GameState& game);
 
