@@ -153,7 +153,8 @@ void Authentication::AuthStateChanged(const services::AuthService* sender) {
     engine::Log("Auth set: " + (current ? current->uid : std::string()));
     userByAuth[kAppName] = current;
     if (signedInNow) {
-        UpdateLoginTime(runtime());
+        // A sign-in the player started writes the record itself, once.
+        if (!signingIn_) UpdateLoginTime(runtime(), TakeToken());
         DisableInput();
     } else {
         engine::Log("Enabling Input");
@@ -161,9 +162,17 @@ void Authentication::AuthStateChanged(const services::AuthService* sender) {
     }
 }
 
+bool Authentication::BeginSignIn() {
+    if (signingIn_) return false;
+    signingIn_ = true;
+    pushToken_.reset();  // one handed out before belongs to an earlier session
+    DisableInput();
+    return true;
+}
+
 void Authentication::OnFacebookSignIn() {
     engine::Log("OnFacebookSignIn");
-    DisableInput();
+    if (!BeginSignIn()) return;
     SocialLoginPanel* login = socialLogin.get();
     if (!login) {
         engine::LogError("OnFacebookSignIn: the scene has no log-in panel");
@@ -192,8 +201,9 @@ void Authentication::AuthCallback(bool loggedIn) {
 
 void Authentication::SignInWithToken(const services::AccessToken& token) {
     engine::Runtime& rt = runtime();
+    engine::Ref<Authentication> self = this;
     game().services.auth->SignInWithSocialToken(
-        token.tokenString, [&rt, token](services::Result<services::AuthUser> result) {
+        token.tokenString, [&rt, self, token](services::Result<services::AuthUser> result) {
             if (!result.Ok()) {
                 SignOut(rt);
                 engine::LogError("SignInWithCredentialAsync encountered an error: " +
@@ -202,26 +212,25 @@ void Authentication::SignInWithToken(const services::AccessToken& token) {
             }
             GameState::Of(rt).authentication.user = result.value;
             engine::Log("Supposed To create FBAccount");
-            CreateAccount(rt, token.userId, result.value.displayName);
+            CreateAccount(rt, token.userId, result.value.displayName,
+                          self ? self->TakeToken() : std::nullopt);
             engine::Log("User signed in successfully: " + result.value.displayName + " (" +
                         result.value.uid + ")");
         });
 }
 
 void Authentication::CreateAccount(engine::Runtime& runtime, const std::string& facebookId,
-                                   const std::string& name) {
-    CheckIfAccountExist(runtime,
-                        [&runtime, facebookId, name, home = HomeFor(runtime)](bool exists) {
-                            if (exists) return home();
-                            const auto now = OnlineController::GetCurrentTimestamp();
-                            GameState::Of(runtime).onlineController.WriteData(
-                                UserPath(runtime),
-                                protocol::Value{{"CreatedOn", now},
-                                                {"LastActive", now},
-                                                {"FacebookId", facebookId},
-                                                {"Name", name}},
-                                home);
-                        });
+                                   const std::string& name,
+                                   const std::optional<std::string>& token) {
+    CheckIfAccountExist(
+        runtime, [&runtime, facebookId, name, token, home = HomeFor(runtime)](bool exists) {
+            const auto now = OnlineController::GetCurrentTimestamp();
+            protocol::Value record{{"LastActive", now}};
+            if (!exists)
+                record.update(protocol::Value{
+                    {"CreatedOn", now}, {"FacebookId", facebookId}, {"Name", name}});
+            WriteRecord(runtime, std::move(record), token, home);
+        });
 }
 
 void Authentication::CheckIfAccountExist(engine::Runtime& runtime,
@@ -241,12 +250,10 @@ void Authentication::CheckIfAccountExist(engine::Runtime& runtime,
 }
 
 void Authentication::OnSigninAnonymous() {
-    DisableInput();
-    SigninAnonymouslyAsync();
+    if (BeginSignIn()) SigninAnonymouslyAsync();
 }
 
 void Authentication::SigninAnonymouslyAsync() {
-    EnableInput();
     engine::Ref<Authentication> self = this;
     engine::Runtime& rt = runtime();
     game().services.auth->SignInAnonymously([self, &rt](services::Result<services::AuthUser> task) {
@@ -259,34 +266,48 @@ void Authentication::SigninAnonymouslyAsync() {
 void Authentication::HandleSignInWithUser(const services::Result<services::AuthUser>& task) {
     if (!LogTaskCompletion(task.error, "Sign-in")) {
         // The player may try again.
+        signingIn_ = false;
         EnableInput();
         return;
     }
     DisableInput();
     engine::Log(task.value.displayName + " signed in");
-    CreateAccount(runtime());
+    CreateAccount(runtime(), nullptr, TakeToken());
 }
 
-void Authentication::CreateAccount(engine::Runtime& runtime, std::function<void()> written) {
+void Authentication::CreateAccount(engine::Runtime& runtime, std::function<void()> written,
+                                   const std::optional<std::string>& token) {
     const auto now = OnlineController::GetCurrentTimestamp();
-    GameState::Of(runtime).onlineController.WriteData(
-        UserPath(runtime), protocol::Value{{"CreatedOn", now}, {"LastActive", now}},
-        [home = HomeFor(runtime), written = std::move(written)] {
-            home();
-            if (written) written();
-        });
+    WriteRecord(runtime, protocol::Value{{"CreatedOn", now}, {"LastActive", now}}, token,
+                [home = HomeFor(runtime), written = std::move(written)] {
+                    home();
+                    if (written) written();
+                });
 }
 
-void Authentication::UpdateLoginTime(engine::Runtime& runtime) {
+void Authentication::UpdateLoginTime(engine::Runtime& runtime,
+                                     const std::optional<std::string>& token) {
     engine::Log("Updating login time..");
-    GameState::Of(runtime).onlineController.WriteData(
-        UserPath(runtime), protocol::Value{{"LastActive", OnlineController::GetCurrentTimestamp()}},
-        HomeFor(runtime, true));
+    WriteRecord(runtime, protocol::Value{{"LastActive", OnlineController::GetCurrentTimestamp()}},
+                token, HomeFor(runtime, true));
+}
+
+void Authentication::WriteRecord(engine::Runtime& runtime, protocol::Value fields,
+                                 const std::optional<std::string>& token,
+                                 std::function<void()> written) {
+    if (token) fields["NotificationToken"] = *token;
+    GameState::Of(runtime).onlineController.WriteData(UserPath(runtime), fields,
+                                                      std::move(written));
 }
 
 void Authentication::OnTokenReceived(const std::string& token) {
-    UpdateNotificationToken(runtime(), token);
     engine::Log("Received Registration Token: ");
+    // Before the player's sign-in has its user the token waits for the sign-in's own write.
+    if (signingIn_ && !game().authentication.user) {
+        pushToken_ = token;
+        return;
+    }
+    UpdateNotificationToken(runtime(), token);
 }
 
 void Authentication::UpdateNotificationToken(engine::Runtime& runtime, const std::string& token) {

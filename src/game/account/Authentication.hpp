@@ -6,10 +6,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/Ref.hpp"
 #include "game/GameBehaviour.hpp"
 #include "game/account/ServiceStarter.hpp"
+#include "protocol/Value.hpp"
 #include "services/Types.hpp"
 
 namespace engine {
@@ -42,9 +44,9 @@ class Authentication : public GameBehaviour<Authentication, ServiceStarter> {
     void InitializeServices() override;
     /// facebookBtn's handler: the social network's log-in.
     void OnFacebookSignIn();
-    /// anonymousBtn's handler.
+    /// anonymousBtn's handler; a tap while a sign-in is under way does nothing.
     void OnSigninAnonymous();
-    /// Starts the anonymous sign-in.
+    /// Starts the anonymous sign-in; input stays disabled until it has failed or gone home.
     void SigninAnonymouslyAsync();
     /// Signs out of the kit and the service, forgets the user and loads "Intro".
     static void SignOut(engine::Runtime& runtime);
@@ -64,14 +66,20 @@ class Authentication : public GameBehaviour<Authentication, ServiceStarter> {
     void HandleSignInWithUser(const services::Result<services::AuthUser>& task);
     // The record writes run on, and lead home, even when the scene has ended meanwhile:
     // they take the world, not the component.
-    /// The record of a social-network user: written in full unless it exists.
+    // Each sign-in writes the record once, with the push token when one came with it.
+    /// The record of a social-network user: written in full unless it exists, else its
+    /// LastActive; then "Home".
     static void CreateAccount(engine::Runtime& runtime, const std::string& facebookId,
-                              const std::string& name);
+                              const std::string& name,
+                              const std::optional<std::string>& token = std::nullopt);
     /// Reports whether the user's record exists (it holds "CreatedOn").
     static void CheckIfAccountExist(engine::Runtime& runtime, std::function<void(bool)> callback);
     /// The record of an anonymous user: CreatedOn and LastActive, then "Home" and `written`.
-    static void CreateAccount(engine::Runtime& runtime, std::function<void()> written = nullptr);
-    static void UpdateLoginTime(engine::Runtime& runtime);
+    static void CreateAccount(engine::Runtime& runtime, std::function<void()> written = nullptr,
+                              const std::optional<std::string>& token = std::nullopt);
+    /// A sign-in the service remembered: LastActive, then "Home".
+    static void UpdateLoginTime(engine::Runtime& runtime,
+                                const std::optional<std::string>& token = std::nullopt);
     /// Saves `token` in the signed-in user's record and leaves the scene as it is; drops it
     /// while nobody is signed in.
     static void UpdateNotificationToken(engine::Runtime& runtime, const std::string& token);
@@ -83,7 +91,16 @@ class Authentication : public GameBehaviour<Authentication, ServiceStarter> {
 
   private:
     void SignInWithToken(const services::AccessToken& token);
+    /// Marks a sign-in by tap as under way; false when one already is.
+    bool BeginSignIn();
+    /// The push token kept for the sign-in's record write, taken.
+    std::optional<std::string> TakeToken() { return std::exchange(pushToken_, std::nullopt); }
+    bool signingIn_ = false;                // a sign-in the player started is under way
+    std::optional<std::string> pushToken_;  // came during that sign-in, before its user
     static std::string UserPath(engine::Runtime& runtime);
+    /// Merges `fields` (and the push token, if any) into the user's record; then `written`.
+    static void WriteRecord(engine::Runtime& runtime, protocol::Value fields,
+                            const std::optional<std::string>& token, std::function<void()> written);
     int stateHandler_ = 0, tokenHandler_ = 0, messageHandler_ = 0;
     bool subscribed_ = false;
 };

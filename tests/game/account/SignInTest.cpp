@@ -45,8 +45,43 @@ TEST_P(SignIn, AnAnonymousSignInWritesCreatedOnAndLastActiveAndGoesHome) {
     EXPECT_FALSE(record.contains("Name")) << "an anonymous user has no name";
     EXPECT_TRUE(log.Has("Sign-in completed"));
     EXPECT_TRUE(log.Has("AuthStateChanged"));
-    EXPECT_TRUE(log.Has("Updating login time.."));
+    EXPECT_FALSE(log.Has("Updating login time..")) << "the sign-in writes the record itself";
     EXPECT_NE(device->rt.Find("SignOutBtn"), nullptr) << "the home screen offers to sign out";
+}
+
+TEST_P(SignIn, TwoTapsOnPlayAsAGuestMakeOneAccountWrittenOnceAndOneHomeScreen) {
+    int homeScreens = 0;
+    device->rt.RegisterScene("Home", [&](engine::Runtime& rt) {
+        ++homeScreens;
+        quartet::BuildHomeScene(rt);
+    });
+    // Every write of a user record, as the in-memory service sees it.
+    int recordWrites = -1;  // the first delivery is the listener's start
+    auto* memory = dynamic_cast<signin::MemoryService*>(service.get());
+    const auto listener =
+        memory ? memory->backend->Listen(*protocol::Path::Parse("users"),
+                                         [&](const protocol::Value&) { ++recordWrites; })
+               : 0;
+    LogLines log;
+    ASSERT_TRUE(device->OpenIntro());
+    device->rt.Tap("AnonymousBtn");
+    device->rt.Frame();
+    device->rt.Tap("AnonymousBtn");
+    device->Auth().OnSigninAnonymous();  // the handler itself refuses a second sign-in too
+    ASSERT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
+    // Late writes and late scene loads have time to come.
+    device->RunFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(log.Count("Sign-in completed"), 1) << "one account";
+    EXPECT_EQ(homeScreens, 1);
+    std::optional<std::size_t> users;
+    device->game().services.database->GetCollection(
+        "users", [&](auto r) { users = r.value.documents.size(); });
+    ASSERT_TRUE(device->RunUntil([&] { return users.has_value(); }));
+    EXPECT_EQ(users, 1u) << "one user record";
+    if (memory) {
+        memory->backend->Unlisten(listener);
+        EXPECT_EQ(recordWrites, 1) << "the record is written once";
+    }
 }
 
 TEST_P(SignIn, ASocialSignUpWritesTheWholeRecordAndALaterLogInOnlyLastActive) {
@@ -342,7 +377,7 @@ struct Fault {
     const char* name;
     InMemoryOperation failing;
     bool social;
-    std::string logged;  // a line the failure writes
+    std::string logged;  // what a line the failure writes holds
     bool reachesHome;    // else the sign-in buttons again, nobody signed in
     enum { Kept, Renewed, Missing } createdOn;
 };
@@ -376,7 +411,7 @@ TEST_P(SignInFault, EndsAsTheTableSaysAndThePlayerCanTryAgain) {
     auto device = service.NewDevice();
     ASSERT_TRUE(device->OpenIntro());
     SignIn(*device);
-    ASSERT_TRUE(device->RunUntil([&] { return log.Has(fault.logged); })) << fault.logged;
+    ASSERT_TRUE(device->RunUntil([&] { return log.Mentions(fault.logged); })) << fault.logged;
     if (fault.reachesHome) {
         ASSERT_TRUE(device->RunUntil([&] { return device->AtHome(); }));
     } else {
@@ -391,9 +426,15 @@ TEST_P(SignInFault, EndsAsTheTableSaysAndThePlayerCanTryAgain) {
     const auto& user = device->game().authentication.user;
     const protocol::Value record = device->RecordOf(fault.social || !user ? uid : user->uid);
     switch (fault.createdOn) {
-        case Fault::Kept: EXPECT_EQ(record["CreatedOn"], createdOn); break;
-        case Fault::Renewed: EXPECT_NE(record["CreatedOn"], createdOn); break;
-        case Fault::Missing: EXPECT_FALSE(record.contains("CreatedOn")); break;
+        case Fault::Kept:
+            EXPECT_EQ(record["CreatedOn"], createdOn);
+            break;
+        case Fault::Renewed:
+            EXPECT_NE(record["CreatedOn"], createdOn);
+            break;
+        case Fault::Missing:
+            EXPECT_FALSE(record.contains("CreatedOn"));
+            break;
     }
     if (fault.social) {
         EXPECT_EQ(record["Name"], "Ann Lee") << "the full record stays or is made";
@@ -416,12 +457,12 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"CredentialSignIn", InMemoryOperation::SocialTokenSignIn, true,
               "SignInWithCredentialAsync encountered an error: the service cannot be reached",
               false, Fault::Kept},
-        Fault{"RecordReadCountsAsMissing", InMemoryOperation::DocumentRead, true,
-              "excxeption!!!!", true, Fault::Renewed},
-        Fault{"SocialRecordWrite", InMemoryOperation::DocumentWrite, true,
-              "LastActive On set and supposed to go home ", true, Fault::Kept},
-        Fault{"AnonymousRecordWrite", InMemoryOperation::DocumentWrite, false,
-              "LastActive On set and supposed to go home ", true, Fault::Missing}),
+        Fault{"RecordReadCountsAsMissing", InMemoryOperation::DocumentRead, true, "excxeption!!!!",
+              true, Fault::Renewed},
+        Fault{"SocialRecordWrite", InMemoryOperation::DocumentWrite, true, "WriteData users/", true,
+              Fault::Kept},
+        Fault{"AnonymousRecordWrite", InMemoryOperation::DocumentWrite, false, "WriteData users/",
+              true, Fault::Missing}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
