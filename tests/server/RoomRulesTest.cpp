@@ -2,6 +2,7 @@
 // deleted rooms and invitations, on SQLite and on two PostgreSQL instances.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "support/Instances.hpp"
@@ -65,22 +66,26 @@ TEST_P(RoomRules, OfTwoJoinersRacingForOneSeatExactlyOneIsAcknowledged) {
     WsTestClient creator(servers.PortA()), onA(servers.PortA()), onB(servers.PortB());
     std::string creatorUid = creator.SignInAnonymously();
     std::string uidA = onA.SignInAnonymously(), uidB = onB.SignInAnonymously();
+    std::set<std::string> losing;  // what the joiner who lost a race was answered
     auto race = [&](auto attempt, const std::string& room) {
         json ra, rb;
         std::thread ta([&] { ra = attempt(onA, uidA, room); });
         std::thread tb([&] { rb = attempt(onB, uidB, room); });
         ta.join();
         tb.join();
-        return std::pair{ResultCode(ra) == "ok", ResultCode(rb) == "ok"};
+        return std::pair{ResultCode(ra), ResultCode(rb)};
     };
     int bareBoth = 0, joinedBoth = 0, joinedNeither = 0;
     for (int i = 0; i < 200; ++i) {
         std::string room = NewRoom(creator, creatorUid);
         // A claim without the count step that gives the seat is no claim.
-        auto [bareA, bareB] = race(Claim, room);
+        auto [bareCodeA, bareCodeB] = race(Claim, room);
+        const bool bareA = bareCodeA == "ok", bareB = bareCodeB == "ok";
         bareBoth += bareA && bareB;
         EXPECT_FALSE(bareA || bareB) << "race " << i;
-        auto [a, b] = race(Join, room);
+        auto [codeA, codeB] = race(Join, room);
+        const bool a = codeA == "ok", b = codeB == "ok";
+        if (a != b) losing.insert(a ? codeB : codeA);
         joinedBoth += a && b;
         joinedNeither += !a && !b;
         auto seat = creator.Call({{"op", "get"}, {"path", "allPlayRooms/" + room + "/red/info"}});
@@ -91,6 +96,9 @@ TEST_P(RoomRules, OfTwoJoinersRacingForOneSeatExactlyOneIsAcknowledged) {
     EXPECT_EQ(bareBoth, 0) << "both bare claimers of one seat were acknowledged";
     EXPECT_EQ(joinedBoth, 0) << "both joiners of one seat were acknowledged";
     EXPECT_EQ(joinedNeither, 0) << "a race left the seat to nobody";
+    // The loser's count step no longer steps from the stored count: the rules refuse it
+    // before its version is compared.
+    EXPECT_EQ(losing, std::set<std::string>{"permission_denied"});
 }
 
 struct RefusedWrite {
