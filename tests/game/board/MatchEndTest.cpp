@@ -67,12 +67,13 @@ TEST(MatchEnd, FourSidesGetGoldSilverBronzeAndNoMedal) {
     auto& rows = *match.gc->rankingWindow;
     ASSERT_EQ(rows.childCount(), 4u);
     const char* medals[] = {"Gold medal", "Silver medal", "Bronze medal", "No medal"};
+    const char* names[] = {"Red", "Green", "Yellow", "Blue"};
     for (std::size_t i = 0; i < 4; ++i) {
         engine::Object& row = rows.GetChild(i);
         EXPECT_EQ(row.GetChild(0).GetChild(0).GetComponent<engine::Text>()->text,
                   std::to_string(i + 1));
-        EXPECT_EQ(row.GetChild(2).GetComponent<engine::Text>()->text,
-                  match.game().gameSetting.rankingList[i]);
+        // No panel names these sides, so each row names its colour.
+        EXPECT_EQ(row.GetChild(2).GetComponent<engine::Text>()->text, names[i]);
         engine::Object& medal = row.GetChild(row.childCount() - 1);
         EXPECT_EQ(medal.name(), medals[i]);
         // Readable, and inside its row.
