@@ -17,13 +17,16 @@ OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::Main
 
 OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network,
-                                  const std::filesystem::path& stateDir) {
+                                  const std::filesystem::path& stateDir,
+                                  boost::asio::io_context* context) {
     auto slot = [&](const char* name, const char* what) {
         return SecretSlot(stateDir.empty() ? std::filesystem::path() : stateDir / name, what);
     };
     OnlineServices s;
-    s.connection = std::make_shared<ServiceConnection>(options, queue, &network);
-    s.database = std::make_shared<WsDocumentDatabase>(s.connection);
+    s.connection = context
+                       ? std::make_shared<ServiceConnection>(options, queue, &network, *context)
+                       : std::make_shared<ServiceConnection>(options, queue, &network);
+    s.database = std::make_shared<WsDocumentDatabase>(s.connection, options.offlineCopies);
     auto gate = std::make_shared<SignOutGate>();
     s.auth = std::make_shared<WsAuthService>(s.connection, slot("session.token", "sign-in"), gate);
     s.push = std::make_shared<WsPushMessaging>(s.connection, slot("push.token", "the push token"));

@@ -27,10 +27,12 @@ struct OnlineServices {
 /// Connects to the service at `options`; remembered tokens live in the data directory.
 OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network);
-/// The same with remembered tokens in `stateDir` (empty: remember nothing).
+/// The same with remembered tokens in `stateDir` (empty: remember nothing), the connection
+/// on `context` when given (see ServiceConnection), else on an I/O thread of its own.
 OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::MainQueuePoster queue,
                                   engine::NetworkStatus& network,
-                                  const std::filesystem::path& stateDir);
+                                  const std::filesystem::path& stateDir,
+                                  boost::asio::io_context* context = nullptr);
 /// In-memory services on `backend` (share one backend between simulated devices).
 OnlineServices MakeInMemoryServices(std::shared_ptr<InMemoryBackend> backend,
                                     engine::MainQueuePoster queue);

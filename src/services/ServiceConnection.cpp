@@ -46,10 +46,18 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         std::int64_t serverId = 0;
     };
 
+    explicit Impl(net::io_context* context)
+        : ownContext(context ? std::nullopt : std::make_optional<net::io_context>()),
+          ioc(context ? *context : *ownContext) {
+        if (ownContext) work.emplace(ioc.get_executor());
+    }
+
     ConnectionOptions options;
     std::optional<engine::NetworkStatus> network;  // a copy: it shares the world's flag
-    net::io_context ioc;
-    net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+    // Without a context of the caller's, one of its own with a thread to run it.
+    std::optional<net::io_context> ownContext;
+    net::io_context& ioc;
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
     tcp::resolver resolver{ioc};
     net::steady_timer retryTimer{ioc};
     net::steady_timer graceTimer{ioc};
@@ -396,29 +404,49 @@ struct ServiceConnection::Impl : std::enable_shared_from_this<Impl> {
         graceTimer.cancel();
         work.reset();
     }
+
+    // Handlers hold the Impl; break the cycles they form with it.
+    void ForgetHandlers() {
+        listeners.clear();
+        onResumed = nullptr;
+        onPush = nullptr;
+        onSession.clear();
+    }
 };
 
 ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
                                      engine::NetworkStatus* network)
-    : impl_(std::make_shared<Impl>()), mainQueue_(mainQueue) {
+    : ServiceConnection(std::move(options), mainQueue, network, nullptr) {
+    impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
+}
+
+ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
+                                     engine::NetworkStatus* network, net::io_context& context)
+    : ServiceConnection(std::move(options), mainQueue, network, &context) {}
+
+ServiceConnection::ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
+                                     engine::NetworkStatus* network, net::io_context* context)
+    : impl_(std::make_shared<Impl>(context)), mainQueue_(mainQueue) {
     impl_->options = std::move(options);
     if (impl_->options.tls) impl_->tls.emplace(VerifyingTlsContext(impl_->options.caFile));
     if (network) impl_->network = *network;
     net::post(impl_->ioc, [impl = impl_] { impl->Connect(); });
-    impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
 }
 
 ServiceConnection::~ServiceConnection() {
+    if (!impl_->ownContext) {
+        // On the thread that runs the caller's context: the handlers still pending there
+        // find the connection stopped and let go of it as they complete.
+        impl_->Stop();
+        impl_->ForgetHandlers();
+        return;
+    }
     net::post(impl_->ioc, [impl = impl_] { impl->Stop(); });
     impl_->thread.join();
-    // Handlers hold the Impl; break the cycles they form with it.
     net::post(impl_->ioc, [] {});
     impl_->ioc.restart();
     impl_->ioc.run();
-    impl_->listeners.clear();
-    impl_->onResumed = nullptr;
-    impl_->onPush = nullptr;
-    impl_->onSession.clear();
+    impl_->ForgetHandlers();
 }
 
 void ServiceConnection::DropConnection() {
@@ -496,11 +524,14 @@ void ServiceConnection::ResumeSession(std::string token, ResponseHandler onResum
 }
 
 void ServiceConnection::OnPushMessage(std::function<void(const Value&)> handler) {
-    net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] { impl->onPush = handler; });
+    net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] {
+        if (!impl->stopping) impl->onPush = handler;
+    });
 }
 
 void ServiceConnection::AddSessionHandler(std::function<void()> handler) {
     net::post(impl_->ioc, [impl = impl_, handler = std::move(handler)] {
+        if (impl->stopping) return;
         impl->onSession.push_back(handler);
         if (impl->ready && impl->signedIn) handler();
     });

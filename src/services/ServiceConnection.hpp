@@ -1,6 +1,7 @@
 #pragma once
 // The client's one WebSocket to quartet-server: requests, listeners and pushes on a
-// background I/O thread, with reconnects that restore sign-in and listeners.
+// background I/O thread (or on a network context its owner runs), with reconnects that
+// restore sign-in and listeners.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,10 @@
 #include "engine/MainThreadQueue.hpp"
 #include "engine/NetworkStatus.hpp"
 #include "protocol/Value.hpp"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace services {
 
@@ -28,6 +33,9 @@ struct ConnectionOptions {
     std::chrono::milliseconds offlineGrace{3000};
     /// Longest pause between reconnect attempts.
     std::chrono::milliseconds maxBackoff{2000};
+    /// Whether the database keeps the last state seen of each document for the reads made
+    /// while the service cannot be reached (see WsDocumentDatabase).
+    bool offlineCopies = true;
 };
 
 /// The shared connection behind the WebSocket service implementations.
@@ -41,6 +49,11 @@ class ServiceConnection {
     /// Throws std::exception when `options.caFile` cannot be read.
     ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
                       engine::NetworkStatus* network = nullptr);
+    /// The same on `context`, which the caller runs on one thread of its own and keeps
+    /// until every connection on it is gone: no thread of the connection's own. "The I/O
+    /// thread" below is then that thread, and the connection is destroyed on it.
+    ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
+                      engine::NetworkStatus* network, boost::asio::io_context& context);
     ~ServiceConnection();
     ServiceConnection(const ServiceConnection&) = delete;
     ServiceConnection& operator=(const ServiceConnection&) = delete;
@@ -78,6 +91,8 @@ class ServiceConnection {
 
   private:
     struct Impl;
+    ServiceConnection(ConnectionOptions options, engine::MainQueuePoster mainQueue,
+                      engine::NetworkStatus* network, boost::asio::io_context* context);
     static void PostRequest(const std::shared_ptr<Impl>& impl, std::string op,
                             protocol::Value body, ResponseHandler handler);
     std::shared_ptr<Impl> impl_;

@@ -56,8 +56,10 @@ QuerySnapshot CollectionView::Apply(const Value& message) {
     return out;
 }
 
-WsDocumentDatabase::WsDocumentDatabase(std::shared_ptr<ServiceConnection> connection)
-    : connection_(std::move(connection)) {}
+WsDocumentDatabase::WsDocumentDatabase(std::shared_ptr<ServiceConnection> connection,
+                                       bool offlineCopies)
+    : connection_(std::move(connection)),
+      cache_(offlineCopies ? std::make_shared<SnapshotCache>() : nullptr) {}
 
 namespace {
 
@@ -75,8 +77,9 @@ void WsDocumentDatabase::Get(const std::string& path, DocumentCallback done) {
                              Result<DocumentSnapshot> result{protocol::ResponseError(r), {}};
                              if (result.Ok()) {
                                  result.value = SnapshotFromMessage(LastSegment(path), r);
-                                 cache->Remember(path, result.value);
-                             } else if (result.error->code == protocol::codes::kUnavailable) {
+                                 if (cache) cache->Remember(path, result.value);
+                             } else if (cache &&
+                                        result.error->code == protocol::codes::kUnavailable) {
                                  // Offline, a read answers from the last state this client saw, if
                                  // any.
                                  if (auto cached = cache->Lookup(path))
@@ -151,7 +154,7 @@ ListenerRegistration WsDocumentDatabase::ListenDocument(
     const std::string& path, std::function<void(DocumentSnapshot)> onSnapshot) {
     auto decode = [cache = cache_, path, id = LastSegment(path)](const Value& push) {
         auto snapshot = SnapshotFromMessage(id, push);
-        cache->Remember(path, snapshot);
+        if (cache) cache->Remember(path, snapshot);
         return snapshot;
     };
     return ListenOnQueue(connection_->MainQueue(), connection_, path, std::move(decode),
@@ -164,7 +167,7 @@ ListenerRegistration WsDocumentDatabase::ListenCollection(
     auto decode = [cache = cache_, path, view = std::make_shared<CollectionView>()](
                       const Value& push) {
         auto snapshot = view->Apply(push);
-        cache->RememberCollection(path, snapshot);
+        if (cache) cache->RememberCollection(path, snapshot);
         return snapshot;
     };
     return ListenOnQueue(connection_->MainQueue(), connection_, path, std::move(decode),

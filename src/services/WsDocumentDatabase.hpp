@@ -13,7 +13,11 @@ namespace services {
 /// The real database client.
 class WsDocumentDatabase : public DocumentDatabase {
   public:
-    explicit WsDocumentDatabase(std::shared_ptr<ServiceConnection> connection);
+    /// With `offlineCopies`, a read made while the service cannot be reached answers from the
+    /// last state seen of the document (each one read or listened to is kept for it);
+    /// without, such a read fails like any other request.
+    explicit WsDocumentDatabase(std::shared_ptr<ServiceConnection> connection,
+                                bool offlineCopies = true);
 
     void Get(const std::string& path, DocumentCallback done) override;
     void RunQuery(const protocol::Query& query, QueryCallback done) override;
@@ -31,7 +35,7 @@ class WsDocumentDatabase : public DocumentDatabase {
   private:
     void Write(const char* op, const std::string& path, Value fields, WriteCallback done);
     std::shared_ptr<ServiceConnection> connection_;
-    std::shared_ptr<SnapshotCache> cache_ = std::make_shared<SnapshotCache>();
+    std::shared_ptr<SnapshotCache> cache_;  // none without offline copies
 };
 
 /// Reads a document snapshot out of a response or push message.

@@ -3,8 +3,12 @@
 // each new connection sends.
 #include <gtest/gtest.h>
 
+#include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
+
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -19,17 +23,29 @@ using services::DocumentSnapshot;
 using services::Result;
 using services::Status;
 
+// On `context` when given, which the device's drains then run.
 struct Client {
     Client(unsigned short port, const std::filesystem::path& state,
-           std::chrono::milliseconds grace = std::chrono::seconds(3)) {
+           std::chrono::milliseconds grace = std::chrono::seconds(3),
+           boost::asio::io_context* context = nullptr) {
         services::ConnectionOptions options;
         options.port = port;
         options.offlineGrace = grace;
         options.maxBackoff = std::chrono::milliseconds(100);
-        device.Use(services::MakeRemoteServices(options, device.queue, device.network, state));
+        device.context = context;
+        device.Use(
+            services::MakeRemoteServices(options, device.queue, device.network, state, context));
     }
     testworld::Device device;
 };
+
+// The threads of this process.
+int Threads() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+    return 0;
+}
 
 class ReconnectTest : public ::testing::Test {
   protected:
@@ -86,6 +102,38 @@ TEST_F(ReconnectTest, ListenersComeBackWithAFreshSnapshotAndOfflineWritesFail) {
     EXPECT_FALSE(invited) << invited->message;
     ASSERT_TRUE(d.RunUntil([&] { return !messages.empty(); }));
     EXPECT_EQ(messages[0].data.at("roomId"), "r1");
+}
+
+TEST_F(ReconnectTest, ConnectionsOnTheirOwnersContextStartNoThreadAndComeBackSignedIn) {
+    boost::asio::io_context context;
+    const unsigned short port = server->Port();
+    std::filesystem::create_directories(dir.Path() / "a");
+    std::filesystem::create_directories(dir.Path() / "b");
+    Client a(port, dir.Path() / "a", std::chrono::seconds(3), &context);
+    const std::string uid = a.device.SignInAnonymously();
+    // The context's own helpers have started with the first connection; more add none.
+    const int threads = Threads();
+    Client b(port, dir.Path() / "b", std::chrono::seconds(3), &context);
+    b.device.SignInAnonymously();
+    EXPECT_EQ(Threads(), threads);
+
+    const std::string path = "users/" + uid;
+    std::vector<DocumentSnapshot> seen;
+    auto registration =
+        a.device.db->ListenDocument(path, [&](DocumentSnapshot s) { seen.push_back(s); });
+    ASSERT_TRUE(a.device.RunUntil([&] { return seen.size() == 1; }));
+    server->Kill();
+    ASSERT_TRUE(a.device.RunUntil([&] { return !a.device.network.Reachable(); }));
+    server = std::make_unique<testsupport::ServerProcess>(db, dir.Path() / "secret", port);
+    ASSERT_TRUE(a.device.RunUntil([&] { return a.device.network.Reachable(); }));
+    ASSERT_TRUE(a.device.RunUntil([&] { return seen.size() >= 2; }))
+        << "no snapshot after reconnecting";
+    // Only the signed-in user may write their record: the session came back with the link.
+    auto status = a.device.Await<Status>(
+        [&](auto done) { a.device.db->Set(path, {{"after", true}}, done); });
+    EXPECT_FALSE(status) << status->message;
+    ASSERT_TRUE(a.device.RunUntil([&] { return seen.back().ContainsField("after"); }));
+    registration.Stop();
 }
 
 TEST_F(ReconnectTest, AWriteMadeWhileTheConnectionIsComingUpWaitsForIt) {

@@ -1,14 +1,22 @@
 #include "Worlds.hpp"
 
+#include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
+
+#include <boost/asio/io_context.hpp>
 #include <thread>
 
 namespace testworld {
+
+std::size_t Device::Drain() {
+    const std::size_t handlers = context ? context->poll() : 0;
+    return handlers + queue.Drain();
+}
 
 bool Device::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        if (queue.Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -16,7 +24,7 @@ bool Device::RunUntil(const std::function<bool()>& done, std::chrono::millisecon
 void Device::RunFor(std::chrono::milliseconds duration) {
     auto deadline = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (queue.Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

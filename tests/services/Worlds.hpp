@@ -28,10 +28,15 @@ struct Device {
     std::shared_ptr<services::AuthService> auth;
     std::shared_ptr<services::PushMessaging> push;
     std::shared_ptr<services::SocialKit> social;
+    /// The network context its connection runs on, run by the drains below; none: the
+    /// connection's own I/O thread.
+    boost::asio::io_context* context = nullptr;
 
     /// Drains the queue until `done()` holds or `timeout` passes; false on timeout.
     bool RunUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Runs what the context has ready and drains the queue; the work done.
+    std::size_t Drain();
     /// Drains the queue for `duration`.
     void RunFor(std::chrono::milliseconds duration);
     /// Runs `start(callback)` and waits for the callback's value.
