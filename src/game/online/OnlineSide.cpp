@@ -9,9 +9,10 @@
 #include "game/board/GameSetting.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SideDriver.hpp"
-#include "game/online/records/ChatData.hpp"
+#include "game/online/PlayLists.hpp"
 #include "game/online/SideProfile.hpp"
 #include "game/online/Utils.hpp"
+#include "game/online/records/ChatData.hpp"
 
 namespace quartet {
 
@@ -78,9 +79,7 @@ void OnlineSide::OnDestroy() {
 }
 
 PlayData& OnlineSide::AppliedPlayData() {
-    auto& datas = game().currentRoomData.playerDatas;
-    if (!datas) datas.emplace();
-    return (*datas)[Color()];
+    return game::online::AppliedPlay(game(), Color());
 }
 
 std::pair<int, int> OnlineSide::AppliedCounts() {
@@ -167,18 +166,8 @@ bool OnlineSide::ReplaysRecord() const {
 }
 
 void OnlineSide::HandleOnlinePlay(PlayData playData) {
-    // Entries are never taken back, so a document that has gone (the room deleted at the
-    // match's end, say) keeps what it delivered: the entries not yet applied still replay.
-    if (playData.IsEmpty() && !currentPlayData.IsEmpty()) {
-        engine::Log("play document of " + Color() + " is gone; keeping its entries");
+    if (!game::online::TakeDeliveredPlay(game(), Color(), currentPlayData, std::move(playData)))
         return;
-    }
-    if (gameSetting().newGame && currentPlayData.IsEmpty()) {
-        PlayData& applied = AppliedPlayData();
-        applied.DiceVals.emplace();
-        applied.PieceVals.emplace();
-    }
-    currentPlayData = std::move(playData);
     // The piece the side waits for is moved as soon as its name arrives.
     if (std::exchange(awaitingMove_, false)) ApplyOnlinePieceData();
 }
@@ -241,14 +230,6 @@ void OnlineSide::SetOnlineOutcome() {
     WritePlayList("DiceVals", nullptr);
 }
 
-std::optional<double> OnlineSide::RetryDelay(const services::Error& error) {
-    namespace codes = protocol::codes;
-    // Lost with the connection, or sent before its sign-in was resumed: both recover.
-    if (error.code == codes::kUnavailable || error.code == codes::kUnauthenticated) return 1.0;
-    if (error.code == codes::kRateLimited) return std::max(1.0, double(error.retryAfterMs) / 1000);
-    return std::nullopt;
-}
-
 void OnlineSide::TellRefusedMove() {
     auto& state = game();
     // Once per room: every later entry of the match is refused alike.
@@ -257,27 +238,18 @@ void OnlineSide::TellRefusedMove() {
 }
 
 void OnlineSide::WritePlayList(const std::string& field, std::function<void()> done) {
-    auto& database = game().onlineController.database;
-    if (!database) return;
     const protocol::Value list =
         field == "DiceVals" ? protocol::Value(diceOutcomes) : protocol::Value(pieceVals);
     engine::Ref<OnlineSide> self = this;
-    database->Update(
-        SeatPath("playData"), {{field, list}},
-        [self, field, done = std::move(done)](services::Status status) {
+    game::online::WritePlayList(
+        game(), Color(), field, list,
+        [self, field, done = std::move(done)](const game::online::PlayWriteEnd& end) {
             if (!self) return;
-            // The others wait for this entry: a write that can still get through is made
-            // again (with the whole list, so a later one that got through loses nothing).
-            if (const auto wait = status ? RetryDelay(*status) : std::nullopt) {
-                engine::LogError("writing " + field + " failed: " + status->message);
-                return self->Invoke("Write" + field, *wait, [self, field, done] {
+            if (end.retryIn)
+                return self->Invoke("Write" + field, *end.retryIn, [self, field, done] {
                     if (self) self->WritePlayList(field, done);
                 });
-            }
-            if (status) {
-                engine::LogError("writing " + field + " refused: " + status->message);
-                self->TellRefusedMove();
-            }
+            if (end.refused) self->TellRefusedMove();
             if (done) done();
         });
 }

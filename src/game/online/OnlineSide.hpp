@@ -54,8 +54,8 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     /// Writes this user's throws.
     void SetOnlineOutcome();
     /// Writes this user's whole list `field` ("DiceVals" or "PieceVals") to the side's play
-    /// document, again after RetryDelay while the write can still get through; a refusal
-    /// for good is told to the player once per room; then `done`.
+    /// document, again after game::online::RetryDelay while the write can still get through;
+    /// a refusal for good is told to the player once per room; then `done`.
     void WritePlayList(const std::string& field, std::function<void()> done);
     /// The room's copy of this side's play lists: for a remote side, what has been applied.
     game::online::PlayData& AppliedPlayData();
@@ -74,9 +74,6 @@ class OnlineSide : public GameBehaviour<OnlineSide>, public SideRecord {
     /// What the player is told when the service refuses a move of theirs for good.
     static constexpr const char* kMoveRefused =
         TrNoop("Your move could not be sent to the other players.\nThey cannot see it.");
-    /// How long to wait before writing again after `error`; none when writing again cannot
-    /// help (the refusal is the service's last word).
-    static std::optional<double> RetryDelay(const services::Error& error);
 
   private:
     /// Tells the player, once per room, that a move of theirs was refused.

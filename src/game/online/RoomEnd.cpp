@@ -45,16 +45,22 @@ void SaveMyRoomData(quartet::GameState& game, const std::string& roomId,
         std::move(CallBack));
 }
 
-void DeleteRoomData(quartet::GameState& game, const std::string& roomId) {
+void DeleteRoomData(quartet::GameState& game, const std::string& roomId,
+                    std::function<void()> deleted) {
     auto& database = game.onlineController.database;
-    if (!database) return;
+    if (!database) {
+        if (deleted) deleted();
+        return;
+    }
     const std::string room = "allPlayRooms/" + roomId;
     for (const char* colour : kColours) {
         database->Delete(room + "/" + colour + "/info", nullptr);
         database->Delete(room + "/" + colour + "/playData", nullptr);
         database->Delete(room + "/" + colour + "/chatData", nullptr);
     }
-    database->Delete(room, nullptr);
+    database->Delete(room, [deleted = std::move(deleted)](services::Status) {
+        if (deleted) deleted();
+    });
 }
 
 std::vector<PlayerInfo> LeaderBoardOf(const quartet::GameState& game,
@@ -67,10 +73,13 @@ std::vector<PlayerInfo> LeaderBoardOf(const quartet::GameState& game,
     return board;
 }
 
-void FinishOnlineMatch(quartet::GameState& game) {
+void FinishOnlineMatch(quartet::GameState& game, std::function<void()> done) {
     auto& setting = game.gameSetting;
     RoomData& room = game.currentRoomData;
-    if (!room.roomId) return;
+    if (!room.roomId) {
+        if (done) done();
+        return;
+    }
     // The live ranking: the last snapshot this device saved may predate the finish that
     // ended the match (the finisher's device saves it), and then no device deleted the room.
     const auto& ranking = setting.rankingList;
@@ -78,10 +87,14 @@ void FinishOnlineMatch(quartet::GameState& game) {
         !ranking.empty() && ranking.front() != setting.thisUserColor.value_or("");
     room.LeaderBoard = LeaderBoardOf(game, setting.rankingList);
     const std::string roomId = *room.roomId;
-    SaveMyRoomData(game, roomId, std::nullopt, *room.LeaderBoard, [&game, roomId, deleteRoom] {
-        ForgetRoom(game, roomId);
-        if (deleteRoom) DeleteRoomData(game, roomId);
-    });
+    SaveMyRoomData(game, roomId, std::nullopt, *room.LeaderBoard,
+                   [&game, roomId, deleteRoom, done = std::move(done)] {
+                       ForgetRoom(game, roomId);
+                       if (deleteRoom)
+                           DeleteRoomData(game, roomId, done);
+                       else if (done)
+                           done();
+                   });
 }
 
 std::deque<PlayerInfo> RematchFriends(const quartet::GameState& game) {

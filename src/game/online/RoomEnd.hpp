@@ -23,13 +23,16 @@ void SaveMyRoomData(quartet::GameState& game, const std::string& roomId,
                     const std::optional<std::string>& myColor,
                     const std::vector<PlayerInfo>& LeaderBoard, std::function<void()> CallBack);
 /// Deletes the room and each seat's "info" and "playData"; the chat and the entries stay.
-void DeleteRoomData(quartet::GameState& game, const std::string& roomId);
+/// `deleted` runs once the room document's delete has been answered, either way.
+void DeleteRoomData(quartet::GameState& game, const std::string& roomId,
+                    std::function<void()> deleted = nullptr);
 /// The room's player records of the colours of `ranking`, in that order.
 std::vector<PlayerInfo> LeaderBoardOf(const quartet::GameState& game,
                                       const std::vector<std::string>& ranking);
 /// The match ended on this device: records the leader board, drops the room from the user's
-/// list and deletes it when this user did not finish first.
-void FinishOnlineMatch(quartet::GameState& game);
+/// list and deletes it when this user did not finish first; `done` runs when all of that has
+/// been answered.
+void FinishOnlineMatch(quartet::GameState& game, std::function<void()> done = nullptr);
 /// The players of the current room but this user, seat by seat: the friends of a rematch.
 std::deque<PlayerInfo> RematchFriends(const quartet::GameState& game);
 /// The restored room is already over: records its leader board, then drops and deletes it.

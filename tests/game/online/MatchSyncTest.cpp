@@ -21,6 +21,7 @@
 #include "game/board/SquareController.hpp"
 #include "game/home/Toast.hpp"
 #include "game/online/OnlineSide.hpp"
+#include "game/online/PlayLists.hpp"
 #include "game/online/RoomTurns.hpp"
 #include "harness/OnlineDevice.hpp"
 #include "services/InMemoryBackend.hpp"
@@ -255,7 +256,7 @@ TEST(MatchSync, AWriteThatCanStillGetThroughIsMadeAgainAndOnlyThat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(quartet::OnlineSide::RetryDelay({c.code, "", c.retryAfterMs}), c.wait);
+        EXPECT_EQ(game::online::RetryDelay({c.code, "", c.retryAfterMs}), c.wait);
     }
 }
 
