@@ -21,6 +21,26 @@ constexpr double kThrowWait = 1.0, kRoll = 0.6, kFace = 0.5, kStep = 0.12, kLeap
 
 }  // namespace
 
+std::optional<int> PersonsPiece(const Position& position, const Board& board, Color side) {
+    std::optional<TapAnswer> offered;
+    std::optional<int> offeredCell;
+    if (const auto automatic = AutoPiece(position, board, side, false)) {
+        const int cell = position.CellOf(*automatic);
+        const TapAnswer answer = TapCell(position, board, cell);
+        if (answer.move && !answer.choose) return answer.move;
+        if (answer.choose) {
+            offered = answer;
+            offeredCell = cell;
+        }
+    }
+    const auto ruled = RuledPiece(position, board, side, MovablePieces(position, board, side));
+    if (!ruled) return std::nullopt;
+    const int cell = position.CellOf(*ruled);
+    const TapAnswer answer = offeredCell == cell ? *offered : TapCell(position, board, cell);
+    if (!answer.choose) return answer.move;
+    return *ruled == *answer.move ? answer.move : answer.choose;
+}
+
 ModelMatch::ModelMatch(const Board& board, const MatchSetup& setup)
     : board_(board), setup_(setup), random_(setup.seed) {
     std::array<bool, kSides> playing{};
@@ -71,28 +91,6 @@ void ModelMatch::Apply(const Events& events) {
     if (passed && onPass) onPass(Snapshot().ToJson());
 }
 
-std::optional<int> ModelMatch::PersonsPiece(Color side) const {
-    // The game presses the cell of a move that cannot matter; the player then picks as the
-    // computer would, by tapping the piece's cell and, offered a choice there, its half.
-    std::optional<TapAnswer> offered;
-    std::optional<int> offeredCell;
-    if (const auto automatic = AutoPiece(position_, board_, side, false)) {
-        const int cell = position_.CellOf(*automatic);
-        const TapAnswer answer = TapCell(position_, board_, cell);
-        if (answer.move && !answer.choose) return answer.move;
-        if (answer.choose) {
-            offered = answer;
-            offeredCell = cell;
-        }
-    }
-    const auto ruled = RuledPiece(position_, board_, side, MovablePieces(position_, board_, side));
-    if (!ruled) return std::nullopt;
-    const int cell = position_.CellOf(*ruled);
-    const TapAnswer answer = offeredCell == cell ? *offered : TapCell(position_, board_, cell);
-    if (!answer.choose) return answer.move;
-    return *ruled == *answer.move ? answer.move : answer.choose;
-}
-
 bool ModelMatch::Turn() {
     if (Ended() || stuck_ || seconds_ >= setup_.maxGameSeconds) return false;
     if (!position_.turn) {
@@ -112,7 +110,7 @@ bool ModelMatch::Turn() {
         return true;
     }
     const auto piece = person_[std::size_t(side)]
-                           ? PersonsPiece(side)
+                           ? PersonsPiece(position_, board_, side)
                            : AutoPiece(position_, board_, side, true);
     const Events events = piece ? Play(position_, board_, *piece) : Events{};
     if (events.empty()) {

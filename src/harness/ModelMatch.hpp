@@ -15,6 +15,12 @@
 
 namespace quartet {
 
+/// The piece a person on `side` moves with its held throw, through the taps a player makes:
+/// the game presses the cell of a move that cannot matter; otherwise the player picks as the
+/// computer would, by tapping the piece's cell and, offered a choice there, its half.
+std::optional<int> PersonsPiece(const rules::Position& position, const rules::Board& board,
+                                rules::Color side);
+
 class ModelMatch {
   public:
     ModelMatch(const rules::Board& board, const MatchSetup& setup);
@@ -31,7 +37,6 @@ class ModelMatch {
     std::function<void(const std::string&)> onPass;
 
   private:
-    std::optional<int> PersonsPiece(rules::Color side) const;
     void Apply(const rules::Events& events);
 
     const rules::Board& board_;

@@ -3,19 +3,15 @@
 #include <algorithm>
 
 #include "engine/Runtime.hpp"
-#include "game/account/Authentication.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/LocalPlayer.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/home/RoomParams.hpp"
-#include "game/online/Rooms.hpp"
-#include "game/online/Seats.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/MatchButtons.hpp"
 #include "game/online/OnlineSide.hpp"
-#include "game/online/PushedRooms.hpp"
+#include "game/online/Rooms.hpp"
 
 namespace quartet {
 
@@ -58,69 +54,9 @@ class OnlineDevice::ThrowRecorder : public MatchRecorder {
 
 OnlineDevice::OnlineDevice(const OnlineDeviceSetup& setup,
                            const std::function<WorldServices(engine::Runtime&)>& makeServices)
-    : runtime_(std::make_unique<engine::Runtime>(
-          std::make_unique<engine::VirtualClock>(setup.frameSeconds))),
-      recorder_(std::make_shared<ThrowRecorder>(*this)) {
-    runtime_->random().Seed(setup.seed);
-    game::online::UseServices(Game(), makeServices(*runtime_));
-    Game().gameSetting.gameRule = setup.rule;
-}
+    : HeadlessDevice(setup, makeServices), recorder_(std::make_shared<ThrowRecorder>(*this)) {}
 
 OnlineDevice::~OnlineDevice() = default;
-
-void OnlineDevice::SignIn(std::function<void(std::string error)> done) {
-    auto& auth = Game().services.auth;
-    if (!auth) return done("no sign-in service");
-    engine::Runtime& rt = *runtime_;
-    auth->SignInAnonymously([&rt, done = std::move(done)](services::Result<services::AuthUser> r) {
-        if (!r.Ok()) return done("sign-in failed: " + r.error->message);
-        // What the sign-in scene learns from the service's change of user.
-        GameState::Of(rt).authentication.user = r.value;
-        Authentication::CreateAccount(rt, [done] { done(""); });
-    });
-}
-
-PlayerInfo OnlineDevice::AsFriend() const {
-    PlayerInfo info =
-        game::online::OwnSeatRecord(GameState::Of(*runtime_), "").value_or(PlayerInfo{});
-    info.Color.reset();
-    return info;
-}
-
-void OnlineDevice::CreateRoom(std::deque<PlayerInfo> friends, std::function<void(bool)> ready) {
-    GameState& game = Game();
-    game.gameSetting.mode = GameSetting::FRIENDS;
-    game.gameSetting.newGame = true;
-    const int players = int(friends.size()) + 1;
-    game::online::CreateRoom(
-        game, players, std::move(friends), [&game, ready = std::move(ready)](bool made) {
-            if (made)
-                SetRoomParams(game, game.currentRoomData, GameSetting::FRIENDS, true);
-            ready(made);
-        });
-}
-
-void OnlineDevice::ListRooms() {
-    const auto& user = Game().authentication.user;
-    if (user) game::online::GetMyPlayRooms(Game(), "users/" + user->uid + "/myRooms", nullptr);
-}
-
-bool OnlineDevice::Lists(const std::string& roomId) const {
-    return game::online::HasRoom(GameState::Of(*runtime_), roomId);
-}
-
-void OnlineDevice::ReadRoom(const std::string& roomId, std::function<void(bool)> ready) {
-    GameState& game = Game();
-    const auto& rooms = game.onlineController.myPlayRooms;
-    const auto listed = std::find_if(rooms.begin(), rooms.end(),
-                                     [&](const RoomData& room) { return room.roomId == roomId; });
-    if (listed == rooms.end()) return ready(false);
-    ReadRoomToPlay(game, *listed, [&game, ready = std::move(ready)](RoomData room, int mode) {
-        if (room.IsEmpty()) return ready(false);
-        SetRoomParams(game, std::move(room), mode, false);
-        ready(true);
-    });
-}
 
 bool OnlineDevice::Open() {
     if (Game().currentRoomData.IsEmpty()) return false;
@@ -128,25 +64,17 @@ bool OnlineDevice::Open() {
     options.events = recorder_;
     // The match screen as the window has it, chat input included.
     options.afterBuild = [](engine::Runtime& rt) { AddMatchButtons(rt); };
-    if (!RegisterGameScene(*runtime_, options)) return false;
+    if (!RegisterGameScene(Runtime(), options)) return false;
     // The home screen stops its room list when the match scene replaces it.
     game::online::DestroyRoomListeners(Game());
-    runtime_->LoadSceneNow("GameScene");
-    GameController* gc = FindGameController(*runtime_);
+    Runtime().LoadSceneNow("GameScene");
+    GameController* gc = FindGameController(Runtime());
     if (!gc) return false;
-    runtime_->CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = gc;
+    Runtime().CreateObject("LocalPlayer").AddComponent<LocalPlayer>().gc = gc;
     gc_ = gc;
     open_ = true;
-    runtime_->Frame();  // the match starts here
+    Runtime().Frame();  // the match starts here
     return true;
-}
-
-std::string OnlineDevice::MyColor() const {
-    return GameState::Of(*runtime_).gameSetting.thisUserColor.value_or("");
-}
-
-std::string OnlineDevice::RoomId() const {
-    return GameState::Of(*runtime_).currentRoomData.roomId.value_or("");
 }
 
 const MatchRecorder& OnlineDevice::Recorder() const {
@@ -154,23 +82,23 @@ const MatchRecorder& OnlineDevice::Recorder() const {
 }
 
 void OnlineDevice::Frame() {
-    runtime_->Frame();
-    if (Ended() && !endedAt_) endedAt_ = runtime_->time().time;
+    HeadlessDevice::Frame();
+    if (Ended() && !endedAt_) endedAt_ = Runtime().time().time;
 }
 
 bool OnlineDevice::Settled() const {
     if (!Ended()) return false;
     constexpr double kLongestSettling = 30;
     const bool ranked = gc_ && gc_->rankingWindow && gc_->rankingWindow->childCount() > 0;
-    return ranked || (endedAt_ && runtime_->time().time - *endedAt_ > kLongestSettling);
+    return ranked || (endedAt_ && Runtime().time().time - *endedAt_ > kLongestSettling);
 }
 
 bool OnlineDevice::Ended() const {
-    return open_ && !GameState::Of(*runtime_).gameController.onGame;
+    return open_ && !Game().gameController.onGame;
 }
 
 bool OnlineDevice::WaitingForOthers() const {
-    const GameState& game = GameState::Of(*runtime_);
+    const GameState& game = Game();
     const std::string& turn = game.diceController.turn;
     if (!open_ || !gc_ || !game.gameController.onGame || game.gameController.animating ||
         game.gameSetting.thisUserColor == turn)
@@ -186,7 +114,7 @@ bool OnlineDevice::WaitingForOthers() const {
 }
 
 bool OnlineDevice::Behind() const {
-    const GameState& game = GameState::Of(*runtime_);
+    const GameState& game = Game();
     if (!open_ || !gc_ || !game.gameController.onGame) return false;
     for (const auto& color : GameSetting::colors) {
         DiceController* dice =
@@ -203,29 +131,38 @@ bool OnlineDevice::Behind() const {
 }
 
 std::string OnlineDevice::FinalBoard() const {
-    return quartet::FinalBoard(*runtime_);
+    return quartet::FinalBoard(Runtime());
+}
+
+int OnlineDevice::Throws() const {
+    return recorder_->throws;
+}
+
+nlohmann::ordered_json OnlineDevice::State() const {
+    Json state;
+    const GameState& game = Game();
+    state["me"] = MyColor();
+    state["ended"] = Ended();
+    state["turn"] = game.diceController.turn;
+    for (const auto& color : GameSetting::colors) {
+        DiceController* dice = gc_ && game.gameSetting.IsPlaying(color) ? gc_->GetDice(color) : nullptr;
+        if (!dice) continue;
+        OnlineSide& side = *OnlineSide::Of(*dice);
+        const auto& applied = side.AppliedPlayData();
+        const auto& delivered = side.currentPlayData;
+        state["sides"][color] = {
+            {"outcome", dice->outcome},
+            {"throws", {Length(applied.DiceVals), Length(delivered.DiceVals)}},
+            {"moves", {Length(applied.PieceVals), Length(delivered.PieceVals)}},
+            {"own", {side.diceOutcomes.size(), side.pieceVals.size()}}};
+    }
+    return state;
 }
 
 std::string FinalBoard(engine::Runtime& runtime) {
-    Json board;
-    const GameState& game = GameState::Of(runtime);
-    board["ranking"] = game.gameSetting.rankingList;
-    board["turn"] = game.diceController.turn;
     GameController* gc = FindGameController(runtime);
-    for (const auto& color : GameSetting::colors) {
-        DiceController* dice = gc ? gc->GetDice(color) : nullptr;
-        if (!dice || !game.gameSetting.IsPlaying(color)) continue;
-        Json& side = board["sides"][color];
-        side["outcome"] = dice->outcome;
-        for (int i = 0; i < 4; ++i) {
-            PieceController* piece = dice->GetPiece(i);
-            SquareController* cell = piece ? piece->Cell() : nullptr;
-            if (!cell) continue;
-            side["pieces"][piece->object().name()] = {cell->myIndex,
-                                                      piece->object().GetSiblingIndex()};
-        }
-    }
-    return board.dump();
+    if (!gc || !gc->rulesBoard) return "";
+    return FinalBoard(gc->CurrentPosition(), *gc->rulesBoard);
 }
 
 }  // namespace quartet

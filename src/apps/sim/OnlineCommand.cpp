@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include <sys/resource.h>
 
@@ -48,6 +52,63 @@ nlohmann::ordered_json OwnUsage() {
             {"peakRssKiB", usage.ru_maxrss}};
 }
 
+// The process's resident memory and its threads, as /proc tells them (0 without it).
+struct ProcessSample {
+    std::int64_t rssBytes = 0;
+    int threads = 0;
+};
+
+ProcessSample SampleProcess() {
+    ProcessSample sample;
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    if (statm >> size >> resident) sample.rssBytes = resident * sysconf(_SC_PAGESIZE);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Threads:")) std::istringstream(line.substr(8)) >> sample.threads;
+    return sample;
+}
+
+// What the devices cost while they play: the growth of the resident memory over the start
+// divided by the devices alive, taken when the most were, and the threads of the process.
+class DeviceCost {
+  public:
+    explicit DeviceCost(const SimResults& results)
+        : results_(results), start_(SampleProcess()), sampler_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  Sample();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    /// Stops sampling; the figures, beside the `drivers` threads that ran the devices.
+    nlohmann::ordered_json Figures(int drivers) {
+        sampler_.request_stop();
+        sampler_.join();
+        const std::int64_t growth = std::max<std::int64_t>(0, peak_.rssBytes - start_.rssBytes);
+        return {{"peak", peakDevices_},
+                {"rssGrowthKiB", growth / 1024},
+                {"bytesPerDevice", peakDevices_ > 0 ? growth / peakDevices_ : 0},
+                {"processThreads", maxThreads_},
+                {"driverThreads", drivers}};
+    }
+
+  private:
+    void Sample() {
+        const int devices = results_.LiveDevices();
+        const ProcessSample now = SampleProcess();
+        maxThreads_ = std::max(maxThreads_, now.threads);
+        if (devices < peakDevices_ || (devices == peakDevices_ && now.rssBytes <= peak_.rssBytes))
+            return;
+        peakDevices_ = devices;
+        peak_ = now;
+    }
+    const SimResults& results_;
+    const ProcessSample start_;
+    ProcessSample peak_;
+    int peakDevices_ = 0, maxThreads_ = 0;
+    std::jthread sampler_;
+};
+
 }  // namespace
 
 void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options) {
@@ -77,6 +138,13 @@ void AddOnlineOptions(CLI::App& cmd, OnlineOptions& options) {
     cmd.add_option("--drop-rate", options.dropRate,
                    "chance per throw that the thrower's connection drops")
         ->check(CLI::Range(0.0, 1.0));
+    cmd.add_flag_callback(
+        "--drawn", [&options] { options.drawnDevices = 4; },
+        "every device runs the real match scene instead of the rules alone");
+    cmd.add_option("--drawn-devices", options.drawnDevices,
+                   "the first N devices of each match (the room's creator first) run the match "
+                   "scene, the others the rules alone")
+        ->check(CLI::Range(0, 4));
     const std::map<std::string, int> rules{{"classic", 0}, {"prison", 1}};
     cmd.add_option("--rule", options.rule, "classic or prison")
         ->transform(CLI::CheckedTransformer(rules, CLI::ignore_case));
@@ -108,6 +176,7 @@ int RunOnlineCommand(const OnlineOptions& options, std::ostream& out, std::ostre
         drivers.push_back(std::make_unique<DriverThread>(options, servers, share, dealer, results));
     }
     const auto begin = WallClock::now();
+    DeviceCost cost(results);
     {
         std::vector<std::jthread> running;
         for (auto& driver : drivers) running.emplace_back([&driver] { driver->Run(); });
@@ -116,6 +185,7 @@ int RunOnlineCommand(const OnlineOptions& options, std::ostream& out, std::ostre
     auto summary = results.Summary(seconds);
     summary["pace"] = options.pace;
     summary["simulator"] = OwnUsage();
+    summary["devices"] = cost.Figures(threads);
     out << summary.dump() << '\n';
     return results.AnyFault() ? 1 : 0;
 }

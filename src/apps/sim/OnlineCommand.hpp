@@ -1,6 +1,7 @@
 #pragma once
 // quartet-sim online: many online matches against a real quartet-server, every side a
-// separate signed-in device with its own world and connection.
+// separate signed-in device with its own world state and connection, the connections of a
+// driver thread on its one network context.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,9 @@ struct OnlineOptions {
     double pace = 0;
     /// Real seconds without a throw in a match after which it counts as stuck.
     double stallSeconds = 60;
+    /// Devices of each match (the creator's first) that run the match scene; the others
+    /// play on the rules alone.
+    int drawnDevices = 0;
 };
 
 /// Adds the options of the online command to `cmd`.

@@ -21,22 +21,12 @@ void Doorbell::Ring(std::uint64_t device) {
         ready_.push_back(device);
     }
     any_.store(true, std::memory_order_release);
-    rung_.notify_one();
 }
 
 std::vector<std::uint64_t> Doorbell::Take() {
     if (!any_.exchange(false, std::memory_order_acquire)) return {};
     std::lock_guard lock(mutex_);
     return std::exchange(ready_, {});
-}
-
-void Doorbell::Wait(WallClock::duration most) {
-    WaitUntil(WallClock::now() + most);
-}
-
-void Doorbell::WaitUntil(WallClock::time_point until) {
-    std::unique_lock lock(mutex_);
-    rung_.wait_until(lock, until, [this] { return !ready_.empty(); });
 }
 
 std::optional<int> MatchDealer::Deal() {
@@ -65,13 +55,19 @@ void DriverThread::StartMatches() {
             rt.mainThread().OnPost(
                 [bell, id = serial * kDevicesPerMatch + device] { bell->Ring(id); });
         };
-        matches_.emplace(serial, std::make_unique<SimMatch>(options_, servers_, *index, watch));
+        auto match = std::make_unique<SimMatch>(options_, servers_, *index, watch, &network_);
+        results_.CountDevices(int(match->DeviceCount()));
+        matches_.emplace(serial, std::move(match));
     }
 }
 
 std::optional<std::int64_t> DriverThread::Tick() const {
     if (!grid_) return std::nullopt;
     return grid_->TickAt(WallClock::now());
+}
+
+void DriverThread::WaitUntil(WallClock::time_point until) {
+    network_.run_one_until(until);
 }
 
 std::size_t DriverThread::ServeRung() {
@@ -90,8 +86,10 @@ std::size_t DriverThread::Pass(std::optional<std::int64_t> tick) {
     std::size_t frames = 0;
     for (auto it = matches_.begin(); it != matches_.end();) {
         frames += it->second->StepDue(kIdlePoll, tick, [this] { ServeRung(); });
-        if (it->second->Finished(results_))
+        if (it->second->Finished(results_)) {
+            results_.CountDevices(-int(it->second->DeviceCount()));
             it = matches_.erase(it);
+        }
         else
             ++it;
     }
@@ -103,20 +101,25 @@ void DriverThread::Run() {
     StartMatches();
     if (!grid_) {
         while (!matches_.empty()) {
+            network_.poll();
             const std::size_t rung = ServeRung();
-            if (rung + Pass(std::nullopt) == 0) bell_->Wait(kIdlePoll);
+            if (rung + Pass(std::nullopt) == 0) WaitUntil(WallClock::now() + kIdlePoll);
         }
-        return;
+    } else {
+        // On the pace grid one pass per tick; between passes only the service's deliveries.
+        std::int64_t passed = -1;
+        while (!matches_.empty()) {
+            network_.poll();
+            ServeRung();
+            const std::int64_t tick = *Tick();
+            if (tick != passed) Pass(tick);
+            passed = tick;
+            WaitUntil(grid_->StartOf(tick + 1));
+        }
     }
-    // On the pace grid one pass per tick; between passes only the service's deliveries.
-    std::int64_t passed = -1;
-    while (!matches_.empty()) {
-        ServeRung();
-        const std::int64_t tick = *Tick();
-        if (tick != passed) Pass(tick);
-        passed = tick;
-        bell_->WaitUntil(grid_->StartOf(tick + 1));
-    }
+    // The handlers the gone connections left behind complete and let go of them.
+    work_.reset();
+    network_.run_for(std::chrono::seconds(5));
 }
 
 }  // namespace quartet

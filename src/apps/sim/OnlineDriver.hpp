@@ -1,14 +1,20 @@
 #pragma once
-// The threads of quartet-sim online: each plays its share of the matches at once, stepping
-// only the devices that have work and sleeping while every one of them waits for the service.
+// The threads of quartet-sim online: each plays its share of the matches at once on one
+// network context of its own that carries every connection of its devices, stepping only
+// the devices that have work and running the context while every one of them waits for the
+// service.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <utility>  // before Asio: its coroutine header in Boost 1.74 forgets it
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "apps/sim/FramePace.hpp"
 #include "apps/sim/SimMatch.hpp"
@@ -22,14 +28,9 @@ class Doorbell {
     void Ring(std::uint64_t device);
     /// The devices rung since the last call (cheap when none).
     std::vector<std::uint64_t> Take();
-    /// Sleeps until a ring or `most` has passed.
-    void Wait(WallClock::duration most);
-    /// Sleeps until a ring or `until`.
-    void WaitUntil(WallClock::time_point until);
 
   private:
     std::mutex mutex_;
-    std::condition_variable rung_;
     std::vector<std::uint64_t> ready_;
     std::atomic<bool> any_{false};
 };
@@ -60,12 +61,18 @@ class DriverThread {
     std::size_t Pass(std::optional<std::int64_t> tick);
     /// The tick of the pace grid now; none when playing as fast as possible.
     std::optional<std::int64_t> Tick() const;
+    /// Runs the connections' handlers until one has run or `until` has come.
+    void WaitUntil(WallClock::time_point until);
     const OnlineOptions& options_;
     const std::vector<services::ConnectionOptions>& servers_;
     int concurrency_;
     MatchDealer& dealer_;
     SimResults& results_;
     std::shared_ptr<Doorbell> bell_ = std::make_shared<Doorbell>();
+    // Declared before the matches: their connections are destroyed before it.
+    boost::asio::io_context network_{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_{
+        network_.get_executor()};
     std::optional<PaceGrid> grid_;
     // By serial; a ring for a match that has gone finds nothing.
     std::map<std::uint64_t, std::unique_ptr<SimMatch>> matches_;

@@ -7,11 +7,9 @@
 #include <utility>
 
 #include "engine/Runtime.hpp"
-#include "game/board/DiceController.hpp"
-#include "game/board/GameController.hpp"
-#include "game/board/GameSetting.hpp"
-#include "game/online/OnlineSide.hpp"
 #include "game/online/records/PlayerInfo.hpp"
+#include "harness/ModelOnlineDevice.hpp"
+#include "harness/OnlineDevice.hpp"
 
 namespace quartet {
 namespace {
@@ -62,6 +60,11 @@ Json SimResults::Summary(double seconds) const {
     return summary;
 }
 
+std::size_t SimResults::SampleBytes() const {
+    std::lock_guard lock(mutex_);
+    return (replays_.throwMs.capacity() + replays_.moveMs.capacity()) * sizeof(double);
+}
+
 bool SimResults::AnyFault() const {
     std::lock_guard lock(mutex_);
     return desyncs_ + stuck_ + failed_ > 0;
@@ -69,7 +72,7 @@ bool SimResults::AnyFault() const {
 
 SimMatch::SimMatch(const OnlineOptions& options,
                    const std::vector<services::ConnectionOptions>& servers, int index,
-                   const WatchDevice& watch)
+                   const WatchDevice& watch, boost::asio::io_context* context)
     : options_(options), index_(index) {
     // Each match draws its drops from its own seed, whichever thread plays it.
     std::seed_seq seed{options.seed, std::uint64_t(index)};
@@ -84,12 +87,22 @@ SimMatch::SimMatch(const OnlineOptions& options,
         // The devices of one match spread over the servers, so that every match also
         // crosses between instances.
         const auto& server = servers[(std::size_t(index) * players + i) % servers.size()];
-        auto device = std::make_unique<OnlineDevice>(mine, [&](engine::Runtime& rt) {
+        const bool drawn = int(i) < options.drawnDevices;
+        auto makeServices = [&](engine::Runtime& rt) {
             if (watch) watch(rt, i);
-            services_.push_back(
-                services::MakeRemoteServices(server, rt.mainThread(), rt.network(), {}));
+            // A device on the rules reads nothing once it plays, so it keeps no copies of
+            // the documents for reads while offline.
+            services::ConnectionOptions connection = server;
+            connection.offlineCopies = drawn;
+            services_.push_back(services::MakeRemoteServices(connection, rt.mainThread(),
+                                                             rt.network(), {}, context));
             return WorldServices::Online("", services_.back());
-        });
+        };
+        std::unique_ptr<HeadlessDevice> device;
+        if (drawn)
+            device = std::make_unique<OnlineDevice>(mine, makeServices);
+        else
+            device = std::make_unique<ModelOnlineDevice>(mine, makeServices);
         device->onThrow = [this, i](const std::string& side, bool transferred) {
             OnThrow(i, side, transferred);
         };
@@ -116,7 +129,7 @@ std::size_t SimMatch::StepDue(WallClock::duration idlePoll, std::optional<std::i
                               const std::function<void()>& between) {
     std::size_t frames = 0;
     for (std::size_t i = 0; i < devices_.size(); ++i) {
-        OnlineDevice& device = *devices_[i];
+        HeadlessDevice& device = *devices_[i];
         if (device.Settled() || (tick && !pace_[i].Due(*tick))) continue;
         // A device that waits for another only moves on when the service delivers; the
         // slow poll is a safety net, not how it learns.
@@ -133,7 +146,7 @@ std::size_t SimMatch::StepDue(WallClock::duration idlePoll, std::optional<std::i
 }
 
 void SimMatch::CatchUp(std::size_t device, int maxFrames, std::optional<std::int64_t> tick) {
-    OnlineDevice& d = *devices_.at(device);
+    HeadlessDevice& d = *devices_.at(device);
     // Behind on one side while waiting for another's entry, frames would only pass time.
     for (int n = 0; n < maxFrames && !d.Settled() && (!tick || pace_[device].MayRunAhead(*tick)) &&
                     (d.Pending() > 0 || (d.Behind() && !d.WaitingForOthers()));
@@ -196,7 +209,7 @@ void SimMatch::Join(std::size_t device) {
         // Every side opens at once, before anyone has played, so that the course of a match
         // follows from its seeds alone.
         for (auto& d : devices_)
-            if (!d->Open()) return Fail("the match scene could not be opened");
+            if (!d->Open()) return Fail("the match could not be opened");
         lastThrow_ = WallClock::now();
         phase_ = Phase::Playing;
     });
@@ -242,7 +255,7 @@ void SimMatch::Report(SimResults& results, bool stuck) {
     line["room"] = roomId_;
     line["players"] = options_.players;
     line["ranking"] = devices_[0]->Game().gameSetting.rankingList;
-    line["throws"] = devices_[0]->Recorder().throws;
+    line["throws"] = devices_[0]->Throws();
     double gameSeconds = 0;
     for (const auto& device : devices_)
         gameSeconds = std::max(gameSeconds, device->Runtime().time().time);
@@ -270,31 +283,9 @@ Json SimMatch::Boards() const {
 }
 
 // Where each device waits: its turn and, per side, the entries applied and delivered.
-Json SimMatch::DeviceStates() {
+Json SimMatch::DeviceStates() const {
     Json states = Json::array();
-    for (auto& device : devices_) {
-        Json state;
-        GameState& game = device->Game();
-        state["me"] = device->MyColor();
-        state["ended"] = device->Ended();
-        state["turn"] = game.diceController.turn;
-        GameController* gc = FindGameController(device->Runtime());
-        for (const auto& color : GameSetting::colors) {
-            DiceController* dice =
-                gc && game.gameSetting.IsPlaying(color) ? gc->GetDice(color) : nullptr;
-            if (!dice) continue;
-            OnlineSide& side = *OnlineSide::Of(*dice);
-            const auto& applied = side.AppliedPlayData();
-            const auto& delivered = side.currentPlayData;
-            auto size = [](const auto& list) { return list ? list->size() : 0; };
-            state["sides"][color] = {
-                {"outcome", dice->outcome},
-                {"throws", {size(applied.DiceVals), size(delivered.DiceVals)}},
-                {"moves", {size(applied.PieceVals), size(delivered.PieceVals)}},
-                {"own", {side.diceOutcomes.size(), side.pieceVals.size()}}};
-        }
-        states.push_back(std::move(state));
-    }
+    for (const auto& device : devices_) states.push_back(device->State());
     return states;
 }
 

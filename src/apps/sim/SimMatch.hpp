@@ -1,6 +1,7 @@
 #pragma once
 // One online match of quartet-sim: its devices from sign-in to the last device's end, and
 // the figures it reports.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 #include "apps/sim/FramePace.hpp"
 #include "apps/sim/OnlineCommand.hpp"
-#include "harness/OnlineDevice.hpp"
+#include "harness/HeadlessDevice.hpp"
 #include "services/OnlineServices.hpp"
 
 namespace quartet {
@@ -43,6 +44,10 @@ class SimResults {
     nlohmann::ordered_json Summary(double seconds) const;
     /// Whether a match desynchronised, got stuck or failed.
     bool AnyFault() const;
+    /// Devices made (`count` > 0) or gone (< 0), from any thread.
+    void CountDevices(int count) { liveDevices_ += count; }
+    /// The devices that exist now.
+    int LiveDevices() const { return liveDevices_; }
 
   private:
     mutable std::mutex mutex_;
@@ -50,6 +55,7 @@ class SimResults {
     int done_ = 0, desyncs_ = 0, stuck_ = 0, failed_ = 0;
     ReplayTimes replays_;
     PacedFrames paced_;
+    std::atomic<int> liveDevices_{0};
 };
 
 /// Called with each device's world as it is made, before its services exist.
@@ -57,14 +63,17 @@ using WatchDevice = std::function<void(engine::Runtime&, std::size_t device)>;
 
 class SimMatch {
   public:
+    /// The devices' connections run on `context` (see ServiceConnection), or without one
+    /// each on an I/O thread of its own. The first `options.drawnDevices` devices run the
+    /// match scene, the others the rules alone.
     SimMatch(const OnlineOptions& options, const std::vector<services::ConnectionOptions>& servers,
-             int index, const WatchDevice& watch);
+             int index, const WatchDevice& watch, boost::asio::io_context* context = nullptr);
     SimMatch(const SimMatch&) = delete;
     SimMatch& operator=(const SimMatch&) = delete;
 
     std::size_t DeviceCount() const { return devices_.size(); }
     /// The device `i`; the creator of the room is device 0.
-    OnlineDevice& Device(std::size_t i) { return *devices_.at(i); }
+    HeadlessDevice& Device(std::size_t i) { return *devices_.at(i); }
     /// Runs a frame of every device that has work, or that has been waiting for
     /// `idlePoll`; `between` runs after each frame. Returns the frames run. With a `tick` of
     /// the pace grid, only the devices whose frame is due at that tick.
@@ -93,14 +102,14 @@ class SimMatch {
               std::map<std::string, std::vector<WallClock::time_point>>& written,
               std::vector<double>& replayMs, std::size_t device, const std::string& side);
     void Report(SimResults& results, bool stuck);
-    nlohmann::ordered_json DeviceStates();
+    nlohmann::ordered_json DeviceStates() const;
     nlohmann::ordered_json Boards() const;
 
     const OnlineOptions& options_;
     int index_;
     std::mt19937_64 random_;
     std::vector<services::OnlineServices> services_;
-    std::vector<std::unique_ptr<OnlineDevice>> devices_;
+    std::vector<std::unique_ptr<HeadlessDevice>> devices_;
     std::vector<WallClock::time_point> lastFrame_;
     std::vector<DevicePace> pace_;
     SimResults::PacedFrames paced_;

@@ -144,7 +144,7 @@ TEST_P(OnlineOverInstances, MatchesOnSeveralThreadsPlayAsTheyDoOnOne) {
 // The document at `path` read through `device` once `done` holds for it (read again while
 // the last writes may still be on their way); none when it never does.
 std::optional<services::DocumentSnapshot> ReadUntil(
-    quartet::OnlineDevice& device, const std::string& path,
+    quartet::HeadlessDevice& device, const std::string& path,
     const std::function<bool(const services::DocumentSnapshot&)>& done) {
     for (int reads = 0; reads < 100; ++reads) {
         std::optional<services::Result<services::DocumentSnapshot>> read;
@@ -160,7 +160,7 @@ std::optional<services::DocumentSnapshot> ReadUntil(
 }
 
 // The device's entry of `room` in its user's room list once it holds the leader board.
-std::optional<nlohmann::json> FinalEntry(quartet::OnlineDevice& device, const std::string& room) {
+std::optional<nlohmann::json> FinalEntry(quartet::HeadlessDevice& device, const std::string& room) {
     const std::string path = "users/" + device.Game().authentication.user->uid + "/myRooms/" + room;
     const auto entry = ReadUntil(device, path, [](const services::DocumentSnapshot& entry) {
         return entry.ContainsField("LeaderBoard");
@@ -190,7 +190,7 @@ TEST_P(OnlineOverInstances, EveryPlayersRoomEntryEndsWithTheLeaderBoardAndTheRoo
         for (std::size_t i = 0; i < match.DeviceCount(); ++i)
             uidOf[match.Device(i).MyColor()] = match.Device(i).Game().authentication.user->uid;
         for (std::size_t i = 0; i < match.DeviceCount(); ++i) {
-            quartet::OnlineDevice& device = match.Device(i);
+            quartet::HeadlessDevice& device = match.Device(i);
             SCOPED_TRACE(device.MyColor());
             const auto entry = FinalEntry(device, line["room"]);
             ASSERT_TRUE(entry) << "no leader board in the player's room entry";
