@@ -236,7 +236,8 @@ void ModelOnlineDevice::SaveSnapshot() {
     seats.online = true;
     for (Color c : kColors) {
         const std::size_t i = std::size_t(Index(c));
-        if (const int* driver = setting.sideSetting.modeMap.Find(Name(c))) seats.drivers[i] = *driver;
+        if (const int* driver = setting.sideSetting.modeMap.Find(Name(c)))
+            seats.drivers[i] = *driver;
         seats.appliedThrows[i] = appliedThrows_[i];
         seats.appliedMoves[i] = appliedMoves_[i];
     }

@@ -1,23 +1,19 @@
 #include "harness/OnlineDevice.hpp"
 
-#include <algorithm>
-
 #include "engine/Runtime.hpp"
 #include "game/board/DiceController.hpp"
 #include "game/board/GameController.hpp"
 #include "game/board/LocalPlayer.hpp"
 #include "game/board/PieceController.hpp"
 #include "game/board/SquareController.hpp"
-#include "game/scenes/GameScene.hpp"
-#include "game/scenes/MatchButtons.hpp"
 #include "game/online/OnlineSide.hpp"
 #include "game/online/Rooms.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/MatchButtons.hpp"
 
 namespace quartet {
 
 using game::online::PlayData;
-using game::online::PlayerInfo;
-using game::online::RoomData;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -145,7 +141,8 @@ nlohmann::ordered_json OnlineDevice::State() const {
     state["ended"] = Ended();
     state["turn"] = game.diceController.turn;
     for (const auto& color : GameSetting::colors) {
-        DiceController* dice = gc_ && game.gameSetting.IsPlaying(color) ? gc_->GetDice(color) : nullptr;
+        DiceController* dice =
+            gc_ && game.gameSetting.IsPlaying(color) ? gc_->GetDice(color) : nullptr;
         if (!dice) continue;
         OnlineSide& side = *OnlineSide::Of(*dice);
         const auto& applied = side.AppliedPlayData();

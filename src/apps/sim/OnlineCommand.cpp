@@ -69,8 +69,9 @@ ProcessSample SampleProcess() {
     return sample;
 }
 
-// What the devices cost while they play: the growth of the resident memory over the start
-// divided by the devices alive, taken when the most were, and the threads of the process.
+// What the devices cost while they play: the growth of the resident memory over the start,
+// less the throw-to-replay times kept for the summary, divided by the devices alive, taken
+// when the most were; and the threads of the process.
 class DeviceCost {
   public:
     explicit DeviceCost(const SimResults& results)
@@ -95,7 +96,8 @@ class DeviceCost {
   private:
     void Sample() {
         const int devices = results_.LiveDevices();
-        const ProcessSample now = SampleProcess();
+        ProcessSample now = SampleProcess();
+        now.rssBytes -= std::int64_t(results_.SampleBytes());
         maxThreads_ = std::max(maxThreads_, now.threads);
         if (devices < peakDevices_ || (devices == peakDevices_ && now.rssBytes <= peak_.rssBytes))
             return;

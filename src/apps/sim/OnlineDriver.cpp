@@ -89,8 +89,7 @@ std::size_t DriverThread::Pass(std::optional<std::int64_t> tick) {
         if (it->second->Finished(results_)) {
             results_.CountDevices(-int(it->second->DeviceCount()));
             it = matches_.erase(it);
-        }
-        else
+        } else
             ++it;
     }
     StartMatches();

@@ -48,6 +48,8 @@ class SimResults {
     void CountDevices(int count) { liveDevices_ += count; }
     /// The devices that exist now.
     int LiveDevices() const { return liveDevices_; }
+    /// What the throw-to-replay times kept so far take in memory.
+    std::size_t SampleBytes() const;
 
   private:
     mutable std::mutex mutex_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/Log.hpp"
-#include "protocol/Error.hpp"
 #include "game/GameState.hpp"
 #include "game/online/Utils.hpp"
+#include "protocol/Error.hpp"
 
 namespace game::online {
 

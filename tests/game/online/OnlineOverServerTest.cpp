@@ -41,23 +41,31 @@ class OnlineOverServer : public ::testing::Test {
                                       0,
                                       {"--rate-log-ins", "0"}};
 
-    nlohmann::json Play(int players, int rule, int matches, double dropRate) {
+    quartet::OnlineOptions Options(int players, int matches) const {
         quartet::OnlineOptions options;
         options.server = {"127.0.0.1:" + std::to_string(server.Port())};
         options.players = players;
         options.matches = matches;
         options.concurrency = matches;
+        options.seed = std::uint64_t(players * 100 + matches);
+        return options;
+    }
+    // The summary of `matches` at once, the first `drawn` devices of each on the match scene.
+    nlohmann::json Play(int players, int rule, int matches, double dropRate, int drawn) {
+        auto options = Options(players, matches);
         options.dropRate = dropRate;
         options.rule = rule;
-        options.seed = std::uint64_t(players * 100 + matches);
+        options.drawnDevices = drawn;
         return RunSim(options).back();
     }
 };
 
-TEST_F(OnlineOverServer, TwoAndFourDevicesEndWithOneBoardUnderEitherRule) {
+constexpr int kAllDrawn = 4;
+
+TEST_F(OnlineOverServer, TwoAndFourDrawnDevicesEndWithOneBoardUnderEitherRule) {
     for (const auto& [players, rule] : {std::pair{2, 0}, {4, 0}, {2, 1}, {4, 1}}) {
         SCOPED_TRACE(testing::Message() << players << " players, rule " << rule);
-        const auto summary = Play(players, rule, 1, 0);
+        const auto summary = Play(players, rule, 1, 0, kAllDrawn);
         EXPECT_EQ(summary["matches"], 1);
         EXPECT_EQ(summary["desyncs"], 0);
         EXPECT_EQ(summary["stuck"], 0);
@@ -65,15 +73,49 @@ TEST_F(OnlineOverServer, TwoAndFourDevicesEndWithOneBoardUnderEitherRule) {
     }
 }
 
+// Devices on the rules alone, and beside them one or two on the match scene: every device
+// writes and replays the same documents, so all end on the scene's board.
+TEST_F(OnlineOverServer, DevicesOnTheRulesEndOnTheBoardOfTheDrawnOnes) {
+    for (const int players : {2, 3, 4}) {
+        for (const int drawn : {0, 1, players - 1}) {
+            SCOPED_TRACE(testing::Message() << players << " players, " << drawn << " drawn");
+            const auto summary = Play(players, 0, 1, 0, drawn);
+            EXPECT_EQ(summary["matches"], 1);
+            EXPECT_EQ(summary["desyncs"], 0);
+            EXPECT_EQ(summary["stuck"], 0);
+            EXPECT_GT(summary["throwToReplayMs"]["samples"], 20);
+        }
+    }
+}
+
 TEST_F(OnlineOverServer, DroppedConnectionsResumeWithoutSkippingOrRepeatingAnEntry) {
-    const auto summary = Play(3, 0, 2, 0.1);
-    EXPECT_EQ(summary["desyncs"], 0);
-    EXPECT_EQ(summary["stuck"], 0);
+    for (const int drawn : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << drawn << " drawn");
+        const auto summary = Play(3, 0, 2, 0.1, drawn);
+        EXPECT_EQ(summary["desyncs"], 0);
+        EXPECT_EQ(summary["stuck"], 0);
+    }
+}
+
+TEST_F(OnlineOverServer, MoreDevicesOnADriverThreadStartNoMoreThreads) {
+    std::map<int, nlohmann::json> byMatches;
+    for (const int matches : {1, 3}) {
+        auto options = Options(2, matches);
+        options.threads = 1;
+        const auto summary = RunSim(options).back();
+        EXPECT_EQ(summary["desyncs"], 0);
+        byMatches[matches] = summary["devices"];
+    }
+    EXPECT_EQ(byMatches[1]["peak"], 2);
+    EXPECT_EQ(byMatches[3]["peak"], 6);
+    EXPECT_GT(byMatches[1]["processThreads"], 0);
+    EXPECT_EQ(byMatches[3]["processThreads"], byMatches[1]["processThreads"]);
 }
 
 TEST_F(OnlineOverServer, APacedMatchIsTheSameMatchPlayedNoFasterThanItsPace) {
-    quartet::OnlineOptions options;
-    options.server = {"127.0.0.1:" + std::to_string(server.Port())};
+    // The pace is that of the game time the match scene takes.
+    auto options = Options(2, 1);
+    options.drawnDevices = kAllDrawn;
     options.seed = 31;
     options.frameSeconds = 0.1;
     const auto fast = RunSim(options);
