@@ -109,9 +109,8 @@ bool ModelMatch::Turn() {
         Apply(SettleUnusable(position_, board_, side));
         return true;
     }
-    const auto piece = person_[std::size_t(side)]
-                           ? PersonsPiece(position_, board_, side)
-                           : AutoPiece(position_, board_, side, true);
+    const auto piece = person_[std::size_t(side)] ? PersonsPiece(position_, board_, side)
+                                                  : AutoPiece(position_, board_, side, true);
     const Events events = piece ? Play(position_, board_, *piece) : Events{};
     if (events.empty()) {
         stuck_ = true;

@@ -23,9 +23,8 @@ OnlineServices MakeRemoteServices(const ConnectionOptions& options, engine::Main
         return SecretSlot(stateDir.empty() ? std::filesystem::path() : stateDir / name, what);
     };
     OnlineServices s;
-    s.connection = context
-                       ? std::make_shared<ServiceConnection>(options, queue, &network, *context)
-                       : std::make_shared<ServiceConnection>(options, queue, &network);
+    s.connection = context ? std::make_shared<ServiceConnection>(options, queue, &network, *context)
+                           : std::make_shared<ServiceConnection>(options, queue, &network);
     s.database = std::make_shared<WsDocumentDatabase>(s.connection, options.offlineCopies);
     auto gate = std::make_shared<SignOutGate>();
     s.auth = std::make_shared<WsAuthService>(s.connection, slot("session.token", "sign-in"), gate);

@@ -129,8 +129,9 @@ TEST_F(ReconnectTest, ConnectionsOnTheirOwnersContextStartNoThreadAndComeBackSig
     ASSERT_TRUE(a.device.RunUntil([&] { return seen.size() >= 2; }))
         << "no snapshot after reconnecting";
     // Only the signed-in user may write their record: the session came back with the link.
-    auto status = a.device.Await<Status>(
-        [&](auto done) { a.device.db->Set(path, {{"after", true}}, done); });
+    auto status = a.device.Await<Status>([&](auto done) {
+        a.device.db->Set(path, {{"after", true}}, done);
+    });
     EXPECT_FALSE(status) << status->message;
     ASSERT_TRUE(a.device.RunUntil([&] { return seen.back().ContainsField("after"); }));
     registration.Stop();
