@@ -214,16 +214,16 @@ void ModelOnlineDevice::Write(bool moves) {
         for (const int piece : mine.moves) list.push_back(board_->PieceName(piece));
     else
         for (const int value : mine.throws) list.push_back(value);
-    game::online::WritePlayList(Game(), Name(me_), moves ? "PieceVals" : "DiceVals",
-                                std::move(list), [this, moves](bool lost) {
-                                    if (lost) {
-                                        (moves ? retryMoves_ : retryThrows_) =
-                                            Runtime().time().time + 1.0;
-                                        return;
-                                    }
-                                    // The match scene saves the board once its move is stored.
-                                    if (moves) SaveSnapshot();
-                                });
+    game::online::WritePlayList(
+        Game(), Name(me_), moves ? "PieceVals" : "DiceVals", std::move(list),
+        [this, moves](const game::online::PlayWriteEnd& end) {
+            if (end.retryIn) {
+                (moves ? retryMoves_ : retryThrows_) = Runtime().time().time + *end.retryIn;
+                return;
+            }
+            // The match scene saves the board once its move is stored (or refused).
+            if (moves) SaveSnapshot();
+        });
 }
 
 void ModelOnlineDevice::SaveSnapshot() {
