@@ -1,8 +1,10 @@
 #include "game/online/ChatController.hpp"
 
+#include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SettingsStore.hpp"
 #include "game/online/Utils.hpp"
+#include "game/online/records/OnlineController.hpp"
 
 namespace quartet {
 
@@ -23,9 +25,16 @@ void ChatController::SendMessage() {
     const auto& room = game().currentRoomData;
     const std::string where = game::online::Utils::SeatPath(
         room.roomId.value_or(""), gameSetting().thisUserColor.value_or(""), "chatData");
-    engine::Ref<engine::InputField> field = input;
-    game().onlineController.UpdateData(where, {{"Message", input->text()}}, [field] {
-        if (field) field->SetText("");
+    const auto& database = game().onlineController.database;
+    engine::Ref<ChatController> self = this;
+    auto told = [self](const std::string& why) {
+        engine::LogError("chat message not sent: " + why);
+        if (self) self->game().pendingToasts.push_back(Tr(kNotSent));
+    };
+    if (!database) return told("no database");
+    database->Update(where, {{"Message", input->text()}}, [self, told](services::Status status) {
+        if (status) return told(status->message);
+        if (self && self->input) self->input->SetText("");
     });
 }
 

@@ -128,6 +128,27 @@ TEST_F(Chat, SwitchingChatOffHidesTheInputAtOnceAndDropsMessages) {
     EXPECT_FALSE(Bubble().activeSelf());
 }
 
+// A message the service refuses (its seat's chat document is gone) stays in the input, and
+// the player is told, instead of vanishing as if it had been sent.
+TEST_F(Chat, AMessageTheServiceRefusesStaysInTheInputAndThePlayerIsTold) {
+    ASSERT_FALSE(backend->Commit(
+        {protocol::Mutation{protocol::MutationKind::Delete,
+                            *protocol::Path::Parse("allPlayRooms/chat/yellow/chatData"),
+                            protocol::Value::object(), std::nullopt}}));
+    Send("still there?");
+    Run(0.5);
+    auto* chat = ChatInput(yellow->Runtime())->GetComponent<quartet::ChatController>();
+    EXPECT_EQ(chat->input->text(), "still there?");
+    engine::Object* toast = yellow->Runtime().Find("Toast");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->GetChild(0).GetComponent<engine::Text>()->text,
+              quartet::ChatController::kNotSent);
+    Send("");  // an empty input still sends nothing
+    Send("hello");
+    Run(0.5);
+    EXPECT_EQ(chat->input->text(), "hello") << "still refused, still kept";
+}
+
 TEST(ChatOffline, AComputerMatchNeverShowsTheChatInput) {
     engine::Runtime rt;
     quartet::GameSceneOptions options;
