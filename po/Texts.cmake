@@ -1,5 +1,5 @@
-# Collects every text the player sees into POT: the game's Tr(...) and TrNoop(...) texts and
-# the words of the service's push messages. With PO, also checks that translation: it must
+# Collects every text the player sees into POT: the game's Tr(...) and TrNoop(...) texts, the
+# words of the service's push messages and the server address parser's refusals. With PO, also checks that translation: it must
 # translate each of them (none missing, none fuzzy) and pass msgfmt's checks.
 #   cmake -DSOURCE_DIR=... -DPOT=out.pot [-DPO=de.po] -P Texts.cmake
 find_program(XGETTEXT xgettext REQUIRED)
@@ -17,9 +17,11 @@ execute_process(
 if(status)
   message(FATAL_ERROR "xgettext failed over the game's sources")
 endif()
-# The push messages' words live with the protocol the service shares; every string there is one.
+# The push messages' words live with the protocol the service shares, and why a server address
+# is refused with its parser; every string of those files is a text.
 execute_process(
   COMMAND ${XGETTEXT} ${common} --join-existing --extract-all -o ${POT} src/protocol/Push.hpp
+          src/services/ServiceUrlErrors.hpp
   RESULT_VARIABLE status)
 if(status)
   message(FATAL_ERROR "xgettext failed over the push messages")

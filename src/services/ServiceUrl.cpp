@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "services/ServiceUrlErrors.hpp"
+
 namespace services {
 
 std::optional<ConnectionOptions> ParseServiceUrl(const std::string& url, std::string& error) {
@@ -15,12 +17,12 @@ std::optional<ConnectionOptions> ParseServiceUrl(const std::string& url, std::st
         options.port = 443;
         options.tls = true;
     } else {
-        error = "the server address must start with ws:// or wss://";
+        error = url_errors::kScheme;
         return std::nullopt;
     }
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
     if (rest.find('/') != std::string::npos) {
-        error = "the server address has no path";
+        error = url_errors::kPath;
         return std::nullopt;
     }
     const auto colon = rest.rfind(':');
@@ -32,14 +34,14 @@ std::optional<ConnectionOptions> ParseServiceUrl(const std::string& url, std::st
         unsigned value = 0;
         const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
         if (ec != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535) {
-            error = "the server port must be a number from 1 to 65535";
+            error = url_errors::kPort;
             return std::nullopt;
         }
         options.port = static_cast<unsigned short>(value);
     }
     if (bracketed && host.size() > 2 && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (host.empty()) {
-        error = "the server address has no host";
+        error = url_errors::kHost;
         return std::nullopt;
     }
     options.host = host;

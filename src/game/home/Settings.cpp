@@ -81,7 +81,7 @@ void Settings::StoreEachChange() {
 void Settings::OnServerEdited(const std::string& url) {
     std::string error;
     if (!services::ParseServiceUrl(url, error)) {
-        serverNote_ = Fill(Tr("Not used: {0}"), {error});
+        serverNote_ = Fill(Tr("Not used: {0}"), {Tr(error)});
         return;
     }
     runtime().settings().SetString(kServer, url);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "HomeTestKit.hpp"
+#include "game/home/Settings.hpp"
 #include "engine/Graphics.hpp"
 #include "game/board/DiceStatistics.hpp"
 #include "game/text/Translation.hpp"
@@ -27,16 +28,21 @@ TEST(Language, TheHomeScreenAndItsWindowsShowTheChosenLanguage) {
         const char* settingsTitle;
         const char* verdict;
         const char* colour;
+        const char* badServer;  // the settings window's word on an address that is not used
     };
     const Case cases[] = {
         {"de", "Gespeicherte Partien", "gegen Computer", "Einstellungen",
-         "Noch zu wenige Würfe für ein Urteil: Nach 60 weiteren sprechen die Zahlen.", "Rot"},
+         "Noch zu wenige Würfe für ein Urteil: Nach 60 weiteren sprechen die Zahlen.", "Rot",
+         "Nicht übernommen: die Serveradresse muss mit ws:// oder wss:// beginnen"},
         {"fr", "Saved matches", "vs Computer", "Settings",
-         "Too few throws to tell yet: 60 more and the numbers start to speak.", "Red"},
+         "Too few throws to tell yet: 60 more and the numbers start to speak.", "Red",
+         "Not used: the server address must start with ws:// or wss://"},
         {"de_DE.UTF-8", "Gespeicherte Partien", "gegen Computer", "Einstellungen",
-         "Noch zu wenige Würfe für ein Urteil: Nach 60 weiteren sprechen die Zahlen.", "Rot"},
+         "Noch zu wenige Würfe für ein Urteil: Nach 60 weiteren sprechen die Zahlen.", "Rot",
+         "Nicht übernommen: die Serveradresse muss mit ws:// oder wss:// beginnen"},
         {"en", "Saved matches", "vs Computer", "Settings",
-         "Too few throws to tell yet: 60 more and the numbers start to speak.", "Red"},
+         "Too few throws to tell yet: 60 more and the numbers start to speak.", "Red",
+         "Not used: the server address must start with ws:// or wss://"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -47,6 +53,9 @@ TEST(Language, TheHomeScreenAndItsWindowsShowTheChosenLanguage) {
         EXPECT_EQ(TextOf(home.Get("ComputerBtn"), "Label"), c.computerButton);
         home.TapAndSettle("SettingsBtn");
         EXPECT_EQ(TextOf(home.Get("SettingsWindow"), "Title"), c.settingsTitle);
+        home.Get("SettingsWindow").GetComponent<quartet::Settings>()->OnServerEdited("http://x");
+        home.rt.Frame();
+        EXPECT_EQ(TextOf(home.Get("SettingsWindow"), "ServerStatus"), c.badServer);
         EXPECT_EQ(quartet::DiceStatistics::Verdict({}), c.verdict);
         EXPECT_EQ(quartet::ColourName("red", true), c.colour);
         EXPECT_EQ(quartet::Tr(""), "") << "not the catalogue's header";
