@@ -51,7 +51,8 @@ pg_start() {
 start_server() {
   local i=$1 port=$2 log="$work/server-$1.log"
   "$server_bin" --listen "127.0.0.1:$port" --db "$db" --secret-file "$work/secret" \
-    --log-level error --rate-sign-ups 0 --rate-log-ins 0 --rate-writes 0 --rate-listens 0 \
+    --log-level error --rate-sign-ups 0 --rate-sign-ups-hourly 0 --rate-log-ins 0 \
+    --rate-writes 0 --rate-listens 0 --rate-reads-per-address 0 \
     --max-connections-per-address 20000 >>"$log" 2>&1 &
   echo $! >"$work/pid-$i"
   for _ in $(seq 1 200); do

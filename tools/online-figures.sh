@@ -40,7 +40,8 @@ servers=()
 for i in $(seq 1 "$instances"); do
   log="$work/server-$i.log"
   "$server_bin" --listen 127.0.0.1:0 --db "$db" --secret-file "$work/secret" \
-    --log-level error --rate-sign-ups 0 --rate-log-ins 0 --rate-writes 0 --rate-listens 0 \
+    --log-level error --rate-sign-ups 0 --rate-sign-ups-hourly 0 --rate-log-ins 0 \
+    --rate-writes 0 --rate-listens 0 --rate-reads-per-address 0 \
     --max-connections-per-address 20000 >"$log" 2>&1 &
   pids+=("$!")
   port=""
