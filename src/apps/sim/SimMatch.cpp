@@ -120,6 +120,10 @@ void SimMatch::Frame(std::size_t device, std::optional<std::int64_t> tick) {
     devices_[device]->Frame();
     lastFrame_[device] = WallClock::now();
     if (phase_ == Phase::Joining) Join(device);
+    if (createAgainAt_ && lastFrame_[device] >= *createAgainAt_) {
+        createAgainAt_.reset();
+        CreateRoom();
+    }
     if (!tick) return;
     ++paced_.run;
     paced_.late += pace_[device].Ran(*tick);
@@ -193,7 +197,11 @@ void SimMatch::CreateRoom() {
     std::deque<game::online::PlayerInfo> friends;
     for (std::size_t i = 1; i < devices_.size(); ++i) friends.push_back(devices_[i]->AsFriend());
     devices_[0]->CreateRoom(std::move(friends), [this](bool made) {
-        if (!made) return Fail("room creation failed");
+        // As a player taps again after the failure toast, until the set-up time runs out.
+        if (!made) {
+            createAgainAt_ = WallClock::now() + std::chrono::seconds(1);
+            return;
+        }
         roomId_ = devices_[0]->RoomId();
         phase_ = Phase::Joining;
         for (std::size_t i = 1; i < devices_.size(); ++i) Join(i);

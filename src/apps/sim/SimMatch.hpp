@@ -117,6 +117,7 @@ class SimMatch {
     SimResults::PacedFrames paced_;
     Phase phase_ = Phase::SigningIn;
     std::size_t signedIn_ = 0;
+    std::optional<WallClock::time_point> createAgainAt_;  // a refused room creation's retry
     std::string roomId_;
     std::vector<bool> reading_;  // per device: its read-back of the room has started
     std::size_t joined_ = 0;
