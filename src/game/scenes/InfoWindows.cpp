@@ -198,7 +198,6 @@ Object& BuildRulesWindow(Object& canvas) {
     next.GetComponent<engine::Button>()->Bind(pager, &Pager::Next);
     pager.previousButton = &back;
     pager.nextButton = &next;
-    pager.Show(0);
     return window;
 }
 
